@@ -1,0 +1,448 @@
+#include "sqlfunctions.h"
+
+#include "db/rowstore.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace SqlFunctions {
+
+namespace {
+
+QString textArg(sqlite3_value *v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+void resultText(sqlite3_context *ctx, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void resultError(sqlite3_context *ctx, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
+}
+
+bool anyNull(int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+QDateTime dateArg(sqlite3_context *ctx, sqlite3_value *v, bool *ok)
+{
+    auto *session = static_cast<Session *>(sqlite3_user_data(ctx));
+    const QDateTime dt = parseDate(textArg(v), session ? session->dateOrder : DateOrder::Ymd, ok);
+    if (!*ok)
+        resultError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    return dt;
+}
+
+int styleOrder(int style, DateOrder fallback, DateOrder *order)
+{
+    switch (style) {
+    case 103: case 104: case 105: case 3: case 4: case 5:
+        *order = DateOrder::Dmy;
+        return 1;
+    case 101: case 110: case 1: case 10:
+        *order = DateOrder::Mdy;
+        return 1;
+    case 111: case 120: case 121: case 23: case 126: case 11:
+        *order = DateOrder::Ymd;
+        return 1;
+    default:
+        *order = fallback;
+        return 0;
+    }
+}
+
+QString formatDate(const QDateTime &dt, int style)
+{
+    switch (style) {
+    case 104: return dt.toString(QStringLiteral("dd.MM.yyyy"));
+    case 4: return dt.toString(QStringLiteral("dd.MM.yy"));
+    case 103: return dt.toString(QStringLiteral("dd/MM/yyyy"));
+    case 105: return dt.toString(QStringLiteral("dd-MM-yyyy"));
+    case 101: return dt.toString(QStringLiteral("MM/dd/yyyy"));
+    case 108: return dt.toString(QStringLiteral("HH:mm:ss"));
+    case 112: return dt.toString(QStringLiteral("yyyyMMdd"));
+    case 23: return dt.toString(QStringLiteral("yyyy-MM-dd"));
+    case 120: return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default: return dateTimeToStoreText(dt);
+    }
+}
+
+void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const QString type = textArg(argv[0]);
+    sqlite3_value *value = argv[1];
+    if (sqlite3_value_type(value) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int style = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? sqlite3_value_int(argv[2]) : -1;
+    const QString base = type.section(QLatin1Char('('), 0, 0);
+    auto *session = static_cast<Session *>(sqlite3_user_data(ctx));
+    const int valueType = sqlite3_value_type(value);
+
+    if (base == QLatin1String("date") || base.startsWith(QLatin1String("datetime")) || base == QLatin1String("smalldatetime")) {
+        DateOrder order;
+        styleOrder(style, session->dateOrder, &order);
+        bool ok = false;
+        QDateTime dt = parseDate(textArg(value), order, &ok);
+        if (!ok || valueType != SQLITE_TEXT) {
+            resultError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            return;
+        }
+        if (base == QLatin1String("date"))
+            dt.setTime(QTime(0, 0));
+        resultText(ctx, dateTimeToStoreText(dt));
+        return;
+    }
+    if (base.endsWith(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
+        QString text;
+        if (valueType == SQLITE_FLOAT)
+            text = QString::number(sqlite3_value_double(value), 'g', 15);
+        else
+            text = textArg(value);
+        if (style >= 0 && valueType == SQLITE_TEXT) {
+            bool ok = false;
+            const QDateTime dt = parseDate(text, DateOrder::Ymd, &ok);
+            if (ok)
+                text = formatDate(dt, style);
+        }
+        static const QRegularExpression length(QStringLiteral("\\((\\d+)\\)"));
+        const auto m = length.match(type);
+        if (m.hasMatch())
+            text.truncate(m.captured(1).toInt());
+        resultText(ctx, text);
+        return;
+    }
+    if (base == QLatin1String("int") || base == QLatin1String("bigint") || base == QLatin1String("smallint")
+        || base == QLatin1String("tinyint") || base == QLatin1String("bit")) {
+        qint64 n = 0;
+        if (valueType == SQLITE_INTEGER) {
+            n = sqlite3_value_int64(value);
+        } else if (valueType == SQLITE_FLOAT) {
+            n = qint64(std::trunc(sqlite3_value_double(value)));
+        } else {
+            const QString text = textArg(value).trimmed();
+            bool ok = false;
+            n = text.toLongLong(&ok);
+            if (!ok) {
+                resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                                     .arg(text, base));
+                return;
+            }
+        }
+        sqlite3_result_int64(ctx, base == QLatin1String("bit") ? (n != 0) : n);
+        return;
+    }
+    if (base == QLatin1String("float") || base == QLatin1String("real") || base == QLatin1String("decimal")
+        || base == QLatin1String("numeric") || base == QLatin1String("money")) {
+        double d = 0;
+        if (valueType == SQLITE_INTEGER || valueType == SQLITE_FLOAT) {
+            d = sqlite3_value_double(value);
+        } else {
+            bool ok = false;
+            d = textArg(value).trimmed().toDouble(&ok);
+            if (!ok) {
+                resultError(ctx, QStringLiteral("Error converting data type varchar to %1.").arg(base));
+                return;
+            }
+        }
+        sqlite3_result_double(ctx, d);
+        return;
+    }
+    resultError(ctx, QStringLiteral("Embedded OLM server: unsupported type '%1' in CONVERT").arg(type));
+}
+
+void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, dateTimeToStoreText(QDateTime::currentDateTime()));
+}
+
+void raiserrorFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const QString message = argc > 0 ? textArg(argv[0]) : QStringLiteral("raiserror");
+    resultError(ctx, message);
+}
+
+qint64 monthIndex(const QDateTime &dt)
+{
+    return qint64(dt.date().year()) * 12 + dt.date().month() - 1;
+}
+
+void dateaddFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 3 || anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString part = textArg(argv[0]);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    bool ok = false;
+    QDateTime dt = dateArg(ctx, argv[2], &ok);
+    if (!ok)
+        return;
+    if (part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d"))
+        dt = dt.addDays(n);
+    else if (part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m"))
+        dt = dt.addMonths(int(n));
+    else if (part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy"))
+        dt = dt.addYears(int(n));
+    else if (part == QLatin1String("week") || part == QLatin1String("wk"))
+        dt = dt.addDays(7 * n);
+    else if (part == QLatin1String("hour") || part == QLatin1String("hh"))
+        dt = dt.addSecs(3600 * n);
+    else if (part == QLatin1String("minute") || part == QLatin1String("mi") || part == QLatin1String("n"))
+        dt = dt.addSecs(60 * n);
+    else if (part == QLatin1String("second") || part == QLatin1String("ss") || part == QLatin1String("s"))
+        dt = dt.addSecs(n);
+    else
+        return resultError(ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
+    resultText(ctx, dateTimeToStoreText(dt));
+}
+
+void datediffFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 3 || anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString part = textArg(argv[0]);
+    bool ok = false;
+    const QDateTime a = dateArg(ctx, argv[1], &ok);
+    if (!ok)
+        return;
+    const QDateTime b = dateArg(ctx, argv[2], &ok);
+    if (!ok)
+        return;
+    qint64 n = 0;
+    if (part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d"))
+        n = a.date().daysTo(b.date());
+    else if (part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m"))
+        n = monthIndex(b) - monthIndex(a);
+    else if (part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy"))
+        n = b.date().year() - a.date().year();
+    else if (part == QLatin1String("hour") || part == QLatin1String("hh"))
+        n = (b.toSecsSinceEpoch() / 3600) - (a.toSecsSinceEpoch() / 3600);
+    else if (part == QLatin1String("minute") || part == QLatin1String("mi") || part == QLatin1String("n"))
+        n = (b.toSecsSinceEpoch() / 60) - (a.toSecsSinceEpoch() / 60);
+    else if (part == QLatin1String("second") || part == QLatin1String("ss") || part == QLatin1String("s"))
+        n = b.toSecsSinceEpoch() - a.toSecsSinceEpoch();
+    else
+        return resultError(ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
+    sqlite3_result_int64(ctx, n);
+}
+
+void datepart(sqlite3_context *ctx, const QString &part, sqlite3_value *value)
+{
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    bool ok = false;
+    const QDateTime dt = dateArg(ctx, value, &ok);
+    if (!ok)
+        return;
+    if (part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy"))
+        sqlite3_result_int(ctx, dt.date().year());
+    else if (part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m"))
+        sqlite3_result_int(ctx, dt.date().month());
+    else if (part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d"))
+        sqlite3_result_int(ctx, dt.date().day());
+    else if (part == QLatin1String("weekday") || part == QLatin1String("dw"))
+        sqlite3_result_int(ctx, dt.date().dayOfWeek() % 7 + 1);
+    else if (part == QLatin1String("hour") || part == QLatin1String("hh"))
+        sqlite3_result_int(ctx, dt.time().hour());
+    else if (part == QLatin1String("minute") || part == QLatin1String("mi"))
+        sqlite3_result_int(ctx, dt.time().minute());
+    else
+        resultError(ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
+}
+
+void datepartFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2)
+        return resultError(ctx, QStringLiteral("DATEPART takes two arguments"));
+    datepart(ctx, textArg(argv[0]), argv[1]);
+}
+
+template<const char *Part>
+void partFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    datepart(ctx, QLatin1String(Part), argv[0]);
+}
+constexpr char kYear[] = "year";
+constexpr char kMonth[] = "month";
+constexpr char kDay[] = "day";
+
+void lenFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto *s = sqlite3_value_text(argv[0]);
+    int bytes = sqlite3_value_bytes(argv[0]);
+    while (bytes > 0 && s[bytes - 1] == ' ')
+        --bytes;
+    qint64 chars = 0;
+    for (int i = 0; i < bytes; ++i)
+        chars += (s[i] & 0xC0) != 0x80;
+    sqlite3_result_int64(ctx, chars);
+}
+
+void datalengthFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
+}
+
+void charindexFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc < 2 || anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const int from = argc > 2 ? qMax(1, sqlite3_value_int(argv[2])) - 1 : 0;
+    sqlite3_result_int64(ctx, textArg(argv[1]).indexOf(textArg(argv[0]), from, Qt::CaseInsensitive) + 1);
+}
+
+void leftFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (anyNull(2, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).left(qMax(0, sqlite3_value_int(argv[1]))));
+}
+
+void rightFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (anyNull(2, argv))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).right(qMax(0, sqlite3_value_int(argv[1]))));
+}
+
+void upperFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).toUpper());
+}
+
+void lowerFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]).toLower());
+}
+
+void concatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    QByteArray out;
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL)
+            out.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+template<double (*F)(double)>
+void mathFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    sqlite3_result_double(ctx, F(sqlite3_value_double(argv[0])));
+}
+double floorOf(double d) { return std::floor(d); }
+double ceilOf(double d) { return std::ceil(d); }
+
+void powerFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (anyNull(2, argv))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+}
+
+} // namespace
+
+void install(sqlite3 *db, Session *session)
+{
+    struct Entry
+    {
+        const char *name;
+        int args;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+        bool deterministic;
+    };
+    const Entry entries[] = {
+        {"olm_convert", -1, convertFunction, false}, {"olm_getdate", 0, getdateFunction, false},
+        {"raiserror", -1, raiserrorFunction, false}, {"olm_dateadd", -1, dateaddFunction, false},
+        {"olm_datediff", -1, datediffFunction, false}, {"olm_datepart", -1, datepartFunction, false},
+        {"olm_year", 1, partFunction<kYear>, false}, {"olm_month", 1, partFunction<kMonth>, false},
+        {"olm_day", 1, partFunction<kDay>, false}, {"olm_len", 1, lenFunction, true},
+        {"olm_datalength", 1, datalengthFunction, true}, {"olm_charindex", -1, charindexFunction, true},
+        {"olm_left", 2, leftFunction, true}, {"olm_right", 2, rightFunction, true},
+        {"olm_upper", 1, upperFunction, true}, {"olm_lower", 1, lowerFunction, true},
+        {"olm_concat", -1, concatFunction, true}, {"olm_floor", 1, mathFunction<floorOf>, true},
+        {"olm_ceiling", 1, mathFunction<ceilOf>, true}, {"olm_power", 2, powerFunction, true},
+    };
+    for (const Entry &e : entries)
+        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0),
+                                   session, e.fn, nullptr, nullptr, nullptr);
+}
+
+QDateTime parseDate(const QString &input, DateOrder order, bool *ok)
+{
+    *ok = false;
+    const QString text = input.trimmed();
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    static const QRegularExpression general(QStringLiteral(
+        "^(\\d{1,4})[./-](\\d{1,2})[./-](\\d{1,4})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
+    int y = 0, mo = 0, d = 0;
+    QRegularExpressionMatch m = iso.match(text);
+    if (m.hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+    } else if ((m = compact.match(text)).hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+    } else if ((m = general.match(text)).hasMatch()) {
+        const int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
+        if (m.captured(1).size() == 4)
+            y = a, mo = b, d = c;
+        else if (order == DateOrder::Dmy)
+            d = a, mo = b, y = c;
+        else if (order == DateOrder::Mdy)
+            mo = a, d = b, y = c;
+        else
+            y = a, mo = b, d = c;
+        if (y < 100)
+            y += y < 50 ? 2000 : 1900;
+    } else {
+        return {};
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return {};
+    QTime time(0, 0);
+    if (m.lastCapturedIndex() >= 4 && !m.captured(4).isEmpty()) {
+        const QString fraction = (m.captured(7) + QLatin1String("000")).left(3);
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), fraction.toInt());
+        if (!time.isValid())
+            return {};
+    }
+    *ok = true;
+    return QDateTime(date, time);
+}
+
+} // namespace SqlFunctions

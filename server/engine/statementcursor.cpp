@@ -1,0 +1,62 @@
+#include "statementcursor.h"
+
+#include "statementcache.h"
+
+#include "db/dberror.h"
+#include "db/rowstore.h"
+
+#include <sqlite3.h>
+
+StatementCursor::StatementCursor(StatementCache &cache, PreparedStatement *statement)
+    : mCache(cache), mStatement(statement), mColumns(cache.columns(statement)), mCount(int(mColumns.size()))
+{
+}
+
+StatementCursor::~StatementCursor()
+{
+    mCache.release(mStatement);
+}
+
+sqlite3_stmt *StatementCursor::statement() const
+{
+    return mStatement->stmt;
+}
+
+bool StatementCursor::next()
+{
+    const int rc = sqlite3_step(mStatement->stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(mStatement->stmt)));
+    sqlite3_reset(mStatement->stmt);
+    throw DbError(message);
+}
+
+void StatementCursor::read(RowWriter &writer)
+{
+    sqlite3_stmt *stmt = mStatement->stmt;
+    for (int c = 0; c < mCount; ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            writer.setInt(c, sqlite3_column_int64(stmt, c));
+            break;
+        case SQLITE_FLOAT:
+            writer.setReal(c, sqlite3_column_double(stmt, c));
+            break;
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            writer.setText(c, text, std::size_t(sqlite3_column_bytes(stmt, c)));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+            writer.setBytes(c, data, std::size_t(sqlite3_column_bytes(stmt, c)));
+            break;
+        }
+        default:
+            writer.setNull(c);
+        }
+    }
+}

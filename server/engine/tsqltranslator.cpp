@@ -1,0 +1,895 @@
+#include "tsqltranslator.h"
+
+#include "objectcatalog.h"
+
+#include "db/dberror.h"
+
+#include <QSet>
+
+namespace {
+
+// Words that never name a function or a column, so they end an operand.
+const QSet<QString> &keywords()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> s;
+        for (const char *w : {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "AS", "ON", "JOIN", "LEFT", "RIGHT",
+                              "INNER", "OUTER", "FULL", "CROSS", "GROUP", "BY", "ORDER", "HAVING", "UNION",
+                              "ALL", "DISTINCT", "CASE", "WHEN", "THEN", "ELSE", "END", "IS", "IN", "EXISTS",
+                              "LIKE", "BETWEEN", "ASC", "DESC", "INTO", "VALUES", "SET", "UPDATE", "DELETE",
+                              "INSERT", "TOP", "LIMIT", "RETURNING", "OVER", "PARTITION", "ESCAPE", "EXCEPT",
+                              "INTERSECT", "WITH", "ANY", "SOME", "TABLE", "REFERENCES", "KEY", "PRIMARY",
+                              "UNIQUE", "CHECK", "DEFAULT", "CONSTRAINT", "FOREIGN", "INDEX", "VIEW", "USING",
+                              "ROWS", "RANGE", "PRECEDING", "FOLLOWING", "UNBOUNDED", "CURRENT", "ROW",
+                              "FILTER", "OFFSET", "FETCH", "NEXT", "ONLY", "OUTPUT", "PERCENT", "TIES"})
+            s.insert(QLatin1String(w));
+        return s;
+    }();
+    return set;
+}
+
+// T-SQL functions and their SQLite counterparts (the same name where SQLite has it).
+const QHash<QString, QString> &functionNames()
+{
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        const char *const pairs[][2] = {
+            {"ISNULL", "ifnull"}, {"SUBSTRING", "substr"}, {"STRING_AGG", "group_concat"},
+            {"SCOPE_IDENTITY", "last_insert_rowid"}, {"GETDATE", "olm_getdate"}, {"SYSDATETIME", "olm_getdate"},
+            {"LEFT", "olm_left"}, {"RIGHT", "olm_right"}, {"CEILING", "olm_ceiling"}, {"FLOOR", "olm_floor"},
+            {"POWER", "olm_power"}, {"LEN", "olm_len"}, {"DATALENGTH", "olm_datalength"},
+            {"CHARINDEX", "olm_charindex"}, {"UPPER", "olm_upper"}, {"LOWER", "olm_lower"},
+            {"CONCAT", "olm_concat"}, {"YEAR", "olm_year"}, {"MONTH", "olm_month"}, {"DAY", "olm_day"},
+            {"RAISERROR", "raiserror"}, {"IIF", "iif"}, {"COUNT_BIG", "count"}, {"ABS", "abs"},
+            {"COALESCE", "coalesce"}, {"NULLIF", "nullif"}, {"ROUND", "round"}, {"REPLACE", "replace"},
+            {"COUNT", "count"}, {"SUM", "sum"}, {"AVG", "avg"}, {"MIN", "min"}, {"MAX", "max"},
+            {"LTRIM", "ltrim"}, {"RTRIM", "rtrim"}, {"TRIM", "trim"}, {"ROW_NUMBER", "row_number"},
+            {"RANK", "rank"}, {"DENSE_RANK", "dense_rank"}, {"NTILE", "ntile"}, {"LAG", "lag"},
+            {"LEAD", "lead"}, {"FIRST_VALUE", "first_value"}, {"LAST_VALUE", "last_value"},
+            {"IFNULL", "ifnull"}, {"LAST_INSERT_ROWID", "last_insert_rowid"}};
+        for (const auto &p : pairs)
+            m.insert(QLatin1String(p[0]), QLatin1String(p[1]));
+        return m;
+    }();
+    return map;
+}
+
+bool isTextTypeName(const QString &type)
+{
+    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    return base.endsWith(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
+}
+
+QString sqlLiteral(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    if (value.typeId() == QMetaType::QString)
+        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    return value.toString();
+}
+
+} // namespace
+
+struct TsqlTranslator::Pass
+{
+    Pass(const SqlTokens &tokens, int *counter) : t(tokens), placeholders(counter)
+    {
+        match.resize(t.size());
+        QList<int> open;
+        for (int i = 0; i < t.size(); ++i) {
+            match[i] = -1;
+            if (t[i].isSymbol(QLatin1String("("))) {
+                open.append(i);
+            } else if (t[i].isSymbol(QLatin1String(")"))) {
+                if (open.isEmpty())
+                    refuse("syntax", QStringLiteral(")"), t, i);
+                const int o = open.takeLast();
+                match[o] = i;
+                match[i] = o;
+            }
+        }
+        if (!open.isEmpty())
+            refuse("syntax", QStringLiteral("("), t, open.last());
+    }
+
+    const SqlTokens &t;
+    QList<int> match;
+    int *placeholders;
+    const QHash<QString, QString> *substitutions = nullptr;
+    const QStringList *variables = nullptr;
+    int nesting = 0;
+    QString out;
+
+    int size() const { return int(t.size()); }
+    bool wordAt(int i, QLatin1String w) const { return i >= 0 && i < size() && t[i].isWord(w); }
+    bool symbolAt(int i, QLatin1String s) const { return i >= 0 && i < size() && t[i].isSymbol(s); }
+
+    void put(const SqlToken &token, const QString &text)
+    {
+        if (token.spaceBefore && !out.isEmpty() && !out.endsWith(QLatin1Char(' ')))
+            out += QLatin1Char(' ');
+        out += text;
+    }
+    void putSpaced(const QString &text)
+    {
+        if (!out.isEmpty() && !out.endsWith(QLatin1Char(' ')) && !out.endsWith(QLatin1Char('(')))
+            out += QLatin1Char(' ');
+        out += text;
+    }
+
+    // Splits [begin, end) at commas outside parentheses.
+    QList<QPair<int, int>> split(int begin, int end) const
+    {
+        QList<QPair<int, int>> parts;
+        int start = begin;
+        for (int i = begin; i < end; ++i) {
+            if (t[i].isSymbol(QLatin1String("(")))
+                i = match[i];
+            else if (t[i].isSymbol(QLatin1String(","))) {
+                parts.append({start, i});
+                start = i + 1;
+            }
+        }
+        if (start < end || !parts.isEmpty())
+            parts.append({start, end});
+        return parts;
+    }
+
+    bool isFunctionCall(int i) const
+    {
+        if (t[i].kind != SqlToken::Word || !symbolAt(i + 1, QLatin1String("(")))
+            return false;
+        const QString upper = t[i].text.toUpper();
+        if (upper != QLatin1String("LEFT") && upper != QLatin1String("RIGHT") && keywords().contains(upper))
+            return false;
+        if (i > 0) {
+            const SqlToken &prev = t[i - 1];
+            if (prev.isSymbol(QLatin1String(".")) || prev.isWord(QLatin1String("INTO")) || prev.isWord(QLatin1String("TABLE"))
+                || prev.isWord(QLatin1String("REFERENCES")) || prev.isWord(QLatin1String("WITH"))
+                || prev.isWord(QLatin1String("VIEW")) || prev.isWord(QLatin1String("INDEX")))
+                return false;
+        }
+        return true;
+    }
+
+    int caseEnd(int at, int end) const
+    {
+        int level = 0;
+        for (int k = at; k < end; ++k) {
+            if (t[k].isSymbol(QLatin1String("(")))
+                k = match[k];
+            else if (t[k].isWord(QLatin1String("CASE")))
+                ++level;
+            else if (t[k].isWord(QLatin1String("END")) && --level == 0)
+                return k;
+        }
+        refuse("syntax", QStringLiteral("CASE without END"), t, at);
+    }
+};
+
+QString TsqlTranslator::quoteName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString TsqlTranslator::spell(const SqlToken &token)
+{
+    switch (token.kind) {
+    case SqlToken::Quoted:
+        return QLatin1Char('[') + token.text + QLatin1Char(']');
+    case SqlToken::String:
+        return QLatin1Char('\'') + QString(token.text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    default:
+        return token.text;
+    }
+}
+
+QString TsqlTranslator::nearText(const SqlTokens &tokens, int at)
+{
+    QString text;
+    for (int i = qMax(0, at); i < tokens.size() && i < at + 6; ++i) {
+        if (i > at && tokens[i].spaceBefore)
+            text += QLatin1Char(' ');
+        text += spell(tokens[i]);
+    }
+    return text;
+}
+
+void TsqlTranslator::refuse(const char *what, const QString &name, const SqlTokens &tokens, int at)
+{
+    throw DbError(QStringLiteral("Embedded OLM server: unsupported %1 '%2' near '%3'")
+                      .arg(QLatin1String(what), name, nearText(tokens, at)));
+}
+
+int TsqlTranslator::matchingParen(const SqlTokens &tokens, int open)
+{
+    int level = 0;
+    for (int i = open; i < tokens.size(); ++i) {
+        if (tokens[i].isSymbol(QLatin1String("(")))
+            ++level;
+        else if (tokens[i].isSymbol(QLatin1String(")")) && --level == 0)
+            return i;
+    }
+    refuse("syntax", QStringLiteral("("), tokens, open);
+}
+
+SqlTokens TsqlTranslator::stripQualifiers(const SqlTokens &tokens)
+{
+    SqlTokens out;
+    out.reserve(tokens.size());
+    for (int i = 0; i < tokens.size(); ++i) {
+        const SqlToken &t = tokens[i];
+        const bool isDbo = (t.kind == SqlToken::Word || t.kind == SqlToken::Quoted)
+            && t.text.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
+        if (isDbo && i + 1 < tokens.size() && tokens[i + 1].isSymbol(QLatin1String("."))) {
+            bool spaced = t.spaceBefore;
+            // A database name before the schema goes too.
+            if (out.size() >= 2 && out.last().isSymbol(QLatin1String(".")) && out[out.size() - 2].isName()) {
+                out.removeLast();
+                spaced = out.last().spaceBefore;
+                out.removeLast();
+            }
+            ++i;
+            if (i + 1 < tokens.size()) {
+                SqlToken next = tokens[i + 1];
+                next.spaceBefore = spaced;
+                out.append(next);
+                ++i;
+            }
+            continue;
+        }
+        out.append(t);
+    }
+    return out;
+}
+
+void TsqlTranslator::rejectConstructs(const SqlTokens &t) const
+{
+    static const QSet<QString> refused = [] {
+        QSet<QString> s;
+        for (const char *w : {"DECLARE", "WHILE", "GOTO", "MERGE", "PIVOT", "UNPIVOT", "TRAN", "TRANSACTION",
+                              "BEGIN", "COMMIT", "ROLLBACK", "PRINT", "CURSOR", "FETCH", "DEALLOCATE",
+                              "WAITFOR", "BREAK", "CONTINUE", "OPENROWSET", "OPENQUERY", "OPENXML", "COLLATE",
+                              "RETURN", "EXEC", "EXECUTE", "IF", "THROW", "APPLY", "FOR", "OFFSET"})
+            s.insert(QLatin1String(w));
+        return s;
+    }();
+    const bool query = !t.isEmpty() && (t[0].isWord(QLatin1String("SELECT")) || t[0].isWord(QLatin1String("WITH")));
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind != SqlToken::Word)
+            continue;
+        const QString upper = t[i].text.toUpper();
+        if (query && upper == QLatin1String("INTO"))
+            refuse("construct", QStringLiteral("SELECT INTO"), t, i);
+        if (!refused.contains(upper))
+            continue;
+        if (upper == QLatin1String("APPLY") && i > 0)
+            refuse("construct", t[i - 1].text.toUpper() + QLatin1String(" APPLY"), t, i - 1);
+        if (upper == QLatin1String("FOR") && i + 1 < t.size())
+            refuse("construct", QLatin1String("FOR ") + t[i + 1].text.toUpper(), t, i);
+        refuse(i == 0 ? "statement" : "construct", upper, t, i);
+    }
+}
+
+TsqlTranslator::Output TsqlTranslator::translate(const SqlTokens &statement, const QStringList &variables) const
+{
+    SqlTokens t = stripQualifiers(statement);
+    // Table hints mean nothing to SQLite.
+    static const QSet<QString> hints = {QStringLiteral("NOLOCK"), QStringLiteral("READUNCOMMITTED"),
+                                        QStringLiteral("ROWLOCK"), QStringLiteral("UPDLOCK"),
+                                        QStringLiteral("HOLDLOCK"), QStringLiteral("READPAST"),
+                                        QStringLiteral("TABLOCK"), QStringLiteral("NOWAIT")};
+    for (int i = 0; i + 2 < t.size(); ++i) {
+        const int open = t[i].isWord(QLatin1String("WITH")) ? i + 1 : i;
+        if (t[open].isSymbol(QLatin1String("(")) && open + 2 < t.size() && t[open + 1].kind == SqlToken::Word
+            && hints.contains(t[open + 1].text.toUpper()) && (open == i + 1 || (i > 0 && t[i - 1].isName()))) {
+            const int close = matchingParen(t, open);
+            t.remove(i, close - i + 1);
+            --i;
+        }
+    }
+    rejectConstructs(t);
+
+    SqlTokens returning;
+    if (!t.isEmpty() && t[0].isWord(QLatin1String("INSERT"))) {
+        if (t.size() > 1 && !t[1].isWord(QLatin1String("INTO"))) {
+            SqlToken into;
+            into.kind = SqlToken::Word;
+            into.text = QStringLiteral("INTO");
+            into.spaceBefore = true;
+            t.insert(1, into);
+        }
+        int depth = 0;
+        for (int i = 0; i < t.size(); ++i) {
+            if (t[i].isSymbol(QLatin1String("(")))
+                ++depth;
+            else if (t[i].isSymbol(QLatin1String(")")))
+                --depth;
+            if (depth != 0 || !t[i].isWord(QLatin1String("OUTPUT")))
+                continue;
+            int end = i + 1;
+            int d = 0;
+            for (; end < t.size(); ++end) {
+                if (t[end].isSymbol(QLatin1String("(")))
+                    ++d;
+                else if (t[end].isSymbol(QLatin1String(")")))
+                    --d;
+                else if (d == 0 && (t[end].isWord(QLatin1String("VALUES")) || t[end].isWord(QLatin1String("SELECT"))
+                                    || t[end].isWord(QLatin1String("DEFAULT")) || t[end].isWord(QLatin1String("WITH"))))
+                    break;
+                else if (d == 0 && t[end].isWord(QLatin1String("INTO")))
+                    refuse("construct", QStringLiteral("OUTPUT INTO"), t, i);
+            }
+            for (int k = i + 1; k < end; ++k) {
+                if ((t[k].isWord(QLatin1String("INSERTED"))) && k + 1 < end && t[k + 1].isSymbol(QLatin1String("."))) {
+                    ++k;
+                    continue;
+                }
+                returning.append(t[k]);
+            }
+            if (!returning.isEmpty())
+                returning[0].spaceBefore = false;
+            t.remove(i, end - i);
+            break;
+        }
+    } else {
+        for (int i = 0; i < t.size(); ++i)
+            if (t[i].isWord(QLatin1String("OUTPUT")))
+                refuse("construct", QStringLiteral("OUTPUT"), t, i);
+    }
+
+    int counter = 0;
+    Pass pass(t, &counter);
+    pass.variables = &variables;
+    emitRange(pass, 0, pass.size());
+    if (!returning.isEmpty()) {
+        Pass back(returning, &counter);
+        back.variables = &variables;
+        emitRange(back, 0, back.size());
+        pass.out += QLatin1String(" RETURNING ") + back.out;
+    }
+    return {pass.out.toUtf8(), counter};
+}
+
+QString TsqlTranslator::emitToString(Pass &pass, int begin, int end) const
+{
+    QString saved = std::move(pass.out);
+    pass.out.clear();
+    emitRange(pass, begin, end);
+    QString result = std::move(pass.out);
+    pass.out = std::move(saved);
+    return result.trimmed();
+}
+
+void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
+{
+    const SqlTokens &t = p.t;
+
+    // Concatenation chains: operands joined by '+' where one operand is a string literal.
+    enum Piece { Operand, Glue, Plus, Minus, Boundary };
+    struct Unit { int b, e; Piece kind; };
+    QList<Unit> units;
+    bool anyPlus = false;
+    for (int k = begin; k < end; ++k) {
+        const SqlToken &tok = t[k];
+        if (tok.isSymbol(QLatin1String("("))) {
+            units.append({k, p.match[k] + 1, Operand});
+            k = p.match[k];
+        } else if (tok.isWord(QLatin1String("CASE"))) {
+            const int e = p.caseEnd(k, end);
+            units.append({k, e + 1, Operand});
+            k = e;
+        } else if (p.isFunctionCall(k)) {
+            units.append({k, p.match[k + 1] + 1, Operand});
+            k = p.match[k + 1];
+        } else if (tok.kind == SqlToken::Word) {
+            const bool kw = keywords().contains(tok.text.toUpper());
+            units.append({k, k + 1, kw ? Boundary : Operand});
+        } else if (tok.kind == SqlToken::Symbol) {
+            Piece kind = Boundary;
+            if (tok.text == QLatin1String(".") || tok.text == QLatin1String("*") || tok.text == QLatin1String("/")
+                || tok.text == QLatin1String("%"))
+                kind = Glue;
+            else if (tok.text == QLatin1String("+"))
+                kind = Plus, anyPlus = true;
+            else if (tok.text == QLatin1String("-"))
+                kind = Minus;
+            units.append({k, k + 1, kind});
+        } else {
+            units.append({k, k + 1, Operand});
+        }
+    }
+    struct Chain { int end; QList<QPair<int, int>> operands; QList<int> pieces; };
+    QHash<int, Chain> chains;
+    if (anyPlus) {
+        int u = 0;
+        const int count = int(units.size());
+        // Reads one operand starting at unit u; returns the unit after it, or -1.
+        auto operand = [&](int from, int *pieces) {
+            int v = from;
+            while (v < count && (units[v].kind == Minus || units[v].kind == Plus))
+                ++v;
+            if (v >= count || units[v].kind != Operand)
+                return -1;
+            ++v;
+            while (v < count && units[v].kind == Glue) {
+                ++v;
+                if (v < count && units[v].kind == Operand)
+                    ++v;
+            }
+            *pieces = v - from;
+            return v;
+        };
+        while (u < count) {
+            int pieces = 0;
+            const int first = operand(u, &pieces);
+            if (first < 0) {
+                ++u;
+                continue;
+            }
+            Chain chain;
+            chain.operands.append({units[u].b, units[first - 1].e});
+            chain.pieces.append(pieces);
+            bool allPlus = true;
+            int v = first;
+            while (v < count && (units[v].kind == Plus || units[v].kind == Minus)) {
+                const int next = operand(v + 1, &pieces);
+                if (next < 0)
+                    break;
+                allPlus = allPlus && units[v].kind == Plus;
+                chain.operands.append({units[v + 1].b, units[next - 1].e});
+                chain.pieces.append(pieces);
+                v = next;
+            }
+            bool literal = false;
+            for (int o = 0; o < chain.operands.size(); ++o)
+                literal = literal || (chain.pieces[o] == 1 && t[chain.operands[o].first].kind == SqlToken::String);
+            if (chain.operands.size() > 1 && allPlus && literal) {
+                chain.end = chain.operands.last().second;
+                chains.insert(chain.operands.first().first, chain);
+            }
+            u = v > u ? v : u + 1;
+        }
+    }
+
+    QString limit;
+    bool wrapped = false;
+    auto flushLimit = [&] {
+        if (limit.isEmpty())
+            return;
+        p.out += QLatin1String(" LIMIT ") + limit;
+        if (wrapped)
+            p.out += QLatin1Char(')');
+        limit.clear();
+        wrapped = false;
+    };
+
+    int i = begin;
+    while (i < end) {
+        const SqlToken &tok = t[i];
+        if (!chains.isEmpty()) {
+            const auto chain = chains.constFind(i);
+            if (chain != chains.constEnd()) {
+                QStringList parts;
+                for (int o = 0; o < chain->operands.size(); ++o) {
+                    const QString text = emitToString(p, chain->operands[o].first, chain->operands[o].second);
+                    parts.append(chain->pieces[o] > 1 ? QLatin1Char('(') + text + QLatin1Char(')') : text);
+                }
+                p.put(tok, QLatin1Char('(') + parts.join(QLatin1String(" || ")) + QLatin1Char(')'));
+                i = chain->end;
+                continue;
+            }
+        }
+        switch (tok.kind) {
+        case SqlToken::String:
+            p.put(tok, QLatin1Char('\'') + QString(tok.text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''));
+            ++i;
+            continue;
+        case SqlToken::Quoted:
+        case SqlToken::TempName:
+            p.put(tok, quoteName(tok.text));
+            ++i;
+            continue;
+        case SqlToken::Number:
+            p.put(tok, tok.text);
+            ++i;
+            continue;
+        case SqlToken::Placeholder:
+            p.put(tok, QLatin1Char('?') + QString::number(++*p.placeholders));
+            ++i;
+            continue;
+        case SqlToken::Variable: {
+            const QString lower = tok.text.toLower();
+            if (lower == QLatin1String("@@identity"))
+                p.put(tok, QStringLiteral("last_insert_rowid()"));
+            else if (lower == QLatin1String("@@rowcount"))
+                p.put(tok, QStringLiteral("changes()"));
+            else if (p.substitutions && p.substitutions->contains(lower.mid(1)))
+                p.put(tok, p.substitutions->value(lower.mid(1)));
+            else if (!p.substitutions && p.variables && p.variables->contains(lower.mid(1)))
+                p.put(tok, lower);
+            else
+                refuse("variable", tok.text, t, i);
+            ++i;
+            continue;
+        }
+        case SqlToken::Symbol:
+            if (tok.text == QLatin1String("(")) {
+                const int close = p.match[i];
+                p.put(tok, QStringLiteral("("));
+                emitRange(p, i + 1, close);
+                p.out += QLatin1Char(')');
+                i = close + 1;
+                continue;
+            }
+            p.put(tok, tok.text);
+            ++i;
+            continue;
+        case SqlToken::Word:
+            break;
+        }
+
+        const QString upper = tok.text.toUpper();
+        if (upper == QLatin1String("SELECT")) {
+            int k = i + 1;
+            QString modifier;
+            if (p.wordAt(k, QLatin1String("DISTINCT")) || p.wordAt(k, QLatin1String("ALL")))
+                modifier = QLatin1Char(' ') + t[k++].text.toUpper();
+            QString top;
+            if (p.wordAt(k, QLatin1String("TOP"))) {
+                ++k;
+                if (p.symbolAt(k, QLatin1String("("))) {
+                    top = QLatin1Char('(') + emitToString(p, k + 1, p.match[k]) + QLatin1Char(')');
+                    k = p.match[k] + 1;
+                } else if (k < end && (t[k].kind == SqlToken::Number || t[k].kind == SqlToken::Placeholder
+                                       || t[k].kind == SqlToken::Variable)) {
+                    top = emitToString(p, k, k + 1);
+                    ++k;
+                } else {
+                    refuse("construct", QStringLiteral("TOP"), t, k - 1);
+                }
+                if (p.wordAt(k, QLatin1String("PERCENT"))) {
+                    top.clear();
+                    ++k;
+                }
+                if (p.wordAt(k, QLatin1String("WITH")) && p.wordAt(k + 1, QLatin1String("TIES")))
+                    refuse("construct", QStringLiteral("TOP WITH TIES"), t, k);
+            }
+            flushLimit();
+            bool compound = false;
+            if (!top.isEmpty()) {
+                for (int s = k; s < end && !compound; ++s) {
+                    if (t[s].isSymbol(QLatin1String("(")))
+                        s = p.match[s];
+                    else
+                        compound = t[s].isWord(QLatin1String("UNION")) || t[s].isWord(QLatin1String("EXCEPT"))
+                            || t[s].isWord(QLatin1String("INTERSECT"));
+                }
+            }
+            p.put(tok, (compound ? QLatin1String("SELECT * FROM (SELECT") : QLatin1String("SELECT")) + modifier);
+            limit = top;
+            wrapped = compound;
+            i = k;
+            continue;
+        }
+        if (upper == QLatin1String("UNION") || upper == QLatin1String("EXCEPT") || upper == QLatin1String("INTERSECT")) {
+            flushLimit();
+            p.put(tok, upper);
+            ++i;
+            continue;
+        }
+        if (upper == QLatin1String("CASE")) {
+            i = emitCase(p, i, end);
+            continue;
+        }
+        if (upper == QLatin1String("CURRENT_TIMESTAMP")) {
+            p.put(tok, QStringLiteral("olm_getdate()"));
+            ++i;
+            continue;
+        }
+        if (p.isFunctionCall(i)) {
+            i = emitFunction(p, i);
+            continue;
+        }
+        p.put(tok, tok.text);
+        ++i;
+    }
+    flushLimit();
+}
+
+int TsqlTranslator::emitCase(Pass &p, int at, int end) const
+{
+    const int last = p.caseEnd(at, end);
+    p.put(p.t[at], QStringLiteral("CASE"));
+    int start = at + 1;
+    for (int k = at + 1; k < last; ++k) {
+        const SqlToken &tok = p.t[k];
+        if (tok.isSymbol(QLatin1String("("))) {
+            k = p.match[k];
+        } else if (tok.isWord(QLatin1String("CASE"))) {
+            k = p.caseEnd(k, last);
+        } else if (tok.isWord(QLatin1String("WHEN")) || tok.isWord(QLatin1String("THEN")) || tok.isWord(QLatin1String("ELSE"))) {
+            emitRange(p, start, k);
+            p.putSpaced(tok.text.toUpper());
+            start = k + 1;
+        }
+    }
+    emitRange(p, start, last);
+    p.putSpaced(QStringLiteral("END"));
+    return last + 1;
+}
+
+int TsqlTranslator::emitFunction(Pass &p, int at) const
+{
+    const SqlTokens &t = p.t;
+    const SqlToken &tok = t[at];
+    const int open = at + 1;
+    const int close = p.match[open];
+    const QString upper = tok.text.toUpper();
+    auto typeText = [&](int b, int e) {
+        QString type;
+        for (int k = b; k < e; ++k)
+            type += spell(t[k]);
+        return type.toLower();
+    };
+
+    if (upper == QLatin1String("CONVERT")) {
+        const auto args = p.split(open + 1, close);
+        if (args.size() < 2 || args.size() > 3)
+            refuse("construct", QStringLiteral("CONVERT"), t, at);
+        QString text = QLatin1String("olm_convert('") + typeText(args[0].first, args[0].second) + QLatin1String("', ")
+            + emitToString(p, args[1].first, args[1].second);
+        if (args.size() == 3)
+            text += QLatin1String(", ") + emitToString(p, args[2].first, args[2].second);
+        p.put(tok, text + QLatin1Char(')'));
+        return close + 1;
+    }
+    if (upper == QLatin1String("CAST")) {
+        int as = -1;
+        for (int k = open + 1; k < close; ++k) {
+            if (t[k].isSymbol(QLatin1String("(")))
+                k = p.match[k];
+            else if (t[k].isWord(QLatin1String("AS")))
+                as = k;
+        }
+        if (as < 0)
+            refuse("construct", QStringLiteral("CAST"), t, at);
+        p.put(tok, QLatin1String("olm_convert('") + typeText(as + 1, close) + QLatin1String("', ")
+                       + emitToString(p, open + 1, as) + QLatin1Char(')'));
+        return close + 1;
+    }
+    if (upper == QLatin1String("DATEADD") || upper == QLatin1String("DATEDIFF") || upper == QLatin1String("DATEPART")) {
+        const auto args = p.split(open + 1, close);
+        if (args.size() < 2 || args[0].second != args[0].first + 1 || t[args[0].first].kind != SqlToken::Word)
+            refuse("construct", upper, t, at);
+        QString text = QLatin1String("olm_") + upper.toLower() + QLatin1String("('") + t[args[0].first].text.toLower()
+            + QLatin1Char('\'');
+        for (int a = 1; a < args.size(); ++a)
+            text += QLatin1String(", ") + emitToString(p, args[a].first, args[a].second);
+        p.put(tok, text + QLatin1Char(')'));
+        return close + 1;
+    }
+    if (mCatalog.function(tok.text)) {
+        if (tok.spaceBefore)
+            p.out += QLatin1Char(' ');
+        emitTableFunction(p, tok.text, open, close);
+        return close + 1;
+    }
+    const auto name = functionNames().constFind(upper);
+    if (name == functionNames().constEnd())
+        refuse("function", upper, t, at);
+    p.put(tok, *name + QLatin1Char('('));
+    emitRange(p, open + 1, close);
+    p.out += QLatin1Char(')');
+    return close + 1;
+}
+
+void TsqlTranslator::emitTableFunction(Pass &p, const QString &name, int open, int close) const
+{
+    const Routine *routine = mCatalog.function(name);
+    if (p.nesting > 16)
+        throw DbError(QStringLiteral("Embedded OLM server: function '%1' nests too deeply").arg(name));
+    const auto args = p.split(open + 1, close);
+    if (args.size() > routine->parameters.size())
+        throw DbError(QStringLiteral("Embedded OLM server: too many arguments for function '%1'").arg(routine->name));
+    QHash<QString, QString> values;
+    for (int a = 0; a < routine->parameters.size(); ++a) {
+        const RoutineParameter &param = routine->parameters[a];
+        const bool given = a < args.size() && !(args[a].second == args[a].first + 1 && p.t[args[a].first].isWord(QLatin1String("DEFAULT")));
+        if (given)
+            values.insert(param.name, QLatin1Char('(') + emitToString(p, args[a].first, args[a].second) + QLatin1Char(')'));
+        else if (param.hasDefault)
+            values.insert(param.name, sqlLiteral(param.defaultValue));
+        else
+            throw DbError(QStringLiteral("An insufficient number of arguments were supplied for the procedure or function %1.")
+                              .arg(routine->name));
+    }
+    Pass body(routine->body, p.placeholders);
+    body.substitutions = &values;
+    body.nesting = p.nesting + 1;
+    emitRange(body, 0, body.size());
+    p.out += QLatin1Char('(') + body.out.trimmed() + QLatin1Char(')');
+}
+
+QString TsqlTranslator::columnDefinition(Pass &p, int begin, int end, bool *identity, QString *name) const
+{
+    const SqlTokens &t = p.t;
+    if (begin >= end || !t[begin].isName())
+        refuse("column definition", begin < end ? spell(t[begin]) : QString(), t, begin);
+    *name = t[begin].text;
+    int k = begin + 1;
+    QString type;
+    if (k < end && (t[k].kind == SqlToken::Quoted
+                    || (t[k].kind == SqlToken::Word && !keywords().contains(t[k].text.toUpper())))) {
+        type = t[k].text;
+        ++k;
+        if (k < end && t[k].isSymbol(QLatin1String("("))) {
+            const int close = p.match[k];
+            const bool isMax = close == k + 2 && t[k + 1].isWord(QLatin1String("MAX"));
+            if (!isMax) {
+                for (int m = k; m <= close; ++m)
+                    type += spell(t[m]);
+            }
+            k = close + 1;
+        }
+    }
+    *identity = false;
+    QString rest;
+    int start = k;
+    auto flush = [&](int upto) {
+        if (upto > start)
+            rest += QLatin1Char(' ') + emitToString(p, start, upto);
+    };
+    for (int m = k; m < end; ++m) {
+        if (t[m].isWord(QLatin1String("IDENTITY"))) {
+            flush(m);
+            *identity = true;
+            if (m + 1 < end && t[m + 1].isSymbol(QLatin1String("(")))
+                m = p.match[m + 1];
+            start = m + 1;
+        } else if (t[m].isWord(QLatin1String("PRIMARY")) && m + 1 < end && t[m + 1].isWord(QLatin1String("KEY"))) {
+            flush(m);
+            int after = m + 2;
+            if (!*identity) {
+                bool laterIdentity = false;
+                for (int q = after; q < end; ++q)
+                    laterIdentity = laterIdentity || t[q].isWord(QLatin1String("IDENTITY"));
+                if (!laterIdentity)
+                    rest += QLatin1String(" PRIMARY KEY");
+            }
+            start = after;
+            m = after - 1;
+        } else if (t[m].isSymbol(QLatin1String("("))) {
+            m = p.match[m];
+        } else if (t[m].isWord(QLatin1String("COLLATE"))) {
+            refuse("construct", QStringLiteral("COLLATE"), t, m);
+        }
+    }
+    flush(end);
+    if (*identity)
+        return quoteName(*name) + QLatin1String(" INTEGER PRIMARY KEY AUTOINCREMENT") + rest;
+    if (isTextTypeName(type))
+        rest += QLatin1String(" COLLATE NOCASE");
+    return quoteName(*name) + (type.isEmpty() ? QString() : QLatin1Char(' ') + type) + rest;
+}
+
+namespace {
+
+SqlTokens withoutClustering(const SqlTokens &tokens)
+{
+    SqlTokens t = TsqlTranslator::stripQualifiers(tokens);
+    for (int i = int(t.size()) - 1; i >= 0; --i)
+        if (t[i].isWord(QLatin1String("CLUSTERED")) || t[i].isWord(QLatin1String("NONCLUSTERED")))
+            t.remove(i);
+    return t;
+}
+
+} // namespace
+
+QByteArray TsqlTranslator::createTable(const SqlTokens &statement) const
+{
+    const SqlTokens t = withoutClustering(statement);
+    int counter = 0;
+    Pass p(t, &counter);
+    if (p.size() < 4 || !t[2].isName() || !t[3].isSymbol(QLatin1String("(")))
+        refuse("statement", QStringLiteral("CREATE TABLE"), t, 0);
+    const int close = p.match[3];
+    for (int k = close + 1; k < p.size(); ++k) {
+        if ((t[k].isWord(QLatin1String("ON")) || t[k].isWord(QLatin1String("TEXTIMAGE_ON"))) && k + 1 < p.size())
+            ++k;
+        else
+            refuse("construct", spell(t[k]), t, k);
+    }
+    const auto elements = p.split(4, close);
+    QStringList defs;
+    QString identityColumn;
+    QList<QPair<int, int>> constraints;
+    for (const auto &e : elements) {
+        const SqlToken &first = t[e.first];
+        if (first.kind == SqlToken::Word
+            && QStringList({QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("FOREIGN"),
+                            QStringLiteral("UNIQUE"), QStringLiteral("CHECK")})
+                   .contains(first.text.toUpper())) {
+            constraints.append(e);
+            continue;
+        }
+        bool identity = false;
+        QString name;
+        defs.append(columnDefinition(p, e.first, e.second, &identity, &name));
+        if (identity)
+            identityColumn = name;
+    }
+    for (const auto &e : constraints) {
+        // A table-level key on the identity column alone is already the column's own key.
+        if (!identityColumn.isEmpty()) {
+            QStringList keyColumns;
+            bool primary = false;
+            for (int k = e.first; k < e.second; ++k) {
+                if (t[k].isWord(QLatin1String("PRIMARY")))
+                    primary = true;
+                if (primary && t[k].isSymbol(QLatin1String("("))) {
+                    for (int m = k + 1; m < p.match[k]; ++m)
+                        if (t[m].isName() && !t[m].isWord(QLatin1String("ASC")) && !t[m].isWord(QLatin1String("DESC")))
+                            keyColumns.append(t[m].text.toLower());
+                    break;
+                }
+            }
+            if (primary && keyColumns == QStringList{identityColumn.toLower()})
+                continue;
+        }
+        defs.append(emitToString(p, e.first, e.second));
+    }
+    const bool temp = t[2].kind == SqlToken::TempName;
+    return (QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + quoteName(t[2].text) + QLatin1String(" (")
+            + defs.join(QLatin1String(", ")) + QLatin1Char(')'))
+        .toUtf8();
+}
+
+QByteArray TsqlTranslator::alterTableAdd(const SqlTokens &statement) const
+{
+    const SqlTokens t = withoutClustering(statement);
+    int counter = 0;
+    Pass p(t, &counter);
+    if (p.size() < 5 || !t[2].isName() || !t[3].isWord(QLatin1String("ADD")))
+        refuse("statement", QStringLiteral("ALTER TABLE"), t, 0);
+    bool identity = false;
+    QString name;
+    const QString def = columnDefinition(p, 4, p.size(), &identity, &name);
+    if (identity)
+        refuse("construct", QStringLiteral("IDENTITY"), t, 4);
+    return (QLatin1String("ALTER TABLE ") + quoteName(t[2].text) + QLatin1String(" ADD COLUMN ") + def).toUtf8();
+}
+
+QByteArray TsqlTranslator::createIndex(const SqlTokens &statement) const
+{
+    const SqlTokens t = withoutClustering(statement);
+    int counter = 0;
+    Pass p(t, &counter);
+    int k = 1;
+    const bool unique = p.wordAt(k, QLatin1String("UNIQUE"));
+    if (unique)
+        ++k;
+    if (!p.wordAt(k, QLatin1String("INDEX")) || k + 4 >= p.size() || !t[k + 1].isName() || !p.wordAt(k + 2, QLatin1String("ON"))
+        || !t[k + 3].isName() || !p.symbolAt(k + 4, QLatin1String("(")))
+        refuse("statement", QStringLiteral("CREATE INDEX"), t, 0);
+    const int close = p.match[k + 4];
+    QString text = QLatin1String(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteName(t[k + 1].text)
+        + QLatin1String(" ON ") + quoteName(t[k + 3].text) + QLatin1String(" (") + emitToString(p, k + 5, close)
+        + QLatin1Char(')');
+    for (int m = close + 1; m < p.size(); ++m) {
+        if ((t[m].isWord(QLatin1String("INCLUDE")) || t[m].isWord(QLatin1String("WITH"))) && p.symbolAt(m + 1, QLatin1String("(")))
+            m = p.match[m + 1];
+        else if (t[m].isWord(QLatin1String("ON")) && m + 1 < p.size())
+            ++m;
+        else if (t[m].isWord(QLatin1String("WHERE"))) {
+            int stop = m + 1;
+            while (stop < p.size() && !t[stop].isWord(QLatin1String("WITH")) && !t[stop].isWord(QLatin1String("ON")))
+                ++stop;
+            text += QLatin1String(" WHERE ") + emitToString(p, m + 1, stop);
+            m = stop - 1;
+        } else
+            refuse("construct", spell(t[m]), t, m);
+    }
+    return text.toUtf8();
+}

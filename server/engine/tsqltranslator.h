@@ -1,0 +1,61 @@
+#pragma once
+
+#include "sqltoken.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+
+class ObjectCatalog;
+
+// Rewrites one T-SQL statement, given as tokens, into SQLite text. Works on tokens only, so
+// literals and quoted names are never touched. What it does not know it refuses with a
+// DbError naming the construct; it never guesses.
+//
+// String concatenation: T-SQL '+' joins strings, SQLite's adds numbers. A chain of '+' is
+// taken as concatenation (SQLite '||') only when one of its operands is a string literal;
+// a '+' between two text columns stays an addition, so such expressions need a literal
+// (e.g. a + '' + b) or CONCAT().
+class TsqlTranslator
+{
+public:
+    explicit TsqlTranslator(const ObjectCatalog &catalog) : mCatalog(catalog) {}
+
+    struct Output
+    {
+        QByteArray sql;
+        int placeholders = 0; // '?' of the statement, numbered ?1..?n in the output
+    };
+
+    // A query or command (SELECT, WITH, INSERT, UPDATE, DELETE). variables: the parameters of
+    // the procedure whose body this is (lower case, no '@'); any other @name is refused.
+    Output translate(const SqlTokens &statement, const QStringList &variables = {}) const;
+    // CREATE TABLE with T-SQL column definitions.
+    QByteArray createTable(const SqlTokens &statement) const;
+    // ALTER TABLE name ADD column definition.
+    QByteArray alterTableAdd(const SqlTokens &statement) const;
+    // CREATE [UNIQUE] [NONCLUSTERED] INDEX name ON table (columns).
+    QByteArray createIndex(const SqlTokens &statement) const;
+
+    // Drops database and schema qualifiers: dbo.t, [OLM].[dbo].t, OLM.dbo.t become t.
+    static SqlTokens stripQualifiers(const SqlTokens &tokens);
+    static int matchingParen(const SqlTokens &tokens, int open);
+    // The T-SQL spelling of a token, for messages and stored definitions.
+    static QString spell(const SqlToken &token);
+    static QString nearText(const SqlTokens &tokens, int at);
+    static QString quoteName(const QString &name);
+    [[noreturn]] static void refuse(const char *what, const QString &name, const SqlTokens &tokens, int at);
+
+private:
+    struct Pass;
+
+    void emitRange(Pass &pass, int begin, int end) const;
+    QString emitToString(Pass &pass, int begin, int end) const;
+    int emitFunction(Pass &pass, int at) const;
+    int emitCase(Pass &pass, int at, int end) const;
+    void emitTableFunction(Pass &pass, const QString &name, int open, int close) const;
+    QString columnDefinition(Pass &pass, int begin, int end, bool *identity, QString *name) const;
+    void rejectConstructs(const SqlTokens &tokens) const;
+
+    const ObjectCatalog &mCatalog;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "credentialsfile.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class BlinkingLabel;
+class Connection;
+class ResultSet;
+struct SessionContext;
+
+// Where the sign-in dialog finds the program's files and how it reads them. The defaults are
+// the running program's; tests point them elsewhere.
+struct SignInEnvironment
+{
+    QString programDir;  // holds Data/OLM and, perhaps, "OLM 6.bat"
+    QString programPath; // the program file, for the build time stamp
+    int shift = 1;       // character offset of the credentials file and the working login
+    QByteArray codePage = "windows-1251";
+    QString localAddress;
+    QString computerName;
+    // Waits before the program ends on a demand for a newer version, then ends it.
+    std::function<void(int ms)> sleep;
+    std::function<void()> halt;
+
+    static SignInEnvironment current();
+};
+
+// The sign-in dialog (Form7). It turns a typed login and password into the program's open
+// working connection in two stages: a first connection with the technical login of the
+// credentials file, on which the user check GET_USER answers with the working login, the user's
+// id and what the server demands (a new password, a newer program, a refusal); then the working
+// connection. It also lets the user set a new password when the server asks for one.
+class TForm7 : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kVersion = 28;
+
+    TForm7(Connection &connection, ResultSet &scratch, SessionContext &session,
+           SignInEnvironment environment = SignInEnvironment::current(), QWidget *parent = nullptr);
+    ~TForm7() override;
+
+    // One sign-in attempt: true when the working connection is open. NewPassword is "NULL" for a
+    // plain sign-in, else the new password in clear.
+    bool GetLoginPasswordDB(Connection &ADO_Conn, const QString &NewPassword);
+
+    void SpeedButton2Click(); // "Вход"
+    void SpeedButton1Click(); // "Отмена"
+    void SpeedButton3Click(); // the hidden "Дополнительно": shows or hides the new-password panel
+
+    quint8 RepeatCount = 0;
+    bool ChangePassword = false;
+    FirstConnectInfo info;
+
+    QLabel *Label1 = nullptr;        // version and build date
+    BlinkingLabel *RzLabel1 = nullptr; // status
+    QLineEdit *Login_Edit = nullptr;
+    QLineEdit *Password_Edit = nullptr;
+    QLineEdit *Edit1 = nullptr;      // new password
+    QLineEdit *Edit2 = nullptr;      // its confirmation
+    QPushButton *SpeedButton1 = nullptr;
+    QPushButton *SpeedButton2 = nullptr;
+    QPushButton *SpeedButton3 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+
+    QString statusText() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void ConnectionSuccess();
+    void setStatus(const QString &text);
+    void demandNewPassword(bool disableToggle);
+    QString userCheckStatement(const QString &newPasswordArgument) const;
+
+    Connection &mConnection;
+    ResultSet &mScratch;
+    SessionContext &mSession;
+    SignInEnvironment mEnv;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "fieldtype.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class RowWriter;
+
+// The four values that sign-in supplies.
+struct ConnectParams
+{
+    QString server;   // "host", "host\instance", "host,port"; or "embedded[:file]"
+    QString database;
+    QString login;
+    QString password;
+};
+
+// The rows of one statement, read forward once. A cursor lives only inside the call that
+// produced it (see Connection::run), so no statement outlives its connection.
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+
+    // Columns of the result; empty for a statement that returned no rows.
+    virtual const ColumnList &columns() const = 0;
+    // Steps to the next row; false past the last.
+    virtual bool next() = 0;
+    // Writes every cell of the current row.
+    virtual void read(RowWriter &writer) = 0;
+    // Rows changed by a command (-1 when unknown).
+    virtual qint64 rowsAffected() const { return -1; }
+};
+
+// A database engine the connection talks to: the university's SQL Server over ODBC, or the
+// embedded stand-in. Every failure is raised as DbError carrying the engine's text.
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+
+    virtual QString name() const = 0;
+    virtual void open(const ConnectParams &params) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Runs one statement with positional "?" parameters and returns its first result that
+    // has columns (or an empty cursor for a command).
+    virtual std::unique_ptr<Cursor> exec(const QString &sql, const QVariantList &params) = 0;
+
+    // A statement that inserts one row (one "?" per column) and returns, as a one-row result,
+    // the key the server assigned to keyColumn. Each engine reads the key in its own way, in
+    // the same batch as the insert.
+    virtual QString insertReturningKeySql(const QString &table, const QStringList &columns,
+                                          const QString &keyColumn) const = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+// Chooses the back end for a server value: "embedded" or "embedded:<file>" is the stand-in,
+// anything else SQL Server over ODBC.
+std::unique_ptr<Backend> makeBackend(const ConnectParams &params);

@@ -1,0 +1,516 @@
+#include "odbcbackend.h"
+
+#include "dberror.h"
+#include "rowstore.h"
+#include "settings.h"
+
+#include <QAtomicInteger>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// ODBC SQL type codes as QODBC reports them in QSqlField::typeID(). The ODBC headers are not
+// needed for anything else, so the few codes are spelled out here.
+enum OdbcSqlType : int
+{
+    SqlChar = 1,
+    SqlSmallInt = 5,
+    SqlVarChar = 12,
+    SqlLongVarChar = -1,
+    SqlTinyInt = -6,
+    SqlBit = -7,
+    SqlWChar = -8,
+    SqlWVarChar = -9,
+    SqlWLongVarChar = -10,
+};
+
+QString errorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// How a driver reads a value in braces. The ODBC rule (Microsoft's drivers) ends the value at
+// a single "}" and reads "}}" as one "}". FreeTDS 1.3 ends it at the first "};" and takes
+// everything before literally, "}}" included; unixODBC passes the string through untouched.
+// The SQLite ODBC driver knows no braces at all.
+enum class Quoting
+{
+    Odbc,
+    FreeTds,
+    None
+};
+
+bool needsBraces(const QString &value)
+{
+    static const QString special = QStringLiteral("[]{}(),;?*=!@");
+    if (value.isEmpty() || value.trimmed() != value)
+        return true;
+    for (const QChar c : value)
+        if (special.contains(c))
+            return true;
+    return false;
+}
+
+// One "key=value" of a connection string, quoted so that no value (a password above all) can
+// end its attribute early and add keys of its own. A value the driver cannot take safely is
+// refused (the message names the key, never the value).
+void addAttribute(QString &out, const char *key, const QString &value, Quoting quoting)
+{
+    QString text = value;
+    switch (quoting) {
+    case Quoting::None:
+        if (value.contains(QLatin1Char(';')))
+            throw DbError(QStringLiteral("Значение %1 содержит «;», а драйвер не допускает этого "
+                                         "в строке подключения.")
+                              .arg(QLatin1String(key)));
+        break;
+    case Quoting::FreeTds:
+        if (value.contains(QLatin1String("};")))
+            throw DbError(QStringLiteral("Значение %1 содержит «};», а драйвер FreeTDS не может "
+                                         "принять его в строке подключения.")
+                              .arg(QLatin1String(key)));
+        if (needsBraces(value))
+            text = QLatin1Char('{') + value + QLatin1Char('}');
+        break;
+    case Quoting::Odbc:
+        if (needsBraces(value)) {
+            text.replace(QLatin1String("}"), QLatin1String("}}"));
+            text = QLatin1Char('{') + text + QLatin1Char('}');
+        }
+        break;
+    }
+    if (!out.isEmpty())
+        out += QLatin1Char(';');
+    out += QLatin1String(key) + QLatin1Char('=') + text;
+}
+
+// The driver name is read by unixODBC, which takes it in braces the ODBC way; names such as
+// "ODBC Driver 18 for SQL Server" have spaces, so it is always braced.
+void addDriver(QString &out, const QString &driver)
+{
+    QString name = driver;
+    name.replace(QLatin1String("}"), QLatin1String("}}"));
+    out += QStringLiteral("DRIVER={") + name + QLatin1Char('}');
+}
+
+QString quoted(const QString &name, OdbcBackend::Dialect dialect)
+{
+    if (dialect == OdbcBackend::Dialect::SqlServer) {
+        QString n = name;
+        return QLatin1Char('[') + n.replace(QLatin1String("]"), QLatin1String("]]")) +
+               QLatin1Char(']');
+    }
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+// QODBC's meta type keeps only the value type (bit, smallint and int are all Int, varchar
+// and nvarchar both QString), so the ODBC SQL type refines it where the windows care.
+ColumnInfo columnInfo(const QSqlField &field)
+{
+    ColumnInfo info;
+    info.name = field.name();
+    info.size = field.length() > 0 ? field.length() : 0;
+    const int sqlType = field.typeID();
+    switch (sqlType) {
+    case SqlBit:
+        info.type = FieldType::Boolean;
+        info.size = 0;
+        return info;
+    case SqlSmallInt:
+    case SqlTinyInt:
+        info.type = FieldType::SmallInt;
+        info.size = 0;
+        return info;
+    case SqlWChar:
+    case SqlWVarChar:
+    case SqlWLongVarChar:
+        info.type = FieldType::WideString;
+        return info;
+    case SqlChar:
+    case SqlVarChar:
+    case SqlLongVarChar:
+        info.type = FieldType::String;
+        return info;
+    default:
+        break;
+    }
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        info.type = field.isAutoValue() ? FieldType::AutoInc : FieldType::Integer;
+        info.size = 0;
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        info.type = FieldType::LargeInt;
+        info.size = 0;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        info.type = FieldType::Float;
+        info.size = 0;
+        break;
+    case QMetaType::Bool:
+        info.type = FieldType::Boolean;
+        info.size = 0;
+        break;
+    case QMetaType::QString:
+        info.type = FieldType::WideString;
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        info.type = FieldType::DateTime;
+        info.size = 0;
+        break;
+    case QMetaType::QByteArray:
+        info.type = FieldType::Blob;
+        break;
+    default:
+        info.type = FieldType::Unknown;
+        break;
+    }
+    return info;
+}
+
+QAtomicInteger<quint32> gConnectionCounter;
+
+} // namespace
+
+// A forward-only result of QODBC. It registers with its back end so that close() can destroy
+// the statement before the connection goes, even if a cursor were kept too long.
+class OdbcCursor : public Cursor
+{
+public:
+    OdbcCursor(OdbcBackend *backend, std::unique_ptr<QSqlQuery> query, ColumnList columns,
+               qint64 rowsAffected)
+        : mBackend(backend), mQuery(std::move(query)), mColumns(std::move(columns)),
+          mRowsAffected(rowsAffected)
+    {
+        mBackend->mCursors.insert(this);
+    }
+
+    ~OdbcCursor() override
+    {
+        if (mBackend)
+            mBackend->mCursors.remove(this);
+    }
+
+    // Called by the back end when the connection closes under this cursor.
+    void release()
+    {
+        mQuery.reset();
+        mBackend = nullptr;
+    }
+
+    const ColumnList &columns() const override { return mColumns; }
+
+    bool next() override
+    {
+        if (mColumns.isEmpty())
+            return false;
+        if (!mQuery)
+            throw DbError(QStringLiteral("Соединение с базой данных закрыто."));
+        if (mQuery->next()) {
+            if (mRowsAffected < 0)
+                mRowsAffected = 0;
+            ++mRowsAffected;
+            return true;
+        }
+        // A server error raised after the first rows (e.g. by a procedure) ends the fetch.
+        if (mQuery->lastError().isValid())
+            throw DbError(errorText(mQuery->lastError()));
+        return false;
+    }
+
+    void read(RowWriter &writer) override
+    {
+        if (!mQuery)
+            throw DbError(QStringLiteral("Соединение с базой данных закрыто."));
+        // Columns are read in order: QODBC fetches unbound columns left to right.
+        for (int c = 0; c < mColumns.size(); ++c) {
+            const QVariant v = mQuery->value(c);
+            if (v.isNull()) {
+                writer.setNull(c);
+                continue;
+            }
+            switch (v.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+            case QMetaType::Long:
+                writer.setInt(c, v.toLongLong());
+                break;
+            case QMetaType::ULongLong:
+            case QMetaType::ULong:
+                writer.setInt(c, qint64(v.toULongLong()));
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                writer.setReal(c, v.toDouble());
+                break;
+            case QMetaType::Bool:
+                writer.setInt(c, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::QString: {
+                const QByteArray utf8 = v.toString().toUtf8();
+                writer.setText(c, utf8.constData(), std::size_t(utf8.size()));
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                writer.setBytes(c, bytes.constData(), std::size_t(bytes.size()));
+                break;
+            }
+            case QMetaType::QDateTime:
+            case QMetaType::QDate: {
+                const QDateTime dt = v.metaType().id() == QMetaType::QDate ? v.toDate().startOfDay()
+                                                                           : v.toDateTime();
+                const QByteArray utf8 = dateTimeToStoreText(dt).toUtf8();
+                writer.setText(c, utf8.constData(), std::size_t(utf8.size()));
+                break;
+            }
+            default:
+                writer.setVariant(c, v);
+                break;
+            }
+        }
+    }
+
+    qint64 rowsAffected() const override { return mRowsAffected; }
+
+private:
+    OdbcBackend *mBackend;
+    std::unique_ptr<QSqlQuery> mQuery;
+    ColumnList mColumns;
+    qint64 mRowsAffected;
+};
+
+OdbcBackend::OdbcBackend(Dialect dialect) : mDialect(dialect) {}
+
+OdbcBackend::~OdbcBackend()
+{
+    close();
+}
+
+QString OdbcBackend::connectionString(const ConnectParams &params, Dialect dialect,
+                                      const QString &driver, const QString &tdsVersion)
+{
+    QString out;
+    if (dialect == Dialect::Sqlite) {
+        addDriver(out, driver.isEmpty() ? QStringLiteral("SQLite3") : driver);
+        addAttribute(out, "Database", params.database, Quoting::None);
+        return out;
+    }
+
+    // The driver is a setting; FreeTDS (by name or by library path) has its own brace rule.
+    const Quoting quoting = driver.contains(QLatin1String("tds"), Qt::CaseInsensitive)
+                                ? Quoting::FreeTds
+                                : Quoting::Odbc;
+    // "host,port" names a port; "host\instance" is resolved by FreeTDS through the SQL Server
+    // Browser, so the instance stays in SERVER and no PORT is given.
+    QString host = params.server.trimmed();
+    QString port;
+    const qsizetype comma = host.lastIndexOf(QLatin1Char(','));
+    if (comma >= 0 && !host.contains(QLatin1Char('\\'))) {
+        port = host.mid(comma + 1).trimmed();
+        host = host.left(comma).trimmed();
+    }
+    addDriver(out, driver);
+    addAttribute(out, "SERVER", host, quoting);
+    if (!port.isEmpty())
+        addAttribute(out, "PORT", port, quoting);
+    addAttribute(out, "DATABASE", params.database, quoting);
+    addAttribute(out, "UID", params.login, quoting);
+    addAttribute(out, "PWD", params.password, quoting);
+    addAttribute(out, "TDS_Version", tdsVersion, quoting);
+    addAttribute(out, "ClientCharset", QStringLiteral("UTF-8"), quoting);
+    return out;
+}
+
+void OdbcBackend::open(const ConnectParams &params)
+{
+    close();
+    const QString name =
+        QStringLiteral("zelk-odbc-%1").arg(gConnectionCounter.fetchAndAddRelaxed(1) + 1);
+    QString connection =
+        mDialect == Dialect::Sqlite
+            ? connectionString(params, mDialect, QStringLiteral("SQLite3"), {})
+            : connectionString(params, mDialect, Settings::odbcDriver(), Settings::tdsVersion());
+    // QODBC reads any string containing ".dsn" as a file DSN and prefixes "FILEDSN=". A leading
+    // ";" turns that prefix into an empty attribute, which unixODBC ignores, so a password or
+    // path with ".dsn" in it still connects as given.
+    if (connection.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        connection.prepend(QLatin1Char(';'));
+
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        if (!db.isValid()) {
+            failure = QStringLiteral("Драйвер Qt ODBC (QODBC) не установлен.");
+        } else {
+            const int timeout = Settings::loginTimeout();
+            // Without a login timeout FreeTDS waits minutes on a server that accepts the
+            // connection and never answers.
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;"
+                                                "SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                                     .arg(timeout));
+            db.setDatabaseName(connection);
+            if (!db.open())
+                failure = errorText(db.lastError());
+            if (failure.isEmpty() && !db.isOpen())
+                failure = QStringLiteral("Не удалось подключиться к серверу.");
+        }
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        // The driver's text never carries the connection string, but a password must not
+        // reach an error box even if some driver echoed it.
+        if (!params.password.isEmpty())
+            failure.replace(params.password, QStringLiteral("***"));
+        throw DbError(failure);
+    }
+    mConnectionName = name;
+}
+
+void OdbcBackend::close()
+{
+    if (mConnectionName.isEmpty())
+        return;
+    // Statements first: QODBC frees a statement handle with its query, and that must happen
+    // while the connection handle is still alive.
+    const auto cursors = mCursors;
+    for (OdbcCursor *cursor : cursors)
+        cursor->release();
+    mCursors.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(mConnectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(mConnectionName);
+    mConnectionName.clear();
+}
+
+bool OdbcBackend::isOpen() const
+{
+    return !mConnectionName.isEmpty() && QSqlDatabase::database(mConnectionName, false).isOpen();
+}
+
+QSqlDatabase OdbcBackend::database() const
+{
+    QSqlDatabase db = QSqlDatabase::database(mConnectionName, false);
+    if (mConnectionName.isEmpty() || !db.isOpen())
+        throw DbError(QStringLiteral("Нет соединения с базой данных."));
+    return db;
+}
+
+std::unique_ptr<Cursor> OdbcBackend::exec(const QString &sql, const QVariantList &params)
+{
+    auto query = std::make_unique<QSqlQuery>(database());
+    // SQL Server hands back procedure results only on a forward-only cursor.
+    query->setForwardOnly(true);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = query->exec(sql);
+    } else {
+        ok = query->prepare(sql);
+        if (ok) {
+            for (int i = 0; i < params.size(); ++i)
+                query->bindValue(i, params.at(i));
+            ok = query->exec();
+        }
+    }
+    if (!ok)
+        throw DbError(errorText(query->lastError()));
+
+    // FreeTDS delivers the row counts of a batch or procedure as results of their own, before
+    // the rows; step past them to the first result that has columns.
+    qint64 affected = query->numRowsAffected();
+    while (!query->isSelect()) {
+        if (!query->nextResult()) {
+            if (query->lastError().isValid())
+                throw DbError(errorText(query->lastError()));
+            break;
+        }
+        if (!query->isSelect() && query->numRowsAffected() >= 0)
+            affected = query->numRowsAffected();
+    }
+
+    if (!query->isSelect())
+        return std::make_unique<OdbcCursor>(this, nullptr, ColumnList{}, affected);
+
+    ColumnList columns;
+    const QSqlRecord record = query->record();
+    columns.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        columns.append(columnInfo(record.field(i)));
+    return std::make_unique<OdbcCursor>(this, std::move(query), std::move(columns), -1);
+}
+
+QString OdbcBackend::insertReturningKeySql(const QString &table, const QStringList &columns,
+                                           const QString &keyColumn) const
+{
+    QStringList names;
+    QStringList marks;
+    for (const QString &c : columns) {
+        names << quoted(c, mDialect);
+        marks << QStringLiteral("?");
+    }
+    const QString target = quoted(table, mDialect);
+    const QString key = quoted(keyColumn, mDialect);
+    if (mDialect == Dialect::Sqlite) {
+        // The SQLite ODBC driver returns rows only for statements that begin like a query
+        // (SELECT, WITH, ...); a bare INSERT ... RETURNING runs but its rows are dropped.
+        if (columns.isEmpty())
+            return QStringLiteral("WITH \"zelk_new\" AS (SELECT 1) INSERT INTO %1 DEFAULT VALUES "
+                                  "RETURNING %2")
+                .arg(target, key);
+        return QStringLiteral("WITH \"zelk_new\" AS (SELECT %1) INSERT INTO %2 (%3) "
+                              "SELECT * FROM \"zelk_new\" RETURNING %4")
+            .arg(marks.join(QLatin1String(", ")), target, names.join(QLatin1String(", ")), key);
+    }
+    // SCOPE_IDENTITY rather than OUTPUT INSERTED: OUTPUT without INTO fails on tables that
+    // have triggers, and several OLM tables do.
+    const QString insert =
+        columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(target, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    return QStringLiteral("SET NOCOUNT ON; %1; SELECT CAST(SCOPE_IDENTITY() AS int) AS %2")
+        .arg(insert, key);
+}
+
+void OdbcBackend::begin()
+{
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw DbError(errorText(db.lastError()));
+}
+
+void OdbcBackend::commit()
+{
+    QSqlDatabase db = database();
+    if (!db.commit())
+        throw DbError(errorText(db.lastError()));
+}
+
+void OdbcBackend::rollback()
+{
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        throw DbError(errorText(db.lastError()));
+}

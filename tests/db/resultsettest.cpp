@@ -1,0 +1,334 @@
+// The result set over both back ends: reading rules, fields, navigation, editing in place and
+// the write-back that refuses to overwrite another user's change.
+
+#include "db/connection.h"
+#include "db/dberror.h"
+#include "db/resultset.h"
+#include "testbackends.h"
+#include "testdb.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString schema(BackendKind kind)
+{
+    const QString key = kind == BackendKind::Embedded ? QStringLiteral("int IDENTITY(1,1) PRIMARY KEY")
+                                                      : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    return QStringLiteral(
+               "CREATE TABLE load_rec (id %1, teacher int NULL, name nvarchar(50) NULL, "
+               "  hours float NULL, extra float NULL, done bit NULL, stamp datetime NULL);\n"
+               "CREATE TABLE teacher (id_teacher int NOT NULL, t_fio nvarchar(50) NOT NULL);\n"
+               "INSERT INTO teacher (id_teacher, t_fio) VALUES (7, 'Иванов И. И.');\n"
+               "INSERT INTO teacher (id_teacher, t_fio) VALUES (8, 'Петрова А. С.');\n"
+               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Лекции', 36, NULL, 1);\n"
+               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (8, NULL, NULL, 2.5, 0);\n"
+               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Практика', 18, 4, NULL);\n")
+        .arg(key);
+}
+
+class ResultSetTest : public ::testing::TestWithParam<BackendKind>
+{
+protected:
+    void SetUp() override
+    {
+        db = createTestDatabase(GetParam(), dir.path(QStringLiteral("rs.db")), schema(GetParam()));
+        con.open(db.backend(), db.params());
+    }
+
+    // A result set over load_rec with persistent fields, a lookup and the total.
+    void declare(ResultSet &rs, ResultSet &teachers)
+    {
+        rs.setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
+        rs.addField(QStringLiteral("id"), FieldType::AutoInc);
+        rs.addField(QStringLiteral("teacher"), FieldType::Integer);
+        rs.addLookupField(QStringLiteral("fio"), FieldType::WideString, 50, QStringLiteral("teacher"),
+                          &teachers, QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
+        rs.addField(QStringLiteral("name"), FieldType::WideString, 50);
+        rs.addField(QStringLiteral("hours"), FieldType::Float);
+        rs.addField(QStringLiteral("extra"), FieldType::Float);
+        rs.addField(QStringLiteral("done"), FieldType::Boolean);
+        rs.addField(QStringLiteral("stamp"), FieldType::DateTime);
+        rs.addCalculatedField(QStringLiteral("total"), FieldType::Float);
+        rs.calcFields = [](ResultSet &r) {
+            r.field(QStringLiteral("total"))
+                .setValue(r.field(QStringLiteral("hours")).asFloat() +
+                          r.field(QStringLiteral("extra")).asFloat());
+        };
+        teachers.setSql(QStringLiteral("SELECT id_teacher, t_fio FROM teacher"));
+        teachers.open();
+    }
+
+    QVariant stored(const QString &sql)
+    {
+        return con.scalar(sql);
+    }
+
+    TestDir dir;
+    TestDatabase db{};
+    Connection con;
+};
+
+TEST_P(ResultSetTest, ReadsByNameAndPositionWithNullsAsZeroOrEmpty)
+{
+    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    rs.setSql(QStringLiteral("SELECT id, name, hours, extra FROM load_rec ORDER BY id"));
+    rs.open();
+    ASSERT_EQ(rs.recordCount(), 3);
+    EXPECT_EQ(rs.fieldCount(), 4);
+    EXPECT_EQ(rs.field(QStringLiteral("name")).asString(), QStringLiteral("Лекции"));
+    EXPECT_EQ(rs.field(1).asString(), QStringLiteral("Лекции"));
+    EXPECT_EQ(rs.field(QStringLiteral("HOURS")).asFloat(), 36.0);
+    rs.next();
+    EXPECT_TRUE(rs.field(QStringLiteral("name")).isNull());
+    EXPECT_EQ(rs.field(QStringLiteral("name")).asString(), QString());
+    EXPECT_EQ(rs.field(QStringLiteral("hours")).asInteger(), 0);
+    EXPECT_EQ(rs.field(QStringLiteral("extra")).asFloat(), 2.5);
+    EXPECT_THROW(rs.field(QStringLiteral("nope")), DbError);
+
+    // A result without rows reads as 0 and empty text.
+    rs.setSql(QStringLiteral("SELECT id, name FROM load_rec WHERE id < 0"));
+    EXPECT_FALSE(rs.isActive());
+    rs.open();
+    EXPECT_TRUE(rs.isEmpty());
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.field(QStringLiteral("id")).asInteger(), 0);
+    EXPECT_EQ(rs.field(QStringLiteral("name")).asString(), QString());
+}
+
+TEST_P(ResultSetTest, PersistentLookupAndCalculatedFields)
+{
+    ResultSet teachers(con, QStringLiteral("ADOQ_t_fio"));
+    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    declare(rs, teachers);
+    rs.open();
+    EXPECT_EQ(rs.field(QStringLiteral("fio")).asString(), QStringLiteral("Иванов И. И."));
+    EXPECT_EQ(rs.field(QStringLiteral("total")).asFloat(), 36.0);
+    EXPECT_TRUE(rs.field(QStringLiteral("done")).asBoolean());
+    rs.next();
+    EXPECT_EQ(rs.field(QStringLiteral("fio")).asString(), QStringLiteral("Петрова А. С."));
+    EXPECT_EQ(rs.field(QStringLiteral("total")).asFloat(), 2.5);
+    EXPECT_EQ(rs.value(2, rs.fieldIndex(QStringLiteral("total"))).toDouble(), 22.0);
+
+    // The total follows an edit at once, before anything is posted.
+    rs.edit();
+    rs.field(QStringLiteral("hours")).setValue(QStringLiteral("1,5"));
+    EXPECT_EQ(rs.field(QStringLiteral("total")).asFloat(), 4.0);
+    rs.field(QStringLiteral("teacher")).setValue(7);
+    EXPECT_EQ(rs.field(QStringLiteral("fio")).asString(), QStringLiteral("Иванов И. И."));
+    rs.cancel();
+    EXPECT_EQ(rs.field(QStringLiteral("total")).asFloat(), 2.5);
+
+    // A declared field that the result lacks is an error naming it.
+    ResultSet missing(con, QStringLiteral("ADOQ_Missing"));
+    missing.setSql(QStringLiteral("SELECT id FROM load_rec"));
+    missing.addField(QStringLiteral("id"), FieldType::Integer);
+    missing.addField(QStringLiteral("absent"), FieldType::Integer);
+    try {
+        missing.open();
+        FAIL() << "opened without the declared field";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("absent"))) << e.what();
+    }
+    EXPECT_FALSE(missing.isActive());
+}
+
+TEST_P(ResultSetTest, NavigatesAndLocates)
+{
+    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    rs.setSql(QStringLiteral("SELECT id, teacher FROM load_rec ORDER BY id"));
+    rs.open();
+    QSignalSpy moved(&rs, &ResultSet::currentChanged);
+    EXPECT_TRUE(rs.bof());
+    int seen = 0;
+    for (rs.first(); !rs.eof(); rs.next())
+        ++seen;
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(rs.recNo(), 2);
+    EXPECT_TRUE(rs.locate(QStringLiteral("teacher"), 8));
+    EXPECT_EQ(rs.field(QStringLiteral("id")).asInteger(), 2);
+    EXPECT_FALSE(rs.locate(QStringLiteral("teacher"), 99));
+    EXPECT_EQ(rs.recNo(), 1);
+    EXPECT_GE(moved.count(), 3);
+}
+
+TEST_P(ResultSetTest, InsertWritesBackAndReadsTheNewKey)
+{
+    ResultSet teachers(con, QStringLiteral("ADOQ_t_fio"));
+    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    declare(rs, teachers);
+    QStringList events;
+    rs.afterInsert = [&](ResultSet &r) {
+        events << QStringLiteral("afterInsert");
+        r.field(QStringLiteral("done")).setValue(false);
+    };
+    rs.beforePost = [&](ResultSet &r) {
+        events << QStringLiteral("beforePost");
+        r.field(QStringLiteral("stamp")).setValue(QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
+    };
+    rs.afterPost = [&](ResultSet &) { events << QStringLiteral("afterPost"); };
+    rs.open();
+    QSignalSpy inserted(&rs, &ResultSet::rowInserted);
+
+    rs.append();
+    EXPECT_EQ(rs.state(), ResultSet::State::Insert);
+    EXPECT_EQ(rs.recordCount(), 4);
+    rs.field(QStringLiteral("teacher")).setValue(8);
+    rs.field(QStringLiteral("name")).setValue(QStringLiteral("Курсовая «О'Нил»"));
+    rs.field(QStringLiteral("hours")).setValue(12.25);
+    rs.post();
+
+    EXPECT_EQ(events, (QStringList{QStringLiteral("afterInsert"), QStringLiteral("beforePost"),
+                                   QStringLiteral("afterPost")}));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rs.state(), ResultSet::State::Browse);
+    const int id = rs.field(QStringLiteral("id")).asInteger();
+    EXPECT_EQ(id, 4);
+    EXPECT_EQ(rs.field(QStringLiteral("fio")).asString(), QStringLiteral("Петрова А. С."));
+    EXPECT_EQ(stored(QStringLiteral("SELECT name FROM load_rec WHERE id = 4")).toString(),
+              QStringLiteral("Курсовая «О'Нил»"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 4")).toDouble(), 12.25);
+    EXPECT_EQ(stored(QStringLiteral("SELECT done FROM load_rec WHERE id = 4")).toInt(), 0);
+
+    // Cancelling an insert leaves nothing behind.
+    rs.insert();
+    rs.field(QStringLiteral("hours")).setValue(1);
+    rs.cancel();
+    EXPECT_EQ(rs.recordCount(), 4);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM load_rec")).toInt(), 4);
+
+    rs.reopen();
+    EXPECT_EQ(rs.recordCount(), 4);
+    rs.last();
+    EXPECT_EQ(rs.field(QStringLiteral("stamp")).asDateTime(), QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
+}
+
+TEST_P(ResultSetTest, FailedPostKeepsTheRecordInEditing)
+{
+    ResultSet teachers(con, QStringLiteral("ADOQ_t_fio"));
+    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    declare(rs, teachers);
+    rs.beforePost = [](ResultSet &r) {
+        if (r.field(QStringLiteral("hours")).asFloat() < 0)
+            throw DbError(QStringLiteral("отрицательные часы"));
+    };
+    rs.open();
+    rs.edit();
+    rs.field(QStringLiteral("hours")).setValue(-3);
+    EXPECT_THROW(rs.post(), DbError);
+    EXPECT_EQ(rs.state(), ResultSet::State::Edit);
+    EXPECT_TRUE(rs.isModified());
+    EXPECT_EQ(rs.field(QStringLiteral("hours")).asFloat(), -3.0);
+    EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 36.0);
+
+    // Moving to another row posts the edit; a good value now goes through.
+    rs.field(QStringLiteral("hours")).setValue(40);
+    rs.next();
+    EXPECT_EQ(rs.state(), ResultSet::State::Browse);
+    EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 40.0);
+}
+
+TEST_P(ResultSetTest, UpdateNamesOnlyChangedColumnsAndRefusesALostUpdate)
+{
+    Connection other;
+    other.open(db.backend(), db.params());
+    ResultSet mine(con, QStringLiteral("ADOQ_Mine"));
+    ResultSet theirs(other, QStringLiteral("ADOQ_Theirs"));
+    for (ResultSet *rs : {&mine, &theirs}) {
+        rs->setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
+        rs->setUpdateTable(QStringLiteral("load_rec"), QStringLiteral("id"));
+        rs->open();
+    }
+
+    // The other user changes the hours and posts first.
+    theirs.edit();
+    theirs.field(QStringLiteral("hours")).setValue(50);
+    theirs.post();
+
+    // A change of another column of the same row still goes through...
+    mine.edit();
+    mine.field(QStringLiteral("name")).setValue(QStringLiteral("Лекции, поток 2"));
+    mine.post();
+    EXPECT_EQ(stored(QStringLiteral("SELECT name FROM load_rec WHERE id = 1")).toString(),
+              QStringLiteral("Лекции, поток 2"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 50.0);
+
+    // ...but overwriting the hours read before the other user's change is refused.
+    mine.edit();
+    mine.field(QStringLiteral("hours")).setValue(37);
+    try {
+        mine.post();
+        FAIL() << "a lost update went through";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("другим пользователем"))) << e.what();
+    }
+    EXPECT_EQ(mine.state(), ResultSet::State::Edit);
+    EXPECT_EQ(mine.field(QStringLiteral("hours")).asFloat(), 37.0);
+    EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 50.0);
+
+    // After refreshing, the same change is written.
+    mine.cancel();
+    mine.reopen();
+    mine.edit();
+    mine.field(QStringLiteral("hours")).setValue(37);
+    mine.post();
+    EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 37.0);
+
+    // A row deleted by the other user can be neither changed nor deleted.
+    theirs.remove();
+    mine.edit();
+    mine.field(QStringLiteral("extra")).setValue(1);
+    EXPECT_THROW(mine.post(), DbError);
+    mine.cancel();
+    EXPECT_THROW(mine.remove(), DbError);
+    EXPECT_EQ(mine.recordCount(), 3);
+}
+
+TEST_P(ResultSetTest, DeleteRemovesTheRowAndTellsObservers)
+{
+    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    rs.setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
+    rs.setUpdateTable(QStringLiteral("load_rec"), QStringLiteral("id"));
+    rs.open();
+    QSignalSpy removed(&rs, &ResultSet::rowRemoved);
+    rs.moveTo(1);
+    rs.remove();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.field(QStringLiteral("id")).asInteger(), 3);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM load_rec WHERE id = 2")).toInt(), 0);
+}
+
+TEST_P(ResultSetTest, ReadOnlyAndClosedSetsRefuseEdits)
+{
+    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    rs.setSql(QStringLiteral("SELECT * FROM load_rec"));
+    EXPECT_THROW(rs.edit(), DbError);
+    rs.open();
+    EXPECT_THROW(rs.field(QStringLiteral("hours")).setValue(1), DbError);
+    rs.setReadOnly(true);
+    EXPECT_THROW(rs.edit(), DbError);
+    EXPECT_THROW(rs.append(), DbError);
+}
+
+TEST_P(ResultSetTest, AServerErrorCarriesTheServersText)
+{
+    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    rs.setSql(QStringLiteral("SELECT * FROM no_such_table"));
+    try {
+        rs.open();
+        FAIL() << "opened a missing table";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table"))) << e.what();
+    }
+    EXPECT_FALSE(rs.isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ResultSetTest,
+                         ::testing::Values(BackendKind::Embedded, BackendKind::OdbcSqlite),
+                         [](const auto &info) { return backendKindName(info.param); });
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "demoserver.h"
+
+#include "builder/demodatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+QString demoDatabaseTemplate()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("demo.olm"));
+        buildDemoDatabase(file);
+        return file;
+    }();
+    return path;
+}
+
+void DemoServerTest::SetUp()
+{
+    mPath = mDir.path(QStringLiteral("olm.db"));
+    ASSERT_TRUE(QFile::copy(demoDatabaseTemplate(), mPath));
+    QFile::setPermissions(mPath, QFile::ReadOwner | QFile::WriteOwner);
+    mConnection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
+    mConnection.execute(QStringLiteral("SET DATEFORMAT dmy"));
+}
+
+ConnectParams DemoServerTest::params(const QString &login, const QString &password) const
+{
+    return {QStringLiteral("embedded:") + mPath, QStringLiteral("OLM"), login, password};
+}
+
+std::unique_ptr<ResultSet> DemoServerTest::open(const QString &sql)
+{
+    auto set = std::make_unique<ResultSet>(mConnection, QStringLiteral("ADOQ_Test"));
+    set->setSql(sql);
+    set->open();
+    return set;
+}
+
+QVariant DemoServerTest::value(const QString &sql, const QString &column)
+{
+    const auto set = open(sql);
+    return set->isEmpty() ? QVariant() : set->field(column).value();
+}
+
+QVariantList DemoServerTest::column(const QString &sql, const QString &column)
+{
+    const auto set = open(sql);
+    const int index = set->fieldIndex(column);
+    QVariantList values;
+    for (qsizetype row = 0; row < set->recordCount(); ++row)
+        values.append(set->value(row, index));
+    return values;
+}
+
+QList<int> DemoServerTest::keys(const QString &sql, const QString &column)
+{
+    QList<int> result;
+    for (const QVariant &v : this->column(sql, column))
+        result.append(v.toInt());
+    return result;
+}
+
+int DemoServerTest::rowCount(const QString &sql)
+{
+    return int(open(sql)->recordCount());
+}

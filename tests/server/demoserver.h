@@ -1,0 +1,63 @@
+#pragma once
+
+#include "db/connection.h"
+#include "db/resultset.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QVariant>
+
+#include <memory>
+
+// Ids of the demo university (server/demo) that the tests talk about.
+namespace Demo {
+inline constexpr int kPastYear = 25;    // 2025/2026
+inline constexpr int kCurrentYear = 26; // 2026/2027
+inline constexpr int kNextYear = 27;    // 2027/2028
+inline constexpr int kFirstHalf = 1;
+inline constexpr int kSecondHalf = 2;
+
+inline constexpr int kInformatics = 1;  // filling window open
+inline constexpr int kMathematics = 2;  // filling window closed
+inline constexpr int kEconomics = 3;    // open for the second half-year only
+inline constexpr int kBuilding = 5;     // closed
+inline constexpr int kLanguages = 6;    // open
+
+inline constexpr int kPetrova = 1;      // users (id_olm_login)
+inline constexpr int kSidorov = 2;
+inline constexpr int kAdmin = 3;
+inline constexpr int kNovikov = 4;
+inline constexpr int kKozlova = 5;
+inline constexpr int kOrlov = 6;
+} // namespace Demo
+
+// The demo database, built once per test binary from the scripts compiled into the program.
+QString demoDatabaseTemplate();
+
+// A fresh copy of the demo database for each test, connected under the administrator's
+// working login, with the session's day-first date order as after sign-in.
+class DemoServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    Connection &connection() { return mConnection; }
+    const QString &databasePath() const { return mPath; }
+    ConnectParams params(const QString &login, const QString &password) const;
+
+    // Opens a query as the client does and hands back the result set.
+    std::unique_ptr<ResultSet> open(const QString &sql);
+    // The named column of the first row (null when there is no row).
+    QVariant value(const QString &sql, const QString &column);
+    // The named column of every row.
+    QVariantList column(const QString &sql, const QString &column);
+    // The named column of every row, as integers.
+    QList<int> keys(const QString &sql, const QString &column);
+    int rowCount(const QString &sql);
+
+private:
+    TestDir mDir;
+    QString mPath;
+    Connection mConnection;
+};
