@@ -13,7 +13,8 @@ namespace {
 
 QStringList resourceFiles(const QString &folder, const QString &suffix)
 {
-    QStringList files = QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files, QDir::Name);
+    QStringList files =
+        QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files, QDir::Name);
     for (QString &file : files)
         file.prepend(folder + QLatin1Char('/'));
     return files;
@@ -33,7 +34,8 @@ void runScripts(OlmEngine &engine, const QStringList &scripts)
         try {
             engine.runScript(readResource(script));
         } catch (const DbError &error) {
-            throw DbError(QFileInfo(script).fileName() + QLatin1String(": ") + error.message(), error.statement());
+            throw DbError(QFileInfo(script).fileName() + QLatin1String(": ") + error.message(),
+                          error.statement());
         }
     }
 }
@@ -42,7 +44,8 @@ void runScripts(OlmEngine &engine, const QStringList &scripts)
 void insertPhotos(OlmEngine &engine)
 {
     static const QRegularExpression name(QStringLiteral("^teacher_(\\d+)\\.png$"));
-    for (const QString &path : resourceFiles(QStringLiteral(":/server/demo/photos"), QStringLiteral(".png"))) {
+    for (const QString &path :
+         resourceFiles(QStringLiteral(":/server/demo/photos"), QStringLiteral(".png"))) {
         const auto match = name.match(QFileInfo(path).fileName());
         if (!match.hasMatch())
             continue;

@@ -218,6 +218,7 @@ CREATE TABLE st_ocenka (
     ocenka int NULL,
     date_ocenka datetime NULL
 );
+CREATE INDEX IX_st_ocenka ON st_ocenka (id_discipline, id_a_year, id_semester, id_teacher);
 GO
 
 ---------------------------------------------------------------------------------------------
@@ -255,6 +256,7 @@ CREATE TABLE teacher_kafedra (
 );
 GO
 CREATE INDEX IX_teacher_kafedra ON teacher_kafedra (id_kafedra, id_a_year);
+CREATE INDEX IX_teacher_kafedra_teacher ON teacher_kafedra (id_teacher, id_kafedra, id_a_year);
 GO
 CREATE TABLE Photo (
     id_teacher int PRIMARY KEY,
@@ -483,6 +485,7 @@ CREATE TABLE ZELK_krdt_kolst (
     kol_b int NULL,
     kol_k int NULL
 );
+CREATE INDEX IX_ZELK_krdt_kolst ON ZELK_krdt_kolst (id_zelkkrdt);
 GO
 -- Teaching staff of a department in a year, with each teacher's position.
 CREATE TABLE ZELK_pps (
@@ -495,6 +498,7 @@ CREATE TABLE ZELK_pps (
     skor_stavka float NULL,
     id_kassa int NULL
 );
+CREATE INDEX IX_ZELK_pps ON ZELK_pps (id_kafedra, id_a_year, id_teacher);
 GO
 CREATE TABLE ZELK_naznachenie (
     id_ZELK_naznachenie int IDENTITY(1,1) PRIMARY KEY,

@@ -318,6 +318,16 @@ Field ResultSet::field(const QString &name)
 void ResultSet::bindFields(const ColumnList &columns)
 {
     if (!mPersistent) {
+        // Reopening the same statement gives the same columns: the fields stand as they are.
+        const auto sameField = [&columns](const FieldDef &def, int c) {
+            const ColumnInfo &column = columns[c];
+            return def.column == c && def.type == column.type && def.size == column.size && def.name == column.name;
+        };
+        bool same = mFields.size() == std::size_t(columns.size());
+        for (int c = 0; same && c < columns.size(); ++c)
+            same = sameField(mFields[std::size_t(c)], c);
+        if (same)
+            return;
         mFields.clear();
         mFieldIndex.clear();
         for (int c = 0; c < columns.size(); ++c) {
@@ -488,14 +498,6 @@ bool ResultSet::locate(const QString &fieldName, const QVariant &value)
 }
 
 // --- reading
-
-const Cell *ResultSet::storedCell(qsizetype position, int fieldIndex) const
-{
-    const FieldDef &def = mFields[std::size_t(fieldIndex)];
-    if (def.column < 0 || position < 0 || position >= recordCount())
-        return nullptr;
-    return mStore.row(mOrder[std::size_t(position)]) + def.column;
-}
 
 QVariant ResultSet::readField(int fieldIndex, qsizetype position, bool useBuffer) const
 {

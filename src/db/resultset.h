@@ -159,7 +159,14 @@ public:
     // --- access by position, for models and footers
     QVariant value(qsizetype position, int fieldIndex) const;
     // Value of a data field as stored (ignores an edit in progress); for fast totals.
-    const Cell *storedCell(qsizetype position, int fieldIndex) const;
+    // Inline: a footer total calls it for every cell of a column.
+    const Cell *storedCell(qsizetype position, int fieldIndex) const
+    {
+        const int column = mFields[std::size_t(fieldIndex)].column;
+        if (column < 0 || std::size_t(position) >= mOrder.size())
+            return nullptr;
+        return mStore.row(mOrder[std::size_t(position)]) + column;
+    }
     // The lookup value of another result set: used by lookup fields of other result sets.
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField);
 

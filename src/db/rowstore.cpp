@@ -29,18 +29,11 @@ QByteArray Cell::bytes() const
     return text().toUtf8();
 }
 
-double Cell::toDouble() const
+double Cell::textToDouble() const
 {
-    switch (tag) {
-    case Int:
-        return double(i);
-    case Real:
-        return d;
-    case Text:
+    if (tag == Text)
         return QByteArray::fromRawData(p, qsizetype(length)).toDouble();
-    default:
-        return 0.0;
-    }
+    return 0.0;
 }
 
 qint64 Cell::toInt() const
@@ -84,7 +77,7 @@ const char *TextArena::store(const char *data, std::size_t size)
         return "";
     if (size > kBlockSize / 4) {
         // Large values get a block of their own so that the current block keeps its room.
-        auto block = std::make_unique<char[]>(size);
+        auto block = std::make_unique_for_overwrite<char[]>(size);
         std::memcpy(block.get(), data, size);
         const char *p = block.get();
         mBlocks.insert(mBlocks.end() - (mBlocks.empty() ? 0 : 1), std::move(block));
@@ -92,10 +85,12 @@ const char *TextArena::store(const char *data, std::size_t size)
         return p;
     }
     if (size > mLeft) {
-        mBlocks.push_back(std::make_unique<char[]>(kBlockSize));
+        // Each block doubles what is reserved so far, up to kBlockSize.
+        const std::size_t blockSize = qBound(qMax(kFirstBlockSize, size), mReserved, kBlockSize);
+        mBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
         mCursor = mBlocks.back().get();
-        mLeft = kBlockSize;
-        mReserved += kBlockSize;
+        mLeft = blockSize;
+        mReserved += blockSize;
     }
     char *p = mCursor;
     std::memcpy(p, data, size);
@@ -117,6 +112,7 @@ RowStore::RowStore(int columns) : mColumns(columns) {}
 void RowStore::reset(int columns)
 {
     mChunks.clear();
+    mFirstChunkRows = 0;
     mArena.clear();
     mRows = 0;
     mColumns = columns;
@@ -124,9 +120,26 @@ void RowStore::reset(int columns)
 
 Cell *RowStore::appendRow()
 {
+    const std::size_t width = std::size_t(qMax(mColumns, 1));
     const qsizetype inChunk = mRows & (kChunkRows - 1);
-    if (inChunk == 0)
-        mChunks.push_back(std::make_unique<Cell[]>(std::size_t(kChunkRows * qMax(mColumns, 1))));
+    if (mRows < kChunkRows) {
+        if (mRows == mFirstChunkRows) {
+            // The first chunk grows by doubling; row() needs no change, as its rows keep their
+            // offsets. Cells are written before they are read, so the chunk is not zeroed.
+            const qsizetype rows = qMin(qMax(kFirstChunkRows, mFirstChunkRows * 2), kChunkRows);
+            auto chunk = std::make_unique_for_overwrite<Cell[]>(std::size_t(rows) * width);
+            if (!mChunks.empty())
+                std::memcpy(static_cast<void *>(chunk.get()), mChunks.front().get(),
+                            std::size_t(mRows) * width * sizeof(Cell));
+            if (mChunks.empty())
+                mChunks.push_back(std::move(chunk));
+            else
+                mChunks.front() = std::move(chunk);
+            mFirstChunkRows = rows;
+        }
+    } else if (inChunk == 0) {
+        mChunks.push_back(std::make_unique_for_overwrite<Cell[]>(std::size_t(kChunkRows) * width));
+    }
     Cell *r = mChunks.back().get() + inChunk * mColumns;
     for (int c = 0; c < mColumns; ++c)
         r[c].tag = Cell::Null;
@@ -200,8 +213,9 @@ void RowStore::setVariant(Cell &c, const QVariant &value)
 
 std::size_t RowStore::bytesReserved() const
 {
-    return mChunks.size() * std::size_t(kChunkRows * qMax(mColumns, 1)) * sizeof(Cell) +
-           mArena.bytesReserved();
+    const std::size_t chunkRows =
+        mChunks.empty() ? 0 : std::size_t(mFirstChunkRows) + (mChunks.size() - 1) * std::size_t(kChunkRows);
+    return chunkRows * std::size_t(qMax(mColumns, 1)) * sizeof(Cell) + mArena.bytesReserved();
 }
 
 QString dateTimeToStoreText(const QDateTime &dt)

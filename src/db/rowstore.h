@@ -25,14 +25,26 @@ struct Cell
     bool isNull() const { return tag == Null; }
     QString text() const;      // Text as UTF-8 decoded; numbers formatted; empty for null
     QByteArray bytes() const;  // raw bytes of Text or Bytes
-    double toDouble() const;   // 0 for null or text that is no number
+    // 0 for null or text that is no number. Inline for numbers: footers call it for every cell.
+    double toDouble() const
+    {
+        if (tag == Real)
+            return d;
+        if (tag == Int)
+            return double(i);
+        return tag == Null ? 0.0 : textToDouble();
+    }
     qint64 toInt() const;      // 0 for null; reals rounded
     QVariant toVariant() const;
+
+private:
+    double textToDouble() const;
 };
 static_assert(sizeof(Cell) == 16, "a cell is two machine words");
 
 // Bump allocator for the bytes of text and binary cells. Blocks are never moved, so pointers
-// into them stay valid for the store's lifetime.
+// into them stay valid for the store's lifetime. Blocks grow from small to kBlockSize, so that a
+// result of a few rows does not hold a large block.
 class TextArena
 {
 public:
@@ -41,6 +53,7 @@ public:
     std::size_t bytesReserved() const { return mReserved; }
 
 private:
+    static constexpr std::size_t kFirstBlockSize = 1024;
     static constexpr std::size_t kBlockSize = 64 * 1024;
     std::vector<std::unique_ptr<char[]>> mBlocks;
     char *mCursor = nullptr;
@@ -48,7 +61,10 @@ private:
     std::size_t mReserved = 0;
 };
 
-// Rows of cells in fixed-size chunks: appending never copies what is already stored.
+// Rows of cells in chunks of kChunkRows rows: a large result never copies what is already stored.
+// Only the first chunk starts small and doubles up to kChunkRows (copying at most one chunk), so
+// that the many small results a window keeps open hold little memory. A cell pointer is
+// therefore valid until the next appendRow.
 class RowStore
 {
 public:
@@ -82,7 +98,10 @@ public:
 private:
     int mColumns = 0;
     qsizetype mRows = 0;
+    static constexpr qsizetype kFirstChunkRows = 16;
+
     std::vector<std::unique_ptr<Cell[]>> mChunks;
+    qsizetype mFirstChunkRows = 0; // rows the first chunk has room for
     TextArena mArena;
 };
 

@@ -18,13 +18,13 @@ inline constexpr int kNextYear = 27;    // 2027/2028
 inline constexpr int kFirstHalf = 1;
 inline constexpr int kSecondHalf = 2;
 
-inline constexpr int kInformatics = 1;  // filling window open
-inline constexpr int kMathematics = 2;  // filling window closed
-inline constexpr int kEconomics = 3;    // open for the second half-year only
-inline constexpr int kBuilding = 5;     // closed
-inline constexpr int kLanguages = 6;    // open
+inline constexpr int kInformatics = 1; // filling window open
+inline constexpr int kMathematics = 2; // filling window closed
+inline constexpr int kEconomics = 3;   // open for the second half-year only
+inline constexpr int kBuilding = 5;    // closed
+inline constexpr int kLanguages = 6;   // open
 
-inline constexpr int kPetrova = 1;      // users (id_olm_login)
+inline constexpr int kPetrova = 1; // users (id_olm_login)
 inline constexpr int kSidorov = 2;
 inline constexpr int kAdmin = 3;
 inline constexpr int kNovikov = 4;

@@ -16,3 +16,4 @@ private:
 
 // Reads a fixture file of the tests folder (path relative to tests/).
 QString readFixture(const QString &relativePath);
+

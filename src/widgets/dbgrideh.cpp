@@ -1,0 +1,394 @@
+#include "dbgrideh.h"
+
+#include "actionguard.h"
+#include "db/resultset.h"
+#include "footertotals.h"
+#include "gridcolumn.h"
+#include "gridfinddialog.h"
+#include "gridfooter.h"
+#include "gridheaderview.h"
+#include "griditemdelegate.h"
+#include "messageservice.h"
+#include "resultsetmodel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QVBoxLayout>
+
+DBGridEh::DBGridEh(QWidget *parent)
+    : QWidget(parent), mModel(new ResultSetModel(this)), mTotals(new FooterTotals(mModel, this)),
+      mView(new QTableView(this)), mHeader(new GridHeaderView(mView))
+{
+    mModel->setMessageParent(this);
+
+    // While the set adds, removes or reloads rows the view moves its current index by itself;
+    // the set is not to be moved from those. Connected before the view's own handlers.
+    const auto changing = [this] { ++mSetChanging; };
+    const auto changed = [this] { mSetChanging = qMax(0, mSetChanging - 1); };
+    connect(mModel, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
+    connect(mModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(mModel, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+    connect(mModel, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(mModel, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(mModel, &QAbstractItemModel::modelReset, this, changed);
+
+    mView->setHorizontalHeader(mHeader);
+    mView->setModel(mModel);
+    auto *delegate = new GridItemDelegate(mView);
+    mView->setItemDelegate(delegate);
+    mView->setSelectionMode(QAbstractItemView::SingleSelection);
+    mView->setSelectionBehavior(QAbstractItemView::SelectItems);
+    mView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    mView->setWordWrap(false);
+    mView->setTabKeyNavigation(true);
+    mView->setContextMenuPolicy(Qt::CustomContextMenu);
+    mView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    mView->verticalHeader()->setVisible(false);
+    mHeader->setSectionResizeMode(QHeaderView::Interactive);
+    mView->installEventFilter(this);
+    mView->viewport()->installEventFilter(this);
+    setFocusProxy(mView);
+
+    mFooter = new GridFooter(mView, mTotals, this);
+    mFooter->setVisible(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(mView);
+    layout->addWidget(mFooter);
+
+    connect(mView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { followView(current); });
+    connect(mView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        emit cellClicked(index.row(), index.column());
+        if (onCellClick)
+            guarded(this, [&] { onCellClick(index.row(), index.column()); });
+    });
+    connect(delegate, &GridItemDelegate::buttonClicked, this, [this](const QModelIndex &index) {
+        emit cellButtonClicked(index.row(), index.column());
+        if (onCellButtonClick)
+            guarded(this, [&] { onCellButtonClick(index.row(), index.column()); });
+    });
+    connect(mView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { showContextMenu(pos); });
+    connect(mModel, &ResultSetModel::columnChanged, this, &DBGridEh::applyColumn);
+    connect(mHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (mFitting)
+            return;
+        if (logical >= int(mDesignWidths.size()))
+            mDesignWidths.resize(std::size_t(logical) + 1, 0);
+        mDesignWidths[std::size_t(logical)] = size;
+    });
+}
+
+DBGridEh::~DBGridEh()
+{
+    // The children outlive this object's members; nothing they emit while going may reach back
+    // into a member that is already gone. The view goes first, while everything is whole.
+    if (mSet)
+        disconnect(mSet, nullptr, this, nullptr);
+    mView->removeEventFilter(this);
+    mView->viewport()->removeEventFilter(this);
+    delete mView;
+    mView = nullptr;
+    disconnect(mModel, nullptr, this, nullptr);
+}
+
+void DBGridEh::setResultSet(ResultSet *set)
+{
+    if (mSet)
+        disconnect(mSet, nullptr, this, nullptr);
+    mSet = set;
+    mModel->setResultSet(set);
+    if (set) {
+        connect(set, &ResultSet::currentChanged, this, &DBGridEh::followSet);
+        followSet(set->recNo());
+    }
+}
+
+ResultSet *DBGridEh::resultSet() const
+{
+    return mSet.data();
+}
+
+GridColumn &DBGridEh::addColumn(const QString &fieldName, const QString &title)
+{
+    GridColumn &column = mModel->addColumn(fieldName, title);
+    mAppliedWidths.resize(std::size_t(mModel->columnCount()), 0);
+    if (mFit)
+        fit();
+    return column;
+}
+
+GridColumn &DBGridEh::column(int column)
+{
+    return mModel->column(column);
+}
+
+int DBGridEh::columnCount() const
+{
+    return mModel->columnCount();
+}
+
+void DBGridEh::applyColumn(int column)
+{
+    mAppliedWidths.resize(std::size_t(mModel->columnCount()), 0);
+    const int width = mModel->column(column).width();
+    if (width > 0 && width != mAppliedWidths[std::size_t(column)]) {
+        mAppliedWidths[std::size_t(column)] = width;
+        mHeader->resizeSection(column, width);
+        if (mFit)
+            fit();
+    }
+    mFooter->setVisible(mTotals->hasFooter());
+}
+
+void DBGridEh::setVerticalTitles(bool on)
+{
+    mHeader->setVerticalTitles(on);
+}
+
+void DBGridEh::setRecordNumbers(bool on)
+{
+    mView->verticalHeader()->setVisible(on);
+}
+
+bool DBGridEh::recordNumbers() const
+{
+    return !mView->verticalHeader()->isHidden();
+}
+
+void DBGridEh::setReadOnly(bool readOnly)
+{
+    mModel->setReadOnly(readOnly);
+}
+
+bool DBGridEh::isReadOnly() const
+{
+    return mModel->isReadOnly();
+}
+
+void DBGridEh::setFitColumns(bool on)
+{
+    mFit = on;
+    if (on)
+        fit();
+}
+
+void DBGridEh::fit()
+{
+    if (mFitting)
+        return;
+    const int available = mView->viewport()->width();
+    mDesignWidths.resize(std::size_t(mHeader->count()), 0);
+    int total = 0;
+    int lastVisible = -1;
+    for (int visual = 0; visual < mHeader->count(); ++visual) {
+        const int logical = mHeader->logicalIndex(visual);
+        if (mHeader->isSectionHidden(logical))
+            continue;
+        int &design = mDesignWidths[std::size_t(logical)];
+        if (design <= 0)
+            design = mHeader->sectionSize(logical);
+        total += design;
+        lastVisible = logical;
+    }
+    if (total <= 0 || available <= 0)
+        return;
+    mFitting = true;
+    int used = 0;
+    for (int visual = 0; visual < mHeader->count(); ++visual) {
+        const int logical = mHeader->logicalIndex(visual);
+        if (mHeader->isSectionHidden(logical))
+            continue;
+        int size = int(qint64(mDesignWidths[std::size_t(logical)]) * available / total);
+        if (logical == lastVisible)
+            size = available - used;
+        size = qMax(mHeader->minimumSectionSize(), size);
+        used += size;
+        mHeader->resizeSection(logical, size);
+    }
+    mFitting = false;
+}
+
+void DBGridEh::setCaption(const QString &caption)
+{
+    setAccessibleName(caption);
+    mView->setAccessibleName(caption);
+}
+
+int DBGridEh::currentRow() const
+{
+    return mView->currentIndex().row();
+}
+
+int DBGridEh::currentColumn() const
+{
+    const QModelIndex current = mView->currentIndex();
+    return current.isValid() ? current.column() : 0;
+}
+
+void DBGridEh::setCurrentColumn(int column)
+{
+    const int row = mSet ? int(mSet->recNo()) : -1;
+    if (row >= 0 && column >= 0 && column < mModel->columnCount())
+        mView->setCurrentIndex(mModel->index(row, column));
+}
+
+void DBGridEh::followSet(qsizetype position)
+{
+    if (mSyncing)
+        return;
+    mSyncing = true;
+    if (position < 0 || position >= mModel->rowCount() || mModel->columnCount() == 0) {
+        mView->selectionModel()->clearCurrentIndex();
+    } else {
+        const QModelIndex index = mModel->index(int(position), qBound(0, currentColumn(), mModel->columnCount() - 1));
+        if (mView->currentIndex() != index)
+            mView->setCurrentIndex(index);
+        mView->scrollTo(index);
+    }
+    mSyncing = false;
+}
+
+void DBGridEh::followView(const QModelIndex &current)
+{
+    if (mSyncing || mSetChanging > 0 || !current.isValid() || !mSet || !mSet->isActive())
+        return;
+    if (current.row() == mSet->recNo())
+        return;
+    ResultSet *set = mSet.data();
+    guarded(this, [&] { set->moveTo(current.row()); });
+    // A refused post keeps the set, and so the grid, on the record being edited.
+    if (mSet && mSet->recNo() != current.row())
+        followSet(mSet->recNo());
+}
+
+bool DBGridEh::canModify() const
+{
+    return !mModel->isReadOnly() && mSet && mSet->isActive() && !mSet->isReadOnly();
+}
+
+bool DBGridEh::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mView && event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent *>(event));
+    if (watched == mView->viewport() && event->type() == QEvent::Resize && mFit)
+        fit();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DBGridEh::handleKey(QKeyEvent *event)
+{
+    if (onKeyDown) {
+        bool handled = true;
+        guarded(this, [&] { handled = onKeyDown(event); });
+        if (handled)
+            return true;
+    }
+    return defaultKey(event);
+}
+
+bool DBGridEh::defaultKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_F && mods == Qt::ControlModifier) {
+        showFindDialog();
+        return true;
+    }
+    if (!mSet || !mSet->isActive())
+        return false;
+    ResultSet *set = mSet.data();
+    if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+        if (canModify())
+            guarded(this, [&] { set->insert(); });
+        return true;
+    }
+    if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        if (canModify() && !set->isEmpty()
+            && MessageService::instance().askOkCancel(this, QStringLiteral("Удаление"),
+                                                      QStringLiteral("Удалить запись?")))
+            guarded(this, [&] { set->remove(); });
+        return true;
+    }
+    if (key == Qt::Key_Down && mods == Qt::NoModifier && set->recNo() == set->recordCount() - 1) {
+        // An untouched new record is not followed by another.
+        if (set->state() == ResultSet::State::Insert && !set->isModified())
+            return true;
+        if (!canModify())
+            return false;
+        guarded(this, [&] { set->append(); });
+        return true;
+    }
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier && set->isEditing()) {
+        guarded(this, [&] { set->cancel(); });
+        return true;
+    }
+    return false;
+}
+
+bool DBGridEh::find(const QString &text, int column)
+{
+    if (column < 0)
+        column = currentColumn();
+    const int rows = mModel->rowCount();
+    if (text.isEmpty() || !mSet || column >= mModel->columnCount() || rows == 0)
+        return false;
+    const int start = int(mSet->recNo()) + 1;
+    for (int i = 0; i < rows; ++i) {
+        const int row = (start + i) % rows;
+        const QModelIndex index = mModel->index(row, column);
+        if (!index.data(Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive))
+            continue;
+        ResultSet *set = mSet.data();
+        if (!guarded(this, [&] { set->moveTo(row); }) || set->recNo() != row)
+            return false;
+        mView->setCurrentIndex(index);
+        mView->scrollTo(index);
+        return true;
+    }
+    return false;
+}
+
+void DBGridEh::showFindDialog()
+{
+    if (!mFind) {
+        mFind = new GridFindDialog(this);
+        connect(mFind, &GridFindDialog::findRequested, this, [this](const QString &text, int column) {
+            if (!find(text, column))
+                MessageService::instance().inform(mFind, QStringLiteral("Поиск"),
+                                                  QStringLiteral("Текст «%1» не найден.").arg(text));
+        });
+    }
+    QStringList titles;
+    for (int c = 0; c < mModel->columnCount(); ++c)
+        titles << mModel->column(c).title();
+    mFind->setColumns(titles, currentColumn());
+    mFind->show();
+    mFind->raise();
+    mFind->activateWindow();
+    mFind->textEdit()->setFocus();
+    mFind->textEdit()->selectAll();
+}
+
+bool DBGridEh::showContextMenu(const QPoint &viewportPos)
+{
+    const QModelIndex index = mView->indexAt(viewportPos);
+    if (!index.isValid())
+        return false;
+    QMenu *menu = mModel->column(index.column()).contextMenu();
+    if (!menu)
+        return false;
+    mView->setCurrentIndex(index);
+    if (mView->currentIndex() != index)
+        return false; // the move was refused
+    menu->popup(mView->viewport()->mapToGlobal(viewportPos));
+    return true;
+}

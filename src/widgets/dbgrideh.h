@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class FooterTotals;
+class GridColumn;
+class GridFindDialog;
+class GridFooter;
+class GridHeaderView;
+class QKeyEvent;
+class QModelIndex;
+class QTableView;
+class ResultSet;
+class ResultSetModel;
+
+// The data grid of the work windows: a table over a result set with declared columns, an
+// optional footer row of totals under it, and the platform grid's keyboard habits.
+//
+// The grid's current row and the set's current record follow each other. Typing into a cell
+// puts the record into edit and sets the field; leaving the row posts it through the set's
+// navigation. A failure (a refused post, a read-only set) shows the standard error box and the
+// grid stays on the record, which stays in edit.
+//
+// Keys: the window's onKeyDown rule sees every key first and may swallow it. Otherwise Insert
+// inserts a record, Ctrl+Delete deletes the current one after confirmation, Down on the last row
+// appends one, Escape cancels the edit, Ctrl+F opens the search box. Nothing is inserted,
+// deleted or edited in a read-only grid.
+class DBGridEh : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DBGridEh(QWidget *parent = nullptr);
+    ~DBGridEh() override;
+
+    void setResultSet(ResultSet *set);
+    ResultSet *resultSet() const;
+
+    GridColumn &addColumn(const QString &fieldName, const QString &title);
+    GridColumn &column(int column);
+    int columnCount() const;
+
+    QTableView *view() const { return mView; }
+    ResultSetModel *model() const { return mModel; }
+    FooterTotals *footerTotals() const { return mTotals; }
+    GridFooter *footer() const { return mFooter; }
+    GridHeaderView *header() const { return mHeader; }
+    // Null until the search box is first opened.
+    GridFindDialog *findDialog() const { return mFind; }
+
+    // Titles read bottom-up, for narrow columns.
+    void setVerticalTitles(bool on);
+    // Record numbers 1..n in front of the rows.
+    void setRecordNumbers(bool on);
+    bool recordNumbers() const;
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+    // Columns share the grid's width in proportion to their widths, also as it is resized.
+    void setFitColumns(bool on);
+    bool fitColumns() const { return mFit; }
+    // Also the accessible name.
+    void setCaption(const QString &caption);
+
+    int currentRow() const;
+    int currentColumn() const;
+    void setCurrentColumn(int column);
+
+    // Moves to the next record (after the current one, wrapping) whose shown text in the column
+    // contains text, ignoring case; -1 searches the current column. False when none has it.
+    bool find(const QString &text, int column = -1);
+    void showFindDialog();
+    // Shows the window's menu of the column under a point of the viewport, moving there first;
+    // false when that column has none.
+    bool showContextMenu(const QPoint &viewportPos);
+
+    std::function<void(int row, int column)> onCellClick;
+    std::function<void(int row, int column)> onCellButtonClick;
+    // True: the key is handled and the grid does nothing more with it.
+    std::function<bool(QKeyEvent *event)> onKeyDown;
+
+signals:
+    void cellClicked(int row, int column);
+    void cellButtonClicked(int row, int column);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool handleKey(QKeyEvent *event);
+    bool defaultKey(QKeyEvent *event);
+    bool canModify() const;
+    void followSet(qsizetype position);
+    void followView(const QModelIndex &current);
+    void applyColumn(int column);
+    void fit();
+
+    ResultSetModel *mModel;
+    FooterTotals *mTotals;
+    QTableView *mView;
+    GridHeaderView *mHeader;
+    GridFooter *mFooter;
+    QPointer<GridFindDialog> mFind;
+    QPointer<ResultSet> mSet;
+    std::vector<int> mAppliedWidths;
+    // Widths as declared or last set by the user; fitting scales these, so proportions survive
+    // any number of resizes.
+    std::vector<int> mDesignWidths;
+    bool mSyncing = false;
+    int mSetChanging = 0;
+    bool mFit = false;
+    bool mFitting = false;
+};

@@ -1,0 +1,203 @@
+#include "dblookupcomboboxeh.h"
+
+#include "actionguard.h"
+#include "cellformat.h"
+#include "db/resultset.h"
+#include "lookuplistmodel.h"
+#include "lookuprowdelegate.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+
+DBLookupComboboxEh::DBLookupComboboxEh(QWidget *parent)
+    : QWidget(parent), mCombo(new QComboBox(this)), mModel(new LookupListModel(this)),
+      mDelegate(new LookupRowDelegate(this))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mCombo);
+    setFocusProxy(mCombo);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(mCombo->sizePolicy());
+
+    mCombo->setEditable(false);
+    mCombo->setModel(mModel);
+    mCombo->setItemDelegate(mDelegate);
+    mCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    mCombo->setMinimumContentsLength(8);
+    watchPopup();
+
+    // The combo box picks a row by itself when its rows change; the value here is the truth,
+    // so the shown row is put back after the combo box's own handling (connected after it).
+    connect(mModel, &QAbstractItemModel::modelReset, this, &DBLookupComboboxEh::showKey);
+    connect(mModel, &QAbstractItemModel::rowsInserted, this, &DBLookupComboboxEh::showKey);
+    connect(mModel, &QAbstractItemModel::rowsRemoved, this, &DBLookupComboboxEh::showKey);
+    // activated: the user chose a row with the mouse, the arrow keys or the wheel; code that
+    // sets the combo box's index does not emit it.
+    connect(mCombo, &QComboBox::activated, this, &DBLookupComboboxEh::pick);
+    showKey();
+}
+
+DBLookupComboboxEh::~DBLookupComboboxEh()
+{
+    if (mPopup)
+        mPopup->removeEventFilter(this);
+}
+
+void DBLookupComboboxEh::watchPopup()
+{
+    // The drop-down's frame is the view's window; it is created with the view.
+    QWidget *popup = mCombo->view() ? mCombo->view()->window() : nullptr;
+    if (popup == mPopup)
+        return;
+    if (mPopup)
+        mPopup->removeEventFilter(this);
+    mPopup = popup;
+    if (mPopup)
+        mPopup->installEventFilter(this);
+}
+
+bool DBLookupComboboxEh::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mPopup && event->type() == QEvent::Show)
+        emit popupShown();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DBLookupComboboxEh::setListSource(ResultSet *list, const QString &keyField, const QString &listField)
+{
+    mModel->setSource(list, keyField, listField);
+    showKey();
+}
+
+ResultSet *DBLookupComboboxEh::listSource() const
+{
+    return mModel->source();
+}
+
+void DBLookupComboboxEh::setKeyValue(const QVariant &key)
+{
+    const QVariant value = normalizedCellValue(key);
+    if (sameCellValue(value, mKey))
+        return;
+    mKey = value;
+    showKey();
+    ResultSet *list = mModel->source();
+    if (value.isValid() && list && list->isActive() && mModel->rowForKey(value) >= 0)
+        list->locate(mModel->keyField(), value);
+    emit changed();
+    if (onChange)
+        onChange();
+}
+
+void DBLookupComboboxEh::pick(int row)
+{
+    const QVariant key = mModel->keyAt(row);
+    if (beforeUserChange && !sameCellValue(normalizedCellValue(key), mKey)) {
+        bool allowed = false;
+        if (!guarded(this, [&] { allowed = beforeUserChange(); }) || !allowed) {
+            showKey();
+            return;
+        }
+    }
+    guarded(this, [&] { setKeyValue(key); });
+    // A failed rule leaves the value as chosen; a failed move leaves it as it was. Either way
+    // the combo box shows the value held.
+    showKey();
+}
+
+void DBLookupComboboxEh::showKey()
+{
+    const int row = mModel->rowForKey(mKey);
+    if (mCombo->currentIndex() != row) {
+        const QSignalBlocker block(mCombo);
+        mCombo->setCurrentIndex(row);
+    }
+}
+
+QString DBLookupComboboxEh::text() const
+{
+    return mModel->textAt(mModel->rowForKey(mKey));
+}
+
+void DBLookupComboboxEh::autoChoose()
+{
+    const int rows = mModel->rowCount();
+    if (rows == 1) {
+        setKeyValue(mModel->keyAt(0));
+        setFocus(Qt::OtherFocusReason);
+    } else if (rows > 1) {
+        showPopup();
+    }
+}
+
+void DBLookupComboboxEh::showPopup()
+{
+    if (mModel->rowCount() == 0)
+        return;
+    watchPopup();
+    mCombo->showPopup();
+}
+
+void DBLookupComboboxEh::hidePopup()
+{
+    mCombo->hidePopup();
+}
+
+bool DBLookupComboboxEh::isPopupVisible() const
+{
+    return mPopup && mPopup->isVisible();
+}
+
+void DBLookupComboboxEh::setCaption(const QString &caption)
+{
+    mCaption = caption;
+    setAccessibleName(caption);
+    mCombo->setAccessibleName(caption);
+    mCombo->setToolTip(caption);
+}
+
+void DBLookupComboboxEh::setRowHeight(int pixels)
+{
+    mDelegate->setRowHeight(pixels);
+    mCombo->view()->doItemsLayout();
+}
+
+int DBLookupComboboxEh::rowHeight() const
+{
+    return mDelegate->rowHeight();
+}
+
+void DBLookupComboboxEh::setTwoLineRows(bool on)
+{
+    mDelegate->setTwoLines(on);
+    mCombo->view()->doItemsLayout();
+}
+
+bool DBLookupComboboxEh::twoLineRows() const
+{
+    return mDelegate->twoLines();
+}
+
+void DBLookupComboboxEh::setVisibleRows(int rows)
+{
+    mCombo->setMaxVisibleItems(rows);
+}
+
+int DBLookupComboboxEh::visibleRows() const
+{
+    return mCombo->maxVisibleItems();
+}
+
+void DBLookupComboboxEh::setHandCursor(bool on)
+{
+    if (on) {
+        mCombo->setCursor(Qt::PointingHandCursor);
+        mCombo->view()->viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        mCombo->unsetCursor();
+        mCombo->view()->viewport()->unsetCursor();
+    }
+}

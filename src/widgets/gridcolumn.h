@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+
+class QMenu;
+class ResultSetModel;
+
+// One column of a grid: the field it shows and how. Setters return the column so a window can
+// declare it in one statement:
+//   grid.addColumn("hours", "Часы").setFooterSum().setBackground(yellow);
+// A column without a field shows nothing and is used for buttons.
+class GridColumn
+{
+public:
+    enum class Footer { None, Sum, Count, Text };
+
+    GridColumn(ResultSetModel *model, QString fieldName, QString title);
+
+    const QString &fieldName() const { return mFieldName; }
+    const QString &title() const { return mTitle; }
+    GridColumn &setTitle(const QString &title);
+
+    // Initial width in pixels; 0 leaves it to the header.
+    GridColumn &setWidth(int pixels);
+    int width() const { return mWidth; }
+
+    GridColumn &setBackground(const QColor &color);
+    const QColor &background() const { return mBackground; }
+    GridColumn &setBold(bool bold = true);
+    bool isBold() const { return mBold; }
+    GridColumn &setReadOnly(bool readOnly = true);
+    bool isReadOnly() const { return mReadOnly; }
+    // 0: by the field's type (numbers right, yes/no centred, text left).
+    GridColumn &setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return mAlignment; }
+
+    GridColumn &setFooterSum();
+    GridColumn &setFooterCount();
+    GridColumn &setFooterText(const QString &text);
+    Footer footer() const { return mFooter; }
+    const QString &footerText() const { return mFooterText; }
+
+    // A button with this picture in every row; clicking it reports the row and column.
+    GridColumn &setButton(const QIcon &icon);
+    bool hasButton() const { return mButton; }
+    const QIcon &buttonIcon() const { return mButtonIcon; }
+
+    // The window's menu for this column, shown on a right click on its cells.
+    GridColumn &setContextMenu(QMenu *menu);
+    QMenu *contextMenu() const;
+
+private:
+    GridColumn &changed();
+
+    ResultSetModel *mModel;
+    QString mFieldName;
+    QString mTitle;
+    int mWidth = 0;
+    QColor mBackground;
+    bool mBold = false;
+    bool mReadOnly = false;
+    Qt::Alignment mAlignment;
+    Footer mFooter = Footer::None;
+    QString mFooterText;
+    QIcon mButtonIcon;
+    bool mButton = false;
+    QPointer<QMenu> mContextMenu;
+};
