@@ -4,6 +4,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
+#include "fixed/fixedloadwindow.h"
 #include "widgets/actionguard.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ QWidget *TForm4::createLeftPanel()
     layout->addWidget(RzBitBtn1);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    connectGuarded(RzBitBtn2, this, [this] { RzBitBtn2Click(); });
     return panel;
 }
 
@@ -183,6 +185,22 @@ void TForm4::FormShow()
             .arg(user));
     ADOQ_photo.open();
     showPhoto();
+}
+
+void TForm4::RzBitBtn2Click()
+{
+    if (Form1) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(Form1->parentWidget()))
+            mdiArea->setActiveSubWindow(frame);
+        Form1->setWindowTitle(RzBitBtn2->text());
+        Form1->setFocus();
+        return;
+    }
+    Form1 = new TForm1(mDM, *this);
+    Form1->setWindowTitle(RzBitBtn2->text());
+    QMdiSubWindow *frame = mdiArea->addSubWindow(
+        Form1, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame->showMaximized();
 }
 
 void TForm4::showPhoto()

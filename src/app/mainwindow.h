@@ -35,6 +35,8 @@ public:
 
     // Loads the session context and opens the shared lists; runs on the first show.
     void FormShow();
+    // Opens the fixed-discipline load window, or brings the open one forward.
+    void RzBitBtn2Click();
 
     QString olmUser() const override { return OLM_User; }
 

@@ -1,0 +1,855 @@
+// The fixed-discipline load window on the demo university: what the user sees after each choice
+// and each click, and every statement the server receives, byte for byte and in order.
+
+#include "fixedwindowfixture.h"
+#include "qtprinters.h"
+
+#include "app/mainwindow.h"
+#include "fixed/addgroupdialog.h"
+#include "fixed/lecturehoursdialog.h"
+#include "fixed/streamgroupsdialog.h"
+#include "widgets/dbgrideh.h"
+#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/gridcolumn.h"
+#include "widgets/gridfinddialog.h"
+#include "widgets/griditemdelegate.h"
+#include "widgets/resultsetmodel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <functional>
+#include <ostream>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QStringList labelTexts(QLabel *const *labels, int count)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts << labels[i]->text();
+    return texts;
+}
+
+const QString kDeleteQuestion = text("Вы предпринимаете попытку удалить выделенную запись. После подтверждения "
+                                     "отмена будет не возможна. Продолжить удаление? ");
+
+const QString kColumnSetup = QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole");
+
+} // namespace
+
+// --- show
+
+struct ShowCase
+{
+    const char *name;
+    int user;
+    QVariant department;
+    QStringList statements;
+};
+
+void PrintTo(const ShowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FixedShowTest : public FixedWindowTest, public ::testing::WithParamInterface<ShowCase>
+{
+};
+
+TEST_P(FixedShowTest, PresetsDepartmentOnlyWhenThereIsOneAndAlwaysTheYear)
+{
+    const ShowCase &c = GetParam();
+    openWindow(c.user);
+    EXPECT_EQ(window->DBLookupComboboxEh1->keyValue(), c.department);
+    EXPECT_EQ(window->DBLookupComboboxEh2->keyValue().toInt(), Demo::kCurrentYear);
+    EXPECT_TRUE(window->DBLookupComboboxEh3->isEmpty()) << "the half-year is the user's choice";
+    EXPECT_EQ(window->scheduleFrom->text(), QString());
+    EXPECT_EQ(window->scheduleTo->text(), QString());
+    EXPECT_EQ(takeStatements(), c.statements);
+    EXPECT_EQ(dm.ADOQ_t_fio.isActive(), !c.department.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, FixedShowTest,
+    ::testing::Values(ShowCase{"OneDepartment", Demo::kPetrova, QVariant(1),
+                               {kColumnSetup, QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 1)")}},
+                      ShowCase{"SeveralDepartments", Demo::kAdmin, QVariant(), {kColumnSetup}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FixedWindowTest, CreatedWithItsCaptionAndDesignLayout)
+{
+    openWindow();
+    EXPECT_EQ(window->windowTitle(), text("Расчет распределение нагрузки"));
+    EXPECT_EQ(labelTexts(window->planHours, 7), QStringList(7, QStringLiteral("0")));
+    EXPECT_EQ(labelTexts(window->currentStudents, 3), (QStringList{text("Б"), text("К"), text("В")}));
+    EXPECT_EQ(labelTexts(window->plannedStudents, 3), (QStringList{text("Б"), text("К"), text("В")}));
+    EXPECT_EQ(window->activeGrid, 0);
+    const QStringList captions = {text("Кафедра:"), text("Учебный год:"), text("Полугодие:"), text("Семестр:"),
+                                  text("Структурное подразделение:"), text("Дисциплина:"),
+                                  text("Форма контроля:"), text("Список групп:")};
+    const DBLookupComboboxEh *selectors[] = {window->DBLookupComboboxEh1, window->DBLookupComboboxEh2,
+                                             window->DBLookupComboboxEh3, window->DBLookupComboboxEh4,
+                                             window->DBLookupComboboxEh5, window->DBLookupComboboxEh6,
+                                             window->DBLookupComboboxEh8, window->DBLookupComboboxEh7};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(selectors[i]->accessibleName(), captions[i]);
+    EXPECT_TRUE(window->DBLookupComboboxEh6->twoLineRows());
+    EXPECT_EQ(window->DBLookupComboboxEh6->visibleRows(), 10);
+    EXPECT_EQ(window->DBLookupComboboxEh7->rowHeight(), 24);
+    EXPECT_EQ(window->RzBitBtn2->accessibleName(), text("Новая запись"));
+    EXPECT_EQ(window->N2->text(), text("Добавить группы/у в поток"));
+    EXPECT_EQ(window->N1->text(), text("Изменить часы лекций потока"));
+}
+
+// --- the cascade
+
+TEST_F(FixedWindowTest, CascadeSendsEachStepsStatementInOrder)
+{
+    openWindow();
+    const int educSh = educShOfGroup5();
+    takeStatements();
+    chooseInformaticsGroup();
+    EXPECT_EQ(takeStatements(),
+              (QStringList{
+                  QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 1)"),
+                  QStringLiteral("exec SP_zelkPermiss_date  @id_year = 26, @id_ws = 1, @id_kafedra = 1"),
+                  QStringLiteral("exec SP_zelk_semester  @id_a_year = 26, @id_w_s = 1, @id_kafedra = 1"),
+                  QStringLiteral("exec SP_zelk_faculty @id_a_year =26, @id_w_s =1,\t@id_semester =1, @id_kafedra =1"),
+                  QStringLiteral("exec SP_zelk_discipline @id_a_year = 26, @id_w_s =1, @id_semester = 1, "
+                                 "@id_faculty =1, @id_kafedra =1 ,@isSelect =0"),
+                  QStringLiteral("exec SP_zelk_examination  @id_a_year =  26, @id_w_s = 1, @id_semester = 1, "
+                                 "@id_faculty = 1, @id_kafedra = 1, @id_discipline = 1, @Krdt = 5, @isSelect=0"),
+                  QStringLiteral("exec SP_zelk_group  @id_a_year =26, @id_w_s = 1, @id_semester =1, @id_faculty =1, "
+                                 "@id_kafedra =1, @id_discipline =1, @Krdt =5, @id_examination =1"),
+                  QStringLiteral("SELECT dbo.ZELK_gr_kolst.kol_b , dbo.ZELK_gr_kolst.kol_k, "
+                                 "(dbo.ZELK_gr_kolst.kol_b+dbo.ZELK_gr_kolst.kol_k) As kol_vsego_plan, "
+                                 "dbo.ZELK_gr_kolst.id_group, dbo.g_r_y.id_a_year FROM dbo.ZELK_gr_kolst INNER JOIN   "
+                                 "dbo.g_r_y  ON dbo.ZELK_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
+                                 "dbo.ZELK_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =26 AND  "
+                                 "dbo.ZELK_gr_kolst.id_group =5"),
+                  QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =5").arg(educSh),
+              }));
+
+    // What the group's choice shows: its curriculum hours and both student counts.
+    ResultSet &group = dm.ADOQ_group;
+    QStringList hours;
+    for (const char *column : {"p51", "p52", "p53", "seminar", "interactive", "srs", "p54"})
+        hours << group.field(QLatin1String(column)).asString();
+    EXPECT_EQ(labelTexts(window->planHours, 7), hours);
+    EXPECT_NE(hours, QStringList(7, QStringLiteral("0")));
+    EXPECT_EQ(labelTexts(window->currentStudents, 3),
+              (QStringList{group.field(QStringLiteral("b_st")).asString(), group.field(QStringLiteral("k_st")).asString(),
+                           group.field(QStringLiteral("all_st")).asString()}));
+    EXPECT_FALSE(window->plannedStudents[2]->text().isEmpty());
+    EXPECT_EQ(window->activeGrid, 1) << "informatics may still plan";
+    EXPECT_EQ(window->scheduleTo->text(),
+              value(QStringLiteral("exec SP_zelkPermiss_date  @id_year = 26, @id_ws = 1, @id_kafedra = 1"),
+                    QStringLiteral("endDate"))
+                  .toDateTime()
+                  .toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_GT(window->DBGridEh1->model()->rowCount(), 0);
+}
+
+struct ScheduleCase
+{
+    const char *name;
+    int department;
+    int halfYear;
+    int active;
+};
+
+void PrintTo(const ScheduleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FixedScheduleTest : public FixedWindowTest, public ::testing::WithParamInterface<ScheduleCase>
+{
+};
+
+TEST_P(FixedScheduleTest, HalfYearReadsWhetherPlanningIsOpen)
+{
+    const ScheduleCase &c = GetParam();
+    openWindow();
+    window->activeGrid = 7;
+    window->DBLookupComboboxEh1->setKeyValue(c.department);
+    window->DBLookupComboboxEh3->setKeyValue(c.halfYear);
+    EXPECT_EQ(window->activeGrid, c.active);
+    // The department's change keeps the last reading.
+    window->DBLookupComboboxEh1->setKeyValue(c.department == 1 ? 4 : 1);
+    EXPECT_EQ(window->activeGrid, c.active);
+}
+
+INSTANTIATE_TEST_SUITE_P(Departments, FixedScheduleTest,
+                         ::testing::Values(ScheduleCase{"InformaticsOpen", Demo::kInformatics, 1, 1},
+                                           ScheduleCase{"MathematicsClosed", Demo::kMathematics, 1, 0},
+                                           ScheduleCase{"EconomicsClosedFirstHalf", Demo::kEconomics, 1, 0},
+                                           ScheduleCase{"EconomicsOpenSecondHalf", Demo::kEconomics, 2, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct GuardCase
+{
+    const char *name;
+    std::function<void(TForm1 &)> prepare; // after the department and half-year are set
+    std::function<void(TForm1 &)> act;
+};
+
+void PrintTo(const GuardCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FixedGuardTest : public FixedWindowTest, public ::testing::WithParamInterface<GuardCase>
+{
+};
+
+TEST_P(FixedGuardTest, HandlerWithAnEmptyRequiredSelectorDoesNothing)
+{
+    const GuardCase &c = GetParam();
+    openWindow();
+    c.prepare(*window);
+    takeStatements();
+    window->planHours[0]->setText(QStringLiteral("9"));
+    const QString from = window->scheduleFrom->text();
+    const bool semesters = dm.ADOQ_semestr.isActive();
+    c.act(*window);
+    EXPECT_EQ(takeStatements(), QStringList());
+    EXPECT_EQ(window->planHours[0]->text(), QStringLiteral("9")) << "nothing reset";
+    EXPECT_EQ(window->scheduleFrom->text(), from);
+    EXPECT_EQ(dm.ADOQ_semestr.isActive(), semesters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, FixedGuardTest,
+    ::testing::Values(
+        GuardCase{"HalfYearWithoutDepartment", [](TForm1 &) {},
+                  [](TForm1 &w) { w.DBLookupComboboxEh3->setKeyValue(1); }},
+        GuardCase{"SemesterWithoutHalfYear", [](TForm1 &w) { w.DBLookupComboboxEh1->setKeyValue(1); },
+                  [](TForm1 &w) { w.DBLookupComboboxEh4->setKeyValue(1); }},
+        GuardCase{"FacultyWithoutSemester", [](TForm1 &w) { w.DBLookupComboboxEh1->setKeyValue(1); },
+                  [](TForm1 &w) { w.DBLookupComboboxEh5->setKeyValue(1); }},
+        GuardCase{"DisciplineWithoutFaculty",
+                  [](TForm1 &w) {
+                      w.DBLookupComboboxEh1->setKeyValue(1);
+                      w.DBLookupComboboxEh3->setKeyValue(1);
+                      w.DBLookupComboboxEh4->hidePopup();
+                  },
+                  [](TForm1 &w) { w.DBLookupComboboxEh6->setKeyValue(1); }},
+        GuardCase{"GroupCleared", [](TForm1 &) {}, [](TForm1 &w) { w.DBLookupComboboxEh7->clear(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FixedWindowTest, ListOfOneRowIsChosenAndItsStepRuns)
+{
+    openWindow();
+    window->DBLookupComboboxEh1->setKeyValue(Demo::kInformatics);
+    window->DBLookupComboboxEh3->setKeyValue(Demo::kFirstHalf);
+    takeStatements();
+    window->DBLookupComboboxEh4->setKeyValue(3); // one faculty studies in the third semester
+    EXPECT_EQ(window->DBLookupComboboxEh5->keyValue().toInt(), 1);
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1], QStringLiteral("exec SP_zelk_discipline @id_a_year = 26, @id_w_s =1, @id_semester = 3, "
+                                      "@id_faculty =1, @id_kafedra =1 ,@isSelect =0"));
+    EXPECT_TRUE(dm.ADOQ_discipline.isActive());
+}
+
+TEST_F(FixedWindowTest, ListOfSeveralRowsOpensItsDropDown)
+{
+    openWindow();
+    window->DBLookupComboboxEh1->setKeyValue(Demo::kInformatics);
+    QSignalSpy semesters(window->DBLookupComboboxEh4, &DBLookupComboboxEh::popupShown);
+    window->DBLookupComboboxEh3->setKeyValue(Demo::kFirstHalf);
+    EXPECT_EQ(semesters.count(), 1);
+    EXPECT_TRUE(window->DBLookupComboboxEh4->isEmpty());
+    EXPECT_EQ(dm.ADOQ_semestr.recordCount(), 3);
+    window->DBLookupComboboxEh4->hidePopup();
+
+    QSignalSpy faculties(window->DBLookupComboboxEh5, &DBLookupComboboxEh::popupShown);
+    window->DBLookupComboboxEh4->setKeyValue(1);
+    EXPECT_EQ(faculties.count(), 1);
+    EXPECT_TRUE(window->DBLookupComboboxEh5->isEmpty());
+    window->DBLookupComboboxEh5->hidePopup();
+}
+
+// What each step clears, closes and leaves.
+struct ClearCase
+{
+    const char *name;
+    std::function<void(TForm1 &)> change;
+    bool controlFormSet; // kept, or chosen again by the steps that ran below
+    bool planHoursReset;
+};
+
+void PrintTo(const ClearCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FixedClearTest : public FixedWindowTest, public ::testing::WithParamInterface<ClearCase>
+{
+};
+
+TEST_P(FixedClearTest, ChangeAboveTheGroupClosesTheRecordsAndKeepsStudentCounts)
+{
+    const ClearCase &c = GetParam();
+    openWindow();
+    chooseInformaticsGroup();
+    const QStringList current = labelTexts(window->currentStudents, 3);
+    const QStringList planned = labelTexts(window->plannedStudents, 3);
+    const QStringList hours = labelTexts(window->planHours, 7);
+
+    c.change(*window);
+
+    EXPECT_TRUE(window->DBLookupComboboxEh7->isEmpty());
+    EXPECT_FALSE(dm.ADOQ_ZELK.isActive());
+    EXPECT_EQ(window->DBGridEh1->model()->rowCount(), 0);
+    EXPECT_EQ(window->DBLookupComboboxEh8->keyValue().isNull(), !c.controlFormSet);
+    EXPECT_EQ(labelTexts(window->planHours, 7), c.planHoursReset ? QStringList(7, QStringLiteral("0")) : hours);
+    EXPECT_EQ(labelTexts(window->currentStudents, 3), current);
+    EXPECT_EQ(labelTexts(window->plannedStudents, 3), planned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FixedClearTest,
+    ::testing::Values(ClearCase{"Semester", [](TForm1 &w) { w.DBLookupComboboxEh4->setKeyValue(5); }, false, true},
+                      // The economists' one discipline and its one control form come by themselves.
+                      ClearCase{"Faculty", [](TForm1 &w) { w.DBLookupComboboxEh5->setKeyValue(2); }, true, true},
+                      ClearCase{"ControlForm", [](TForm1 &w) { w.DBLookupComboboxEh8->setKeyValue(2); }, true,
+                                true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TopClearCase
+{
+    const char *name;
+    std::function<void(TForm1 &)> change;
+    QStringList statements;
+};
+
+void PrintTo(const TopClearCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FixedTopClearTest : public FixedWindowTest, public ::testing::WithParamInterface<TopClearCase>
+{
+};
+
+TEST_P(FixedTopClearTest, DepartmentOrYearClearsHalfYearToGroupButNotTheControlForm)
+{
+    const TopClearCase &c = GetParam();
+    openWindow();
+    chooseInformaticsGroup();
+    takeStatements();
+    c.change(*window);
+    EXPECT_EQ(takeStatements(), c.statements);
+    for (DBLookupComboboxEh *cleared : {window->DBLookupComboboxEh3, window->DBLookupComboboxEh4,
+                                        window->DBLookupComboboxEh5, window->DBLookupComboboxEh6,
+                                        window->DBLookupComboboxEh7})
+        EXPECT_TRUE(cleared->isEmpty()) << cleared->caption().toStdString();
+    for (ResultSet *closed : {&dm.ADOQ_semestr, &dm.ADOQ_faculty, &dm.ADOQ_discipline, &dm.ADOQ_group, &dm.ADOQ_ZELK})
+        EXPECT_FALSE(closed->isActive()) << closed->name().toStdString();
+    EXPECT_EQ(window->DBLookupComboboxEh8->keyValue().toInt(), 1);
+    EXPECT_TRUE(dm.ADOQ_examination.isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FixedTopClearTest,
+    ::testing::Values(
+        TopClearCase{"Department", [](TForm1 &w) { w.DBLookupComboboxEh1->setKeyValue(4); },
+                     {QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 4)")}},
+        TopClearCase{"Year", [](TForm1 &w) { w.DBLookupComboboxEh2->setKeyValue(Demo::kPastYear); }, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- the grid
+
+TEST_F(FixedWindowTest, GridHasItsColumnsTitlesFootersAndColours)
+{
+    openWindow();
+    DBGridEh *grid = window->DBGridEh1;
+    ASSERT_EQ(grid->columnCount(), 31);
+    EXPECT_EQ(grid->column(0).fieldName(), QStringLiteral("tfio"));
+    EXPECT_EQ(grid->column(0).footer(), GridColumn::Footer::Text);
+    EXPECT_EQ(grid->column(0).footerText(), text("Всего:  "));
+    EXPECT_EQ(grid->column(9).footer(), GridColumn::Footer::None);
+    EXPECT_EQ(grid->column(24).footer(), GridColumn::Footer::Sum);
+    EXPECT_EQ(grid->column(25).fieldName(), QStringLiteral("vsegoChasov"));
+    EXPECT_EQ(grid->column(25).title(), text(" Всего часов"));
+    EXPECT_EQ(grid->column(25).background(), QColor(166, 255, 188));
+    EXPECT_TRUE(grid->column(25).isBold());
+    for (int c : {1, 3, 5})
+        EXPECT_EQ(grid->column(c).background(), QColor(227, 236, 244));
+    EXPECT_EQ(grid->column(26).background(), QColor(255, 232, 243));
+    EXPECT_EQ(grid->column(29).background(), QColor(237, 240, 213));
+    EXPECT_TRUE(grid->column(30).hasButton());
+    EXPECT_EQ(grid->column(30).title(), text("Удалить запись"));
+    EXPECT_EQ(grid->column(1).contextMenu(), window->PopupMenu1);
+    EXPECT_TRUE(grid->recordNumbers());
+    EXPECT_TRUE(grid->fitColumns());
+}
+
+TEST_F(FixedWindowTest, ColumnSetupHidesRetitlesAndLeavesUnlistedColumns)
+{
+    connection().execute(QStringLiteral("UPDATE zelk_elements SET visible = 0 WHERE r_element = 'n_lb'"));
+    connection().execute(text("UPDATE zelk_elements SET n_element = 'Лекции' WHERE r_element = 'N_LK'"));
+    connection().execute(QStringLiteral("DELETE FROM zelk_elements WHERE r_element = 'irs'"));
+    connection().execute(text("UPDATE zelk_elements SET n_element = 'Ничей' WHERE r_element = 'gr_kons'"));
+    openWindow();
+    DBGridEh *grid = window->DBGridEh1;
+    EXPECT_TRUE(grid->view()->isColumnHidden(2)) << "n_lb listed as not visible";
+    EXPECT_EQ(grid->column(1).title(), text("Лекции")) << "field names compared without case";
+    EXPECT_EQ(grid->column(6).title(), text("ИРС")) << "not listed: design title";
+    EXPECT_FALSE(grid->view()->isColumnHidden(6));
+    for (int c = 0; c < grid->columnCount(); ++c)
+        EXPECT_NE(grid->column(c).title(), text("Ничей"));
+    EXPECT_FALSE(dm.ADOQ_zelk_elements_full.isActive());
+}
+
+struct ClickCase
+{
+    const char *name;
+    int active;
+    int planFakt;
+    bool gridReadOnly;
+    bool planFaktReadOnly;
+    bool refused;
+};
+
+void PrintTo(const ClickCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FixedClickTest : public FixedWindowTest, public ::testing::WithParamInterface<ClickCase>
+{
+};
+
+TEST_P(FixedClickTest, CellClickAllowsEditingByScheduleAndPlanFact)
+{
+    const ClickCase &c = GetParam();
+    openWindow();
+    chooseInformaticsGroup();
+    connection().execute(QStringLiteral("UPDATE ZELK SET plan_fakt = %1").arg(c.planFakt));
+    window->RzBitBtn4->click();
+    window->activeGrid = c.active;
+    DBGridEh *grid = window->DBGridEh1;
+    grid->setReadOnly(!c.gridReadOnly); // the click decides, whatever came before
+    emit grid->view()->clicked(grid->model()->index(0, 2));
+
+    EXPECT_EQ(grid->isReadOnly(), c.gridReadOnly);
+    if (!c.refused)
+        EXPECT_EQ(grid->column(28).isReadOnly(), c.planFaktReadOnly);
+    QList<RecordedMessage> expected;
+    if (c.refused)
+        expected << RecordedMessage{MessageKind::Information, text("Сообщение"),
+                                    text("Время составления расчета плановой нагрузки окончено по графику"),
+                                    QMessageBox::Information, QMessageBox::Ok};
+    EXPECT_EQ(messages->messages(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FixedClickTest,
+                         ::testing::Values(ClickCase{"ClosedPlan", 0, 0, true, false, true},
+                                           ClickCase{"ClosedFact", 0, 1, false, true, false},
+                                           ClickCase{"OpenPlan", 1, 0, false, false, false},
+                                           ClickCase{"OpenFact", 1, 1, false, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Deletion by the button of the last column.
+struct DeleteCase
+{
+    const char *name;
+    int active;
+    int planFakt;
+    bool withTeacher;
+    bool withMarks;
+    QMessageBox::StandardButton answer; // NoButton: no question expected
+    bool deleted;
+    QString message; // the refusal, or empty
+    bool checked;    // SP_zelk_check ran
+};
+
+void PrintTo(const DeleteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FixedDeleteTest : public FixedWindowTest, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(FixedDeleteTest, DeletionButtonFollowsScheduleMarksAndConfirmation)
+{
+    const DeleteCase &c = GetParam();
+    openWindow();
+    chooseInformaticsGroup();
+    ResultSet &records = dm.ADOQ_ZELK;
+    // The record under test is the first of the group.
+    const int id = records.field(QStringLiteral("id_zelk")).asInteger();
+    const int teacher = records.field(QStringLiteral("id_teacher")).asInteger();
+    connection().execute(QStringLiteral("UPDATE ZELK SET plan_fakt = %1 WHERE id_zelk = %2").arg(c.planFakt).arg(id));
+    if (!c.withTeacher)
+        connection().execute(QStringLiteral("UPDATE ZELK SET id_teacher = NULL WHERE id_zelk = %1").arg(id));
+    if (c.withMarks) {
+        const int student = value(QStringLiteral("SELECT id_student FROM student WHERE id_group = 5 AND status = 1"),
+                                  QStringLiteral("id_student"))
+                                .toInt();
+        connection().execute(QStringLiteral("INSERT INTO st_ocenka (id_student, id_a_year, id_semester, id_discipline, "
+                                            "id_examination, kredit, id_teacher, ocenka, date_ocenka) VALUES "
+                                            "(%1, 26, 1, 1, 1, 5, %2, 5, '2026-12-10 00:00:00.000')")
+                                 .arg(student)
+                                 .arg(teacher));
+    }
+    window->RzBitBtn4->click();
+    ASSERT_TRUE(records.locate(QStringLiteral("id_zelk"), id));
+    const QString name = records.field(QStringLiteral("tfio")).asString();
+    window->activeGrid = c.active;
+    if (c.answer != QMessageBox::NoButton)
+        messages->script(c.answer);
+    takeStatements();
+
+    DBGridEh *grid = window->DBGridEh1;
+    auto *delegate = qobject_cast<GridItemDelegate *>(grid->view()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    emit delegate->buttonClicked(grid->model()->index(int(records.recNo()), 30));
+
+    const QString exists = QStringLiteral("SELECT id_zelk FROM ZELK WHERE id_zelk = %1").arg(id);
+    EXPECT_EQ(rowCount(exists), c.deleted ? 0 : 1);
+    EXPECT_EQ(messages->unusedAnswers(), 0);
+    QList<RecordedMessage> expected;
+    if (!c.message.isEmpty())
+        expected << RecordedMessage{MessageKind::Information, text("Информационное сообщение"), c.message,
+                                    QMessageBox::Information, QMessageBox::Ok};
+    if (c.answer != QMessageBox::NoButton)
+        expected << RecordedMessage{MessageKind::OkCancel, text("Внимание!!!"), kDeleteQuestion + name,
+                                    QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel};
+    if (c.deleted && c.withTeacher)
+        expected << RecordedMessage{MessageKind::Notice, QString(), text("Удалено"), QMessageBox::NoIcon,
+                                    QMessageBox::Ok};
+    EXPECT_EQ(messages->messages(), expected);
+
+    const QStringList sent = takeStatements();
+    const QString check = QStringLiteral("exec SP_zelk_check   @id_a_year=26 ,@id_semester =1 ,@id_group = 5 "
+                                         ",@id_examination = 1 ,@id_discipline  = 1 ,@kredits = 5 ,@id_teacher = %1 "
+                                         ",@isSelect =0")
+                              .arg(teacher);
+    EXPECT_EQ(sent.contains(check), c.checked) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sent.size(), (c.checked ? 1 : 0) + (c.deleted ? 1 : 0)) << sent.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FixedDeleteTest,
+    ::testing::Values(
+        DeleteCase{"NoTeacherGoesAtOnceEvenClosedPlan", 0, 0, false, false, QMessageBox::NoButton, true, {}, false},
+        DeleteCase{"ClosedPlanRefused", 0, 0, true, false, QMessageBox::NoButton, false,
+                   text("Нельзя удалять плановую нагрузку"), false},
+        DeleteCase{"MarksNeverDeleted", 1, 0, true, true, QMessageBox::NoButton, false,
+                   text("Нельзя удалять запись, выставлены оценки студентам "), true},
+        DeleteCase{"ClosedFactWithMarksRefused", 0, 1, true, true, QMessageBox::NoButton, false,
+                   text("Нельзя удалять запись, выставлены оценки студентам "), true},
+        DeleteCase{"OpenPlanCancelled", 1, 0, true, false, QMessageBox::Cancel, false, {}, true},
+        DeleteCase{"OpenPlanConfirmed", 1, 0, true, false, QMessageBox::Ok, true, {}, true},
+        DeleteCase{"ClosedFactConfirmed", 0, 1, true, false, QMessageBox::Ok, true, {}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct KeyCase
+{
+    const char *name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool fromLastRow;
+    int expectedRecNoOffset; // from the starting row
+};
+
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FixedKeyTest : public FixedWindowTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(FixedKeyTest, KeysNeverInsertDeleteOrAppend)
+{
+    const KeyCase &c = GetParam();
+    openWindow();
+    chooseInformaticsGroup();
+    ResultSet &records = dm.ADOQ_ZELK;
+    const qsizetype count = records.recordCount();
+    ASSERT_GE(count, 2);
+    const qsizetype start = c.fromLastRow ? count - 1 : 0;
+    records.moveTo(start);
+    takeStatements();
+
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(window->DBGridEh1->view(), &press);
+
+    EXPECT_EQ(records.recordCount(), count);
+    EXPECT_EQ(records.state(), ResultSet::State::Browse);
+    EXPECT_EQ(records.recNo(), start + c.expectedRecNoOffset);
+    EXPECT_EQ(takeStatements(), QStringList());
+    EXPECT_TRUE(messages->messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FixedKeyTest,
+    ::testing::Values(KeyCase{"CtrlDelete", Qt::Key_Delete, Qt::ControlModifier, false, 0},
+                      KeyCase{"Insert", Qt::Key_Insert, Qt::NoModifier, false, 0},
+                      KeyCase{"ShiftInsert", Qt::Key_Insert, Qt::ShiftModifier, false, 0},
+                      KeyCase{"DownMovesNext", Qt::Key_Down, Qt::NoModifier, false, 1},
+                      KeyCase{"DownOnLastRowStays", Qt::Key_Down, Qt::NoModifier, true, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- buttons and menu
+
+TEST_F(FixedWindowTest, NewRecordOnlyWhenTheGroupHasOne)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    const int educSh = educShOfGroup5();
+    window->RzBitBtn2->click();
+    EXPECT_EQ(dm.ADOQ_ZELK.state(), ResultSet::State::Insert);
+    EXPECT_EQ(dm.ADOQ_ZELK.field(QStringLiteral("plan_fakt")).asInteger(), 0) << "planning is open";
+    dm.ADOQ_ZELK.cancel();
+
+    connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_group = 5 AND id_educ_sh = %1").arg(educSh));
+    window->RzBitBtn4->click();
+    ASSERT_TRUE(dm.ADOQ_ZELK.isEmpty());
+    takeStatements();
+    window->RzBitBtn2->click();
+    EXPECT_EQ(dm.ADOQ_ZELK.state(), ResultSet::State::Browse);
+    EXPECT_EQ(takeStatements(), QStringList());
+}
+
+TEST_F(FixedWindowTest, SaveOnlyWhenChangedAndSaysSo)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    ResultSet &records = dm.ADOQ_ZELK;
+    const int id = records.field(QStringLiteral("id_zelk")).asInteger();
+    window->RzBitBtn7->click();
+    EXPECT_TRUE(messages->messages().isEmpty());
+
+    records.edit();
+    records.field(QStringLiteral("n_lb")).setValue(11.5);
+    window->RzBitBtn7->click();
+    EXPECT_EQ(records.state(), ResultSet::State::Browse);
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(),
+              11.5);
+    EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Сохранено"),
+                                                             QMessageBox::NoIcon, QMessageBox::Ok}}));
+}
+
+TEST_F(FixedWindowTest, RefreshReadsTheGroupsRecordsAgain)
+{
+    openWindow();
+    takeStatements();
+    window->RzBitBtn4->click();
+    EXPECT_EQ(takeStatements(), QStringList()) << "no records open: nothing";
+    chooseInformaticsGroup();
+    const int educSh = educShOfGroup5();
+    takeStatements();
+    window->RzBitBtn4->click();
+    EXPECT_EQ(takeStatements(),
+              QStringList{QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =5").arg(educSh)});
+}
+
+TEST_F(FixedWindowTest, DialogsOpenOnlyWithRecordsToWorkOn)
+{
+    openWindow();
+    QStringList opened;
+    window->runDialog = [&](QDialog &dialog) { opened << QString::fromLatin1(dialog.metaObject()->className()); };
+
+    window->RzBitBtn6->click();
+    window->N2->trigger();
+    window->N1->trigger(); // no test at all
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TForm6")});
+    EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Выберите все позиции"),
+                                                             QMessageBox::NoIcon, QMessageBox::Ok}}));
+
+    chooseInformaticsGroup();
+    opened.clear();
+    messages->clear();
+    window->RzBitBtn6->click();
+    window->N2->trigger();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("TForm9"), QStringLiteral("TForm5")}));
+
+    connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_group = 5"));
+    window->RzBitBtn4->click();
+    opened.clear();
+    window->RzBitBtn6->click();
+    window->N2->trigger();
+    EXPECT_EQ(opened, QStringList());
+    EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(),
+                                                             text("Нет записи для добавления"), QMessageBox::NoIcon,
+                                                             QMessageBox::Ok}}));
+}
+
+// --- typed hours are never lost
+
+TEST_F(FixedWindowTest, TypedHoursArePostedBeforeTheUsersSelectorChange)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    ResultSet &records = dm.ADOQ_ZELK;
+    const int id = records.field(QStringLiteral("id_zelk")).asInteger();
+    connection().execute(QStringLiteral("UPDATE ZELK SET id_group = 5 WHERE id_zelk = %1").arg(id));
+    records.edit();
+    records.field(QStringLiteral("n_lb")).setValue(13.0);
+    takeStatements();
+
+    userPicks(window->DBLookupComboboxEh4, 3);
+
+    EXPECT_EQ(window->DBLookupComboboxEh4->keyValue().toInt(), 3);
+    EXPECT_FALSE(records.isActive());
+    const QStringList sent = takeStatements();
+    ASSERT_GE(sent.size(), 2);
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE"))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("exec SP_zelk_faculty"))) << sent[1].toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(),
+              13.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT id_group FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("id_group")).toInt(),
+              5)
+        << "posted while the old group still held";
+    EXPECT_TRUE(messages->messages().isEmpty());
+}
+
+TEST_F(FixedWindowTest, FailedPostKeepsTheOldChoice)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    ResultSet &records = dm.ADOQ_ZELK;
+    const int id = records.field(QStringLiteral("id_zelk")).asInteger();
+    records.edit();
+    records.field(QStringLiteral("n_lb")).setValue(13.0);
+    // Someone else removes the record meanwhile: the post cannot find it.
+    connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_zelk = %1").arg(id));
+    takeStatements();
+
+    userPicks(window->DBLookupComboboxEh4, 3);
+
+    EXPECT_EQ(window->DBLookupComboboxEh4->keyValue().toInt(), 1);
+    EXPECT_EQ(window->DBLookupComboboxEh4->comboBox()->currentText(), window->DBLookupComboboxEh4->text());
+    EXPECT_EQ(window->DBLookupComboboxEh7->keyValue().toInt(), 5);
+    EXPECT_TRUE(records.isEditing()) << "the typed hours are still there";
+    EXPECT_EQ(records.field(QStringLiteral("n_lb")).asFloat(), 13.0);
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 1) << "no step of the cascade ran";
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE")));
+    ASSERT_EQ(messages->messages().size(), 1);
+    EXPECT_EQ(messages->messages()[0].kind, MessageKind::Error);
+}
+
+TEST_F(FixedWindowTest, UnchangedRecordNeedsNoPostBeforeAChange)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    dm.ADOQ_ZELK.edit();
+    takeStatements();
+    userPicks(window->DBLookupComboboxEh5, 2);
+    const QStringList sent = takeStatements();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("exec SP_zelk_discipline"))) << sent[0].toStdString();
+}
+
+// --- closing
+
+TEST_F(FixedWindowTest, ClosingPostsPendingEditsAndFreesTheWindow)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    ResultSet &records = dm.ADOQ_ZELK;
+    const int id = records.field(QStringLiteral("id_zelk")).asInteger();
+    records.edit();
+    records.field(QStringLiteral("n_pr")).setValue(21.0);
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(value(QStringLiteral("SELECT n_pr FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_pr")).toDouble(),
+              21.0);
+    EXPECT_TRUE(messages->messages().isEmpty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(FixedWindowTest, FailedPostOnClosingKeepsTheWindowOpen)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    ResultSet &records = dm.ADOQ_ZELK;
+    const int id = records.field(QStringLiteral("id_zelk")).asInteger();
+    records.edit();
+    records.field(QStringLiteral("n_pr")).setValue(21.0);
+    connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_zelk = %1").arg(id));
+
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(Form1, window.data());
+    EXPECT_TRUE(records.isEditing());
+    ASSERT_EQ(messages->messages().size(), 1);
+    EXPECT_EQ(messages->messages()[0].kind, MessageKind::Error);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window.isNull());
+    records.cancel();
+}
+
+// --- the main window's button
+
+TEST_F(FixedWindowTest, MainWindowOpensTheWindowOnceWithTheButtonsCaption)
+{
+    dm.ADOQ_Kafedra.setSql(QStringLiteral("SELECT id_kafedra, f1 FROM Kafedra WHERE id_kafedra = 1"));
+    dm.ADOQ_Kafedra.open();
+    TForm4 main(dm, [](TForm4 &) { return true; });
+    main.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+    const QString caption = text("Нагрузка на дисциплины \n(фиксированные предметы)");
+
+    main.RzBitBtn2->click();
+    ASSERT_NE(Form1, nullptr);
+    QPointer<TForm1> first = Form1;
+    EXPECT_EQ(first->windowTitle(), caption);
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+
+    first->setWindowTitle(QStringLiteral("x"));
+    main.RzBitBtn2->click();
+    EXPECT_EQ(Form1, first.data());
+    EXPECT_EQ(first->windowTitle(), caption);
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+
+    EXPECT_TRUE(main.mdiArea->subWindowList().first()->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_TRUE(first.isNull());
+
+    main.RzBitBtn2->click();
+    EXPECT_NE(Form1, nullptr);
+    window = Form1;
+}
+
+// --- a picture of the window, for the eye
+
+TEST_F(FixedWindowTest, RendersAGroupsLoad)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    // The drop-downs that opened on the way would be closed by the user's picks.
+    for (DBLookupComboboxEh *selector : window->findChildren<DBLookupComboboxEh *>())
+        selector->hidePopup();
+    QApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    const QString path = qEnvironmentVariable("ZELK_FIXED_SCREENSHOT");
+    if (!path.isEmpty())
+        EXPECT_TRUE(image.save(path));
+}
