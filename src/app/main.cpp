@@ -3,6 +3,7 @@
 #include "data/electivedatamodule.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
     DM2 = &dm2;
     form4.setElectiveData(&dm2);
     dm.setSession(&form4);
+    // Without a window manager (a bare X server) maximising does nothing: start at the screen's size.
+    form4.setGeometry(form4.screen()->availableGeometry());
     form4.showMaximized();
     return QApplication::exec();
 }

@@ -28,12 +28,14 @@ TForm4::TForm4(TDM &dm, SignIn signIn, QWidget *parent)
     mdiArea = new QMdiArea(this);
     mdiArea->setAccessibleName(QStringLiteral("Рабочие окна"));
     splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(createLeftPanel());
+    QWidget *leftPanel = createLeftPanel();
+    splitter->addWidget(leftPanel);
     splitter->addWidget(mdiArea);
     splitter->setCollapsible(0, true);
     splitter->setCollapsible(1, false);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 1000});
+    // Wide enough for the longest single-line caption.
+    splitter->setSizes({leftPanel->sizeHint().width(), 1000});
     setCentralWidget(splitter);
 
     FormCreate(signIn);

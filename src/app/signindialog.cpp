@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
@@ -169,6 +170,14 @@ TForm7::TForm7(Connection &connection, ResultSet &scratch, SessionContext &sessi
 }
 
 TForm7::~TForm7() = default;
+
+void TForm7::showEvent(QShowEvent *event)
+{
+    // Centred on the screen, also where no window manager places dialogs.
+    if (QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
 
 void TForm7::FormCreate()
 {
