@@ -8,7 +8,7 @@
 //   open-resultset           SELECT * FROM ZELK into ResultSet via Connection + EmbeddedBackend
 //   open-floor               the same rows read by a bare sqlite3 loop into flat 16-byte cells
 //   open-qsqlquerymodel      the same rows in a QSqlQueryModel (QSQLITE), every row fetched
-//   sum-resultset            totals of the 29 hour columns through ResultSet::storedCell
+//   sum-resultset            totals of the 29 hour columns through ResultSet::storedSums, as a footer
 //   sum-resultset-value      ... through ResultSet::value(position, field)
 //   sum-resultset-field      ... through Field::asFloat while walking first()/next()
 //   sum-floor                ... over the floor's flat cells
@@ -537,11 +537,8 @@ void measureSum(const QString &mode, const Options &o, Result &r)
         if (mode == QLatin1String("sum-resultset")) {
             timeSums(o, r, [&] {
                 double total = 0;
-                const qsizetype n = set.recordCount();
-                for (qsizetype p = 0; p < n; ++p)
-                    for (const int f : fields)
-                        if (const Cell *c = set.storedCell(p, f))
-                            total += c->toDouble();
+                for (const double sum : set.storedSums(fields))
+                    total += sum;
                 return total;
             });
         } else if (mode == QLatin1String("sum-resultset-value")) {
@@ -573,17 +570,21 @@ void measureSum(const QString &mode, const Options &o, Result &r)
         sqlite3_finalize(stmt);
         r.rows = table.rows;
         // the hour columns follow id_zelk, id_educ_sh, id_teacher, id_group
+        // A footer needs one total per column, so the floor keeps one per column as well.
         timeSums(o, r, [&] {
-            double total = 0;
+            std::vector<double> totals(kHourColumns, 0.0);
             const FlatCell *row = table.cells.data();
             for (qsizetype p = 0; p < table.rows; ++p, row += table.columns)
-                for (int h = 4; h < 4 + kHourColumns; ++h) {
-                    const FlatCell &c = row[h];
+                for (int h = 0; h < kHourColumns; ++h) {
+                    const FlatCell &c = row[4 + h];
                     if (c.tag == 2)
-                        total += c.d;
+                        totals[std::size_t(h)] += c.d;
                     else if (c.tag == 1)
-                        total += double(c.i);
+                        totals[std::size_t(h)] += double(c.i);
                 }
+            double total = 0;
+            for (const double t : totals)
+                total += t;
             return total;
         });
         sqlite3_close(db);

@@ -121,6 +121,18 @@ QVariant coerce(const QVariant &value, const QString &type)
     return value;
 }
 
+// The trigger names this engine gives its own, so that it finds them again and touches no others.
+constexpr char kDateTriggerPrefix[] = "olm_storedate ";
+
+// The T-SQL date/time types whose values SQL Server converts on assignment; dateOnly: 'date'.
+bool isDateTimeType(const QString &declared, bool *dateOnly)
+{
+    const QString base = declared.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    *dateOnly = base == QLatin1String("date");
+    return *dateOnly || base == QLatin1String("datetime") || base == QLatin1String("datetime2")
+        || base == QLatin1String("smalldatetime");
+}
+
 } // namespace
 
 OlmEngine::OlmEngine(sqlite3 *db, QString path, QString database)
@@ -237,7 +249,108 @@ void OlmEngine::loadCatalog()
                                          SqlTokenizer::tokenize(params), SqlTokenizer::tokenize(body)));
         }
     }
+    syncDateColumns();
     schemaChanged();
+}
+
+// SQLite stores whatever is written into a datetime column and compares texts, where SQL Server
+// converts on assignment; so '2026-12-13T10:15:07' or a day-first '13.12.2026' would sort wrong.
+// Each date/time column gets an AFTER INSERT and an AFTER UPDATE OF trigger that rewrites a
+// value not in the stored form through olm_storedate, which reads it by this session's
+// DATEFORMAT as CONVERT does. The triggers are TEMP, made anew on each connection from the
+// declared column types: a file needs no added metadata (files made before them get them too),
+// and a connection without olm_storedate (a plain sqlite3 one) never compiles a call to it.
+// The WHEN clause keeps values already in the stored form (all that GETDATE() and bound
+// QDateTimes give) byte for byte and costs a bulk insert one strftime per value.
+void OlmEngine::syncDateColumns()
+{
+    struct Wanted
+    {
+        QString table;
+        QString column;
+        bool dateOnly;
+        bool update;
+    };
+    QHash<QString, Wanted> wanted;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb,
+                           "SELECT m.name, c.name, c.type FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+                           "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name NOT IN ('_objects', '_logins')",
+                           -1, &stmt, nullptr)
+        != SQLITE_OK)
+        sqliteFailure(mDb);
+    auto text = [&stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        bool dateOnly = false;
+        if (!mDateConversion || !isDateTimeType(text(2), &dateOnly))
+            continue;
+        const QString table = text(0);
+        const QString column = text(1);
+        for (const bool update : {false, true}) {
+            // The kind of column is in the name, so a column of another type gets new triggers.
+            const QString name = QLatin1String(kDateTriggerPrefix) + QLatin1String(update ? "update " : "insert ")
+                + QLatin1String(dateOnly ? "date " : "datetime ") + table + QLatin1Char('.') + column;
+            wanted.insert(name, {table, column, dateOnly, update});
+        }
+    }
+    sqlite3_finalize(stmt);
+
+    QStringList stale;
+    sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND substr(name, 1, ?1) = ?2", -1,
+                       &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, int(sizeof(kDateTriggerPrefix) - 1));
+    sqlite3_bind_text(stmt, 2, kDateTriggerPrefix, -1, SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString name = text(0);
+        if (!wanted.remove(name))
+            stale.append(name);
+    }
+    sqlite3_finalize(stmt);
+
+    auto run = [this](const QString &sql) {
+        const QByteArray utf8 = sql.toUtf8();
+        execSql(utf8.constData());
+    };
+    for (const QString &name : std::as_const(stale))
+        run(QLatin1String("DROP TRIGGER IF EXISTS temp.") + TsqlTranslator::quoteName(name));
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const Wanted &w = it.value();
+        const QString table = TsqlTranslator::quoteName(w.table);
+        const QString value = QLatin1String("NEW.") + TsqlTranslator::quoteName(w.column);
+        const QLatin1String form(w.dateOnly ? "'%Y-%m-%d 00:00:00.000'" : "'%Y-%m-%d %H:%M:%f'");
+        run(QLatin1String("CREATE TEMP TRIGGER ") + TsqlTranslator::quoteName(it.key())
+            + (w.update ? QLatin1String(" AFTER UPDATE OF ") + TsqlTranslator::quoteName(w.column) : QStringLiteral(" AFTER INSERT"))
+            + QLatin1String(" ON main.") + table + QLatin1String(" WHEN ") + value + QLatin1String(" IS NOT NULL AND ") + value
+            + QLatin1String(" IS NOT strftime(") + form + QLatin1String(", ") + value + QLatin1String(") BEGIN UPDATE ") + table
+            + QLatin1String(" SET ") + TsqlTranslator::quoteName(w.column) + QLatin1String(" = olm_storedate(") + value
+            + QLatin1String(w.dateOnly ? ", 'date'" : ", 'datetime'") + QLatin1String(") WHERE rowid = NEW.rowid; END"));
+    }
+}
+
+void OlmEngine::setDateConversion(bool on)
+{
+    mDateConversion = on;
+    syncDateColumns();
+    schemaChanged();
+}
+
+// SQLite refuses to drop a column that a trigger names.
+void OlmEngine::dropDateTriggers(const QString &table)
+{
+    QStringList names;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+                            "AND substr(name, 1, ?2) = ?3",
+                       -1, &stmt, nullptr);
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 2, int(sizeof(kDateTriggerPrefix) - 1));
+    sqlite3_bind_text(stmt, 3, kDateTriggerPrefix, -1, SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    for (const QString &trigger : std::as_const(names))
+        execSql((QLatin1String("DROP TRIGGER IF EXISTS temp.") + TsqlTranslator::quoteName(trigger)).toUtf8().constData());
 }
 
 void OlmEngine::schemaChanged()
@@ -753,6 +866,7 @@ void OlmEngine::runDefinition(const PlanStep &step)
         if (sqlite3_exec(mDb, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             sqliteFailure(mDb, QString::fromUtf8(sql));
     };
+    bool tables = false; // the date/time columns may have changed
 
     if (verb == QLatin1String("CREATE") || verb == QLatin1String("ALTER")) {
         int k = 1;
@@ -764,13 +878,16 @@ void OlmEngine::runDefinition(const PlanStep &step)
         const QString what = word(k);
         if (what == QLatin1String("TABLE") && verb == QLatin1String("CREATE")) {
             execText(mTranslator.createTable(s));
+            tables = true;
         } else if (what == QLatin1String("TABLE")) {
+            tables = true;
             if (word(3) == QLatin1String("ADD"))
                 execText(mTranslator.alterTableAdd(s));
-            else if (word(3) == QLatin1String("DROP") && word(4) == QLatin1String("COLUMN") && n == 6 && s[5].isName())
+            else if (word(3) == QLatin1String("DROP") && word(4) == QLatin1String("COLUMN") && n == 6 && s[5].isName()) {
+                dropDateTriggers(s[2].text);
                 execText("ALTER TABLE " + TsqlTranslator::quoteName(s[2].text).toUtf8() + " DROP COLUMN "
                          + TsqlTranslator::quoteName(s[5].text).toUtf8());
-            else
+            } else
                 TsqlTranslator::refuse("statement", QStringLiteral("ALTER TABLE"), s, 0);
         } else if (verb == QLatin1String("CREATE") && (what == QLatin1String("INDEX") || what == QLatin1String("UNIQUE")
                                                        || what == QLatin1String("CLUSTERED") || what == QLatin1String("NONCLUSTERED"))) {
@@ -823,9 +940,10 @@ void OlmEngine::runDefinition(const PlanStep &step)
         const QByteArray guard = ifExists ? "IF EXISTS " : "";
         for (const QString &name : std::as_const(names)) {
             const QByteArray quoted = TsqlTranslator::quoteName(name).toUtf8();
-            if (what == QLatin1String("TABLE"))
+            if (what == QLatin1String("TABLE")) {
                 execText("DROP TABLE " + guard + (name.startsWith(QLatin1Char('#')) ? "temp." : "") + quoted);
-            else if (what == QLatin1String("VIEW"))
+                tables = true;
+            } else if (what == QLatin1String("VIEW"))
                 execText("DROP VIEW " + guard + quoted);
             else if (what == QLatin1String("INDEX")) {
                 execText("DROP INDEX " + guard + quoted);
@@ -850,6 +968,8 @@ void OlmEngine::runDefinition(const PlanStep &step)
     } else {
         TsqlTranslator::refuse("statement", verb, s, 0);
     }
+    if (tables)
+        syncDateColumns();
     schemaChanged();
 }
 

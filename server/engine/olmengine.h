@@ -45,6 +45,11 @@ public:
     void commit();
     void rollback();
 
+    // Texts assigned to date/time columns are converted to the stored form by triggers of this
+    // connection. A bulk loader that writes only stored forms through handle() may turn them
+    // off: they cost it a trigger call and a strftime() per row and date column.
+    void setDateConversion(bool on);
+
     const QString &path() const { return mPath; }
     sqlite3 *handle() const { return mDb; }
 
@@ -55,6 +60,8 @@ private:
     void execSql(const char *sql);
     void loadCatalog();
     void schemaChanged();
+    void syncDateColumns();
+    void dropDateTriggers(const QString &table);
 
     std::shared_ptr<const Plan> planFor(const QString &sql);
     Plan compile(const QString &sql) const;
@@ -72,6 +79,7 @@ private:
     QString mPath;
     QString mDatabase;
     SqlFunctions::Session mSession;
+    bool mDateConversion = true;
     ObjectCatalog mCatalog;
     TsqlTranslator mTranslator{mCatalog};
     std::unique_ptr<StatementCache> mStatements;

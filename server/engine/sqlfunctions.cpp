@@ -165,6 +165,21 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultError(ctx, QStringLiteral("Embedded OLM server: unsupported type '%1' in CONVERT").arg(type));
 }
 
+void storeDateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    // Not only texts: a column of declared type datetime has NUMERIC affinity, so SQLite has
+    // already turned a written '20261213' into the integer 20261213; its digits are the text.
+    bool ok = false;
+    QDateTime dt = dateArg(ctx, argv[0], &ok);
+    if (!ok)
+        return;
+    if (argc > 1 && textArg(argv[1]) == QLatin1String("date"))
+        dt.setTime(QTime(0, 0));
+    resultText(ctx, dateTimeToStoreText(dt));
+}
+
 void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
 {
     resultText(ctx, dateTimeToStoreText(QDateTime::currentDateTime()));
@@ -382,6 +397,7 @@ void install(sqlite3 *db, Session *session)
     };
     const Entry entries[] = {
         {"olm_convert", -1, convertFunction, false}, {"olm_getdate", 0, getdateFunction, false},
+        {"olm_storedate", -1, storeDateFunction, false},
         {"raiserror", -1, raiserrorFunction, false}, {"olm_dateadd", -1, dateaddFunction, false},
         {"olm_datediff", -1, datediffFunction, false}, {"olm_datepart", -1, datepartFunction, false},
         {"olm_year", 1, partFunction<kYear>, false}, {"olm_month", 1, partFunction<kMonth>, false},

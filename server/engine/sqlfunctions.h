@@ -7,6 +7,9 @@ struct sqlite3;
 
 // The SQL functions the translated statements call (olm_convert, olm_getdate, raiserror, ...),
 // registered on each connection. Date texts are read by the connection's DATEFORMAT.
+// olm_storedate(value, type) is what a value becomes when assigned to a column of the T-SQL date
+// type 'date' or 'datetime' (datetime2 and smalldatetime read as datetime): the stored form
+// "yyyy-MM-dd HH:mm:ss.zzz", midnight for 'date'; NULL stays NULL, a text that is no date fails.
 namespace SqlFunctions {
 
 enum class DateOrder { Dmy, Mdy, Ymd };

@@ -499,6 +499,50 @@ bool ResultSet::locate(const QString &fieldName, const QVariant &value)
 
 // --- reading
 
+std::vector<double> ResultSet::storedSums(const std::vector<int> &fieldIndexes,
+                                          qsizetype except) const
+{
+    std::vector<double> totals(fieldIndexes.size(), 0.0);
+    // Only fields that have a stored column take part; slot maps each back to its total.
+    std::vector<int> columns;
+    std::vector<std::size_t> slot;
+    for (std::size_t i = 0; i < fieldIndexes.size(); ++i) {
+        const int column = mFields[std::size_t(fieldIndexes[i])].column;
+        if (column >= 0) {
+            columns.push_back(column);
+            slot.push_back(i);
+        }
+    }
+    std::vector<double> sums(columns.size(), 0.0);
+    const int *column = columns.data();
+    double *sum = sums.data();
+    const std::size_t n = columns.size();
+    // Row by row, as the rows lie in memory; two runs around the skipped record keep the test
+    // out of the loop.
+    const auto addRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype p = from; p < to; ++p) {
+            const Cell *row = mStore.row(mOrder[std::size_t(p)]);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Cell &c = row[column[i]];
+                if (c.tag == Cell::Real)
+                    sum[i] += c.d;
+                else if (c.tag != Cell::Null)
+                    sum[i] += c.toDouble();
+            }
+        }
+    };
+    const qsizetype rows = recordCount();
+    if (except < 0 || except >= rows) {
+        addRange(0, rows);
+    } else {
+        addRange(0, except);
+        addRange(except + 1, rows);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        totals[slot[i]] = sums[i];
+    return totals;
+}
+
 QVariant ResultSet::readField(int fieldIndex, qsizetype position, bool useBuffer) const
 {
     const FieldDef &def = mFields[std::size_t(fieldIndex)];

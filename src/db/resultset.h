@@ -167,6 +167,10 @@ public:
             return nullptr;
         return mStore.row(mOrder[std::size_t(position)]) + column;
     }
+    // Totals of stored numeric fields over all records but `except` (a footer adds the record
+    // being edited from its buffer), one per field, in one pass over the rows; text that is no
+    // number and nulls count as 0.
+    std::vector<double> storedSums(const std::vector<int> &fieldIndexes, qsizetype except = -1) const;
     // The lookup value of another result set: used by lookup fields of other result sets.
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField);
 

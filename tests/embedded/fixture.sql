@@ -17,6 +17,7 @@ CREATE TABLE dbo.t_fio (
 );
 CREATE NONCLUSTERED INDEX IX_fio_kafedra ON dbo.t_fio (id_kafedra);
 CREATE TABLE t_bind (id int IDENTITY(1,1) PRIMARY KEY, i int, r float, b bit, s nvarchar(50), bytes varbinary(max), d datetime);
+CREATE TABLE t_when (id int NULL, d datetime NULL, day date NULL);
 GO
 INSERT INTO t_kafedra (name, [group], rate, active, created) VALUES (N'Математики', 'A', 1.5, 1, '2020-09-01 00:00:00.000');
 INSERT INTO dbo.t_kafedra (name, [group], rate, active, created) VALUES ('Physics', 'B', 2.0, 0, '2021-02-15 10:30:00.000');

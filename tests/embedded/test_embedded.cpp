@@ -6,8 +6,11 @@
 #include "engine/olmengine.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
@@ -171,6 +174,65 @@ TEST_F(embedded_engine, ConvertReadsDatesBySessionFormat)
               QStringLiteral("Petrov"));
     EXPECT_EQ(errorOf(*mBackend, QStringLiteral("SELECT CONVERT(DATE, '31.02.1990')")),
               QStringLiteral("Conversion failed when converting date and/or time from character string."));
+}
+
+// Whatever form a date is written in, the column holds it as SQL Server would: in the one stored
+// form, so that texts compare as times.
+TEST_F(embedded_engine, DateColumnsStoreAssignedTextsInOneForm)
+{
+    struct Case
+    {
+        const char *format;
+        const char *statement; // %1: the text as a literal; '?' binds it
+        const char *text;
+        const char *stored; // d|day
+    };
+    const Case cases[] = {
+        {"dmy", "INSERT INTO t_when (id, d) VALUES (1, %1)", "2026-12-13T10:15:07", "2026-12-13 10:15:07.000|NULL"},
+        {"mdy", "INSERT INTO t_when (id, d) VALUES (1, %1)", "2026-12-13T10:15:07.5", "2026-12-13 10:15:07.500|NULL"},
+        {"dmy", "INSERT INTO t_when (id, d) VALUES (1, %1)", "13.12.2026 10:15:07", "2026-12-13 10:15:07.000|NULL"},
+        {"dmy", "INSERT INTO t_when (id, d) VALUES (1, %1)", "20261213", "2026-12-13 00:00:00.000|NULL"},
+        {"ymd", "INSERT INTO t_when (id, d) VALUES (1, %1)", "2020-09-01", "2020-09-01 00:00:00.000|NULL"},
+        {"dmy", "INSERT INTO t_when (id, d) VALUES (1, %1)", "2026-12-13 23:59:59.997", "2026-12-13 23:59:59.997|NULL"},
+        {"dmy", "INSERT INTO t_when (id, d) SELECT 1, %1", "2026-12-13T10:15:07", "2026-12-13 10:15:07.000|NULL"},
+        {"mdy", "INSERT INTO t_when (id, d) SELECT 1, %1", "12/13/2026 8:05", "2026-12-13 08:05:00.000|NULL"},
+        {"dmy", "INSERT INTO t_when (id) VALUES (1); UPDATE t_when SET d = %1", "01-02-2026", "2026-02-01 00:00:00.000|NULL"},
+        {"mdy", "INSERT INTO t_when (id) VALUES (1); UPDATE t_when SET d = %1", "01-02-2026", "2026-01-02 00:00:00.000|NULL"},
+        {"ymd", "INSERT INTO t_when (id) VALUES (1); UPDATE t_when SET d = %1", "26.12.13", "2026-12-13 00:00:00.000|NULL"},
+        {"dmy", "INSERT INTO t_when (id, d) VALUES (1, ?)", "13/12/2026 10:15", "2026-12-13 10:15:00.000|NULL"},
+        {"mdy", "INSERT INTO t_when (id) VALUES (1); UPDATE t_when SET d = ?", "2026-12-13T10:15:07", "2026-12-13 10:15:07.000|NULL"},
+        {"dmy", "INSERT INTO t_when (id, day) VALUES (1, %1)", "13.12.2026 10:15:07", "NULL|2026-12-13 00:00:00.000"},
+        {"dmy", "INSERT INTO t_when (id, day) VALUES (1, ?)", "2026-12-13 10:15:07.000", "NULL|2026-12-13 00:00:00.000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.statement) + " <- " + c.text);
+        const QString text = QString::fromUtf8(c.text);
+        QString sql = QString::fromUtf8(c.statement);
+        QVariantList params;
+        if (sql.contains(QLatin1Char('?')))
+            params.append(text);
+        else
+            sql = sql.arg(QLatin1Char('\'') + text + QLatin1Char('\''));
+        mBackend->exec(QStringLiteral("DELETE FROM t_when; SET DATEFORMAT ") + QLatin1String(c.format), {});
+        ASSERT_EQ(query(sql, params), QString());
+        EXPECT_EQ(query(QStringLiteral("SELECT d, day FROM t_when")), QString::fromUtf8(c.stored));
+    }
+
+    mBackend->exec(QStringLiteral("DELETE FROM t_when"), {});
+    EXPECT_EQ(errorOf(*mBackend, QStringLiteral("INSERT INTO t_when (id, d) VALUES (1, '2026-12-13 10:15'), (2, 'soon')")),
+              QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    EXPECT_EQ(errorOf(*mBackend, QStringLiteral("INSERT INTO t_when (id, d) VALUES (1, '31.02.2026')")),
+              QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    EXPECT_EQ(query(QStringLiteral("SELECT count(*) FROM t_when")), QStringLiteral("0"));
+    mBackend->exec(QStringLiteral("INSERT INTO t_when (id, d, day) VALUES (1, NULL, ?)"), {QVariant()});
+    EXPECT_EQ(query(QStringLiteral("SELECT d, day FROM t_when")), QStringLiteral("NULL|NULL"));
+
+    // A plain sqlite3 connection, as the tools open, has no olm_storedate and must still write.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(mPath).constData(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "UPDATE t_when SET d = '2026-12-13T10:15:07'", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
 }
 
 TEST_F(embedded_engine, CallsProcedures)

@@ -450,8 +450,9 @@ TEST_P(FixedClickTest, CellClickAllowsEditingByScheduleAndPlanFact)
     emit grid->view()->clicked(grid->model()->index(0, 2));
 
     EXPECT_EQ(grid->isReadOnly(), c.gridReadOnly);
-    if (!c.refused)
+    if (!c.refused) {
         EXPECT_EQ(grid->column(28).isReadOnly(), c.planFaktReadOnly);
+    }
     QList<RecordedMessage> expected;
     if (c.refused)
         expected << RecordedMessage{MessageKind::Information, text("Сообщение"),
@@ -850,6 +851,7 @@ TEST_F(FixedWindowTest, RendersAGroupsLoad)
     const QImage image = window->grab().toImage();
     EXPECT_FALSE(image.isNull());
     const QString path = qEnvironmentVariable("ZELK_FIXED_SCREENSHOT");
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         EXPECT_TRUE(image.save(path));
+    }
 }

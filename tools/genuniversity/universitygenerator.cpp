@@ -328,6 +328,7 @@ UniversityGenerator::Counts UniversityGenerator::generate()
 
     buildServerDatabase(mOptions.path);
     const auto engine = OlmEngine::open(mOptions.path);
+    engine->setDateConversion(false); // every date below is written in the stored form
     sqlite3 *db = engine->handle();
     execRaw(db, "PRAGMA synchronous = OFF");
     execRaw(db, "BEGIN");
