@@ -12,8 +12,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -44,19 +42,7 @@ protected:
         return window;
     }
 
-    QStringList sent()
-    {
-        QFile f(tracePath);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList all;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.contains(QStringLiteral("sql")))
-                all << o.value(QStringLiteral("sql")).toString();
-        }
-        return all;
-    }
+    QStringList sent() { return tracedStatements(tracePath); }
 
     TestDir dir;
     TestDatabase db{};

@@ -15,9 +15,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QKeyEvent>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,21 +84,7 @@ protected:
     }
 
     // Statements sent through the program's connection since the last call.
-    QStringList sent()
-    {
-        QFile f(tracePath);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList all;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.contains(QStringLiteral("sql")))
-                all << o.value(QStringLiteral("sql")).toString();
-        }
-        const QStringList fresh = all.mid(seen);
-        seen = int(all.size());
-        return fresh;
-    }
+    QStringList sent() { return tracedStatements(tracePath, &seen); }
 
     // The arguments of the last user check, as the server received them.
     QStringList lastCall()
@@ -125,7 +109,7 @@ protected:
     TestDir dir;
     QString dbPath;
     QString tracePath;
-    int seen = 0;
+    qint64 seen = 0;
     Connection admin;
     TDM dm;
     SessionContext session;

@@ -9,8 +9,6 @@
 #include "testdb.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -57,27 +55,14 @@ protected:
     }
 
     // Statements sent since the last call.
-    QStringList sent()
-    {
-        QFile f(tracePath);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList all;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.contains(QStringLiteral("sql")))
-                all << o.value(QStringLiteral("sql")).toString();
-        }
-        const QStringList fresh = all.mid(seen);
-        seen = int(all.size());
-        return fresh;
-    }
+    QStringList sent() { return tracedStatements(tracePath, &seen); }
 
     QVariant stored(const QString &sql) { return dm.ADOCon.scalar(sql); }
 
     TestDir dir;
     TestDatabase db{};
     QString tracePath;
-    int seen = 0;
+    qint64 seen = 0;
     FakeWindow window;
     TDM dm;
 };

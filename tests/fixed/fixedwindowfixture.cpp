@@ -5,8 +5,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 void FixedWindowTest::SetUp()
 {
@@ -49,18 +47,7 @@ void FixedWindowTest::openWindow(int user)
 
 QStringList FixedWindowTest::takeStatements()
 {
-    QFile file(mTracePath);
-    QStringList statements;
-    if (!file.open(QIODevice::ReadOnly))
-        return statements;
-    file.seek(mTraceRead);
-    while (!file.atEnd()) {
-        const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
-        if (line.contains(QStringLiteral("sql")))
-            statements << line.value(QStringLiteral("sql")).toString();
-    }
-    mTraceRead = file.pos();
-    return statements;
+    return tracedStatements(mTracePath, &mTraceRead);
 }
 
 void FixedWindowTest::userPicks(DBLookupComboboxEh *selector, int key)

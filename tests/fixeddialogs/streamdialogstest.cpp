@@ -17,8 +17,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -172,20 +170,7 @@ protected:
     }
 
     // Statements sent by the program since the last call.
-    QStringList sent()
-    {
-        QFile f(mTracePath);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList all;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.contains(QStringLiteral("sql")))
-                all << o.value(QStringLiteral("sql")).toString();
-        }
-        const QStringList fresh = all.mid(mSeen);
-        mSeen = int(all.size());
-        return fresh;
-    }
+    QStringList sent() { return tracedStatements(mTracePath, &mSeen); }
 
     QString refreshGrid() const
     {
@@ -195,7 +180,7 @@ protected:
     TestDir mDir;
     QString mPath;
     QString mTracePath;
-    int mSeen = 0;
+    qint64 mSeen = 0;
 
     MessageRecorder messages;
     Connection checker; // reads and prepares the database behind the program's back
