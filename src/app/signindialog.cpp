@@ -14,6 +14,7 @@
 #include "widgets/actionguard.h"
 #include "widgets/messageservice.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFormLayout>
@@ -136,7 +137,6 @@ TForm7::TForm7(Connection &connection, ResultSet &scratch, SessionContext &sessi
     Label1 = new QLabel(this);
     Label1->setAccessibleName(QStringLiteral("Версия"));
     RzLabel1 = new BlinkingLabel(this);
-    RzLabel1->setAccessibleName(QStringLiteral("Состояние"));
     RzLabel1->setWordWrap(true);
     RzLabel1->setAlignment(Qt::AlignCenter);
 
@@ -195,6 +195,9 @@ QString TForm7::statusText() const
 void TForm7::setStatus(const QString &text)
 {
     RzLabel1->setText(text);
+    QAccessibleEvent announce(RzLabel1, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&announce);
+    emit statusShown(text);
 }
 
 QString TForm7::userCheckStatement(const QString &newPasswordArgument) const

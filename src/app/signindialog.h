@@ -73,6 +73,11 @@ public:
 
     QString statusText() const;
 
+signals:
+    // Each text the status label is given, in order, also one a later step replaces at once;
+    // screen readers announce it.
+    void statusShown(const QString &text);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;

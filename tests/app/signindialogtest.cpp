@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QGroupBox>
 #include <QTest>
 
@@ -311,7 +312,11 @@ TEST_F(SignInTest, FailedFirstConnectionEndsInTheUserCheckFailure)
     writeCredentials(encodeCredentials({QStringLiteral("zelk_tech"), QStringLiteral("wrong"),
                                         QStringLiteral("OLM"), QStringLiteral("embedded")}));
     auto d = dialog();
+    QSignalSpy statuses(d.get(), &TForm7::statusShown);
     click(*d);
+    // The connection's error is shown first, without the file's login in it.
+    ASSERT_EQ(statuses.count(), 2);
+    EXPECT_EQ(statuses[0][0].toString(), QStringLiteral("Login failed for user ''."));
     EXPECT_NE(d->result(), QDialog::Accepted);
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages()[0].kind, MessageKind::Plain);
