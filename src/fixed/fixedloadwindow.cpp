@@ -104,15 +104,18 @@ class LoadGridTitles : public QObject
 {
 public:
     LoadGridTitles(GridHeaderView *header, QList<int> levelColumns, QList<int> markedColumns)
-        : QObject(header), mHeader(header), mLevel(std::move(levelColumns)), mMarked(std::move(markedColumns))
+        : QObject(header), mHeader(header), mViewport(header->viewport()), mLevel(std::move(levelColumns)),
+          mMarked(std::move(markedColumns))
     {
-        header->viewport()->installEventFilter(this);
+        mViewport->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != mHeader->viewport() || event->type() != QEvent::Paint)
+        // The viewport is kept from the start: its events also arrive while the header is
+        // being destroyed, when the header can no longer be asked for it.
+        if (event->type() != QEvent::Paint || watched != mViewport)
             return false;
         paint();
         return true;
@@ -162,6 +165,7 @@ private:
     }
 
     GridHeaderView *mHeader;
+    QWidget *mViewport;
     QList<int> mLevel;
     QList<int> mMarked;
 };
