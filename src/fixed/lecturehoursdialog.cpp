@@ -103,12 +103,7 @@ void TForm6::showEvent(QShowEvent *event)
 void TForm6::FormShow()
 {
     ResultSet &record = mOwner.dm().ADOQ_ZELK;
-    LabelKafedra->setText(mOwner.DBLookupComboboxEh1->text());
-    LabelYear->setText(mOwner.DBLookupComboboxEh2->text() + QStringLiteral("     ") +
-                       mOwner.DBLookupComboboxEh4->text());
-    LabelFaculty->setText(mOwner.DBLookupComboboxEh5->text());
-    LabelDiscipline->setText(mOwner.DBLookupComboboxEh6->text());
-    LabelTeacher->setText(record.field(QStringLiteral("tfio")).asString());
+    fillStreamHeader(mOwner, LabelKafedra, LabelYear, LabelFaculty, LabelDiscipline, LabelTeacher);
     RzEdit1->setText(record.field(QStringLiteral("n_lk")).asString());
 
     GroupsFromList = QStringList();

@@ -166,6 +166,17 @@ void execExec(TForm1 &owner, const QString &sql)
     exec.execSql();
 }
 
+void fillStreamHeader(TForm1 &owner, QLabel *kafedra, QLabel *year, QLabel *faculty,
+                      QLabel *discipline, QLabel *teacher)
+{
+    kafedra->setText(owner.DBLookupComboboxEh1->text());
+    year->setText(owner.DBLookupComboboxEh2->text() + QStringLiteral("     ") +
+                  owner.DBLookupComboboxEh4->text());
+    faculty->setText(owner.DBLookupComboboxEh5->text());
+    discipline->setText(owner.DBLookupComboboxEh6->text());
+    teacher->setText(owner.dm().ADOQ_ZELK.field(QStringLiteral("tfio")).asString());
+}
+
 } // namespace StreamGroups
 
 using namespace StreamGroups;
@@ -242,14 +253,8 @@ void TForm5::showEvent(QShowEvent *event)
 
 void TForm5::fillHeader()
 {
-    ResultSet &record = mOwner.dm().ADOQ_ZELK;
-    LabelKafedra->setText(mOwner.DBLookupComboboxEh1->text());
-    LabelYear->setText(mOwner.DBLookupComboboxEh2->text() + QStringLiteral("     ") +
-                       mOwner.DBLookupComboboxEh4->text());
-    LabelFaculty->setText(mOwner.DBLookupComboboxEh5->text());
-    LabelDiscipline->setText(mOwner.DBLookupComboboxEh6->text());
-    LabelTeacher->setText(record.field(QStringLiteral("tfio")).asString());
-    LabelLectures->setText(record.field(QStringLiteral("n_lk")).asString());
+    fillStreamHeader(mOwner, LabelKafedra, LabelYear, LabelFaculty, LabelDiscipline, LabelTeacher);
+    LabelLectures->setText(mOwner.dm().ADOQ_ZELK.field(QStringLiteral("n_lk")).asString());
 }
 
 void TForm5::FormShow()

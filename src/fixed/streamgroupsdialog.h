@@ -38,6 +38,10 @@ void setUpWindow(QDialog &dialog, const QString &caption);
 void centreOnScreen(QDialog &dialog);
 
 QLabel *boldCaption(const QString &text, QWidget *parent);
+// The header the two stream dialogs share: department, year and semester, faculty, discipline
+// from the window's selectors, and the teacher of its current load record.
+void fillStreamHeader(TForm1 &owner, QLabel *kafedra, QLabel *year, QLabel *faculty,
+                      QLabel *discipline, QLabel *teacher);
 // A row of the header: the bold caption on the left, the value (returned) on the right.
 QLabel *addHeaderRow(QGridLayout &grid, const QString &caption, QWidget *parent);
 
