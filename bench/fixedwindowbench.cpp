@@ -15,11 +15,11 @@
 
 #include "universitygenerator.h"
 
-#include "app/sessioncontext.h"
+#include "data/sessioncontext.h"
 #include "data/datamodule.h"
 #include "db/dberror.h"
 #include "fixed/fixedloadwindow.h"
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 #include "widgets/messageservice.h"
 
@@ -113,9 +113,9 @@ double percentile(std::vector<double> values, double p)
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
-QList<QVariantList> rows(TDM &dm, const QString &sql)
+QList<QVariantList> rows(DataModule &dm, const QString &sql)
 {
-    ResultSet set(dm.ADOCon, QStringLiteral("bench"));
+    ResultSet set(dm.connection, QStringLiteral("bench"));
     set.setSql(sql);
     set.open();
     QList<QVariantList> result;
@@ -131,7 +131,7 @@ QList<QVariantList> rows(TDM &dm, const QString &sql)
 class Driver
 {
 public:
-    Driver(TDM &dm, TForm1 &window, MessageRecorder &messages)
+    Driver(DataModule &dm, FixedLoadWindow &window, MessageRecorder &messages)
         : mDM(dm), mWindow(window), mMessages(messages)
     {
     }
@@ -148,24 +148,24 @@ public:
         mGroupOnly = groupOnly;
         mFailure.clear();
         const bool reached =
-            pick(Department, mWindow.DBLookupComboboxEh1, t.department, mDM.ADOQ_t_fio) &&
-            pick(HalfYear, mWindow.DBLookupComboboxEh3, t.halfYear, mDM.ADOQ_semestr) &&
-            pick(Semester, mWindow.DBLookupComboboxEh4, t.semester, mDM.ADOQ_faculty) &&
-            pick(Faculty, mWindow.DBLookupComboboxEh5, t.faculty, mDM.ADOQ_discipline) &&
-            pick(Discipline, mWindow.DBLookupComboboxEh6, disciplineRow(t), mDM.ADOQ_examination) &&
-            pick(ControlForm, mWindow.DBLookupComboboxEh8, t.controlForm, mDM.ADOQ_group) &&
-            pick(groupOnly ? GroupOfThirty : Group, mWindow.DBLookupComboboxEh7, t.group,
-                 mDM.ADOQ_ZELK, true);
+            pick(Department, mWindow.departmentBox, t.department, mDM.teachers) &&
+            pick(HalfYear, mWindow.halfYearBox, t.halfYear, mDM.semesters) &&
+            pick(Semester, mWindow.semesterBox, t.semester, mDM.faculties) &&
+            pick(Faculty, mWindow.facultyBox, t.faculty, mDM.disciplines) &&
+            pick(Discipline, mWindow.disciplineBox, disciplineRow(t), mDM.controlForms) &&
+            pick(ControlForm, mWindow.controlFormBox, t.controlForm, mDM.groups) &&
+            pick(groupOnly ? GroupOfThirty : Group, mWindow.groupBox, t.group,
+                 mDM.loadRecords, true);
         if (!reached)
             return false;
-        const int educSh = mDM.ADOQ_group.field(QStringLiteral("id_educ_sh")).asInteger();
+        const int educSh = mDM.groups.field(QStringLiteral("id_educ_sh")).asInteger();
         if (educSh != t.educSh)
             return fail(QStringLiteral("the group list chose curriculum row %1, not %2")
                             .arg(educSh)
                             .arg(t.educSh));
-        if (mDM.ADOQ_ZELK.recordCount() != t.records)
+        if (mDM.loadRecords.recordCount() != t.records)
             return fail(QStringLiteral("the grid shows %1 records, not %2")
-                            .arg(mDM.ADOQ_ZELK.recordCount())
+                            .arg(mDM.loadRecords.recordCount())
                             .arg(t.records));
         return true;
     }
@@ -175,14 +175,14 @@ public:
         const double cpu = threadCpuMs();
         QElapsedTimer timer;
         timer.start();
-        mWindow.RzBitBtn4->click();
+        mWindow.refreshButton->click();
         const qint64 handled = timer.nsecsElapsed();
         QCoreApplication::processEvents();
         const qint64 total = timer.nsecsElapsed();
         figures[RefreshOfThirty].ms.push_back(double(total) / 1e6);
         figures[RefreshOfThirty].eventsMs.push_back(double(total - handled) / 1e6);
         figures[RefreshOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
-        figures[RefreshOfThirty].rows.push_back(mDM.ADOQ_ZELK.recordCount());
+        figures[RefreshOfThirty].rows.push_back(mDM.loadRecords.recordCount());
         checkMessages();
     }
 
@@ -193,7 +193,7 @@ private:
     // discipline and its credits once the list is filled.
     QVariant disciplineRow(const Target &t)
     {
-        ResultSet &list = mDM.ADOQ_discipline;
+        ResultSet &list = mDM.disciplines;
         const int id = list.fieldIndex(QStringLiteral("id_discipline"));
         const int krdt = list.fieldIndex(QStringLiteral("Krdt"));
         const int row = list.fieldIndex(QStringLiteral("row"));
@@ -206,7 +206,7 @@ private:
         return {};
     }
 
-    bool pick(Step step, DBLookupComboboxEh *selector, const QVariant &key, ResultSet &filled,
+    bool pick(Step step, LookupBox *selector, const QVariant &key, ResultSet &filled,
               bool last = false)
     {
         if (key.isNull())
@@ -264,8 +264,8 @@ private:
         return false;
     }
 
-    TDM &mDM;
-    TForm1 &mWindow;
+    DataModule &mDM;
+    FixedLoadWindow &mWindow;
     MessageRecorder &mMessages;
     bool mRecord = false;
     bool mGroupOnly = false;
@@ -284,7 +284,7 @@ Target targetOf(const QVariantList &r)
 
 // Copies the target's load records to other teachers of its department until it holds `count`;
 // returns how many it holds then.
-int addShares(TDM &dm, const Target &t, int count)
+int addShares(DataModule &dm, const Target &t, int count)
 {
     const QList<QVariantList> existing =
         rows(dm, QStringLiteral("SELECT id_zelk FROM ZELK WHERE id_educ_sh = %1 AND id_group = %2")
@@ -301,17 +301,17 @@ int addShares(TDM &dm, const Target &t, int count)
         "rucov, indivKonsult, groupKonsult, srsPriemKontrol, interactive, online, "
         "offline, rec_ruk_kontrrab, isKPV, id_type_chasov, plan_fakt, id_ebe_var, "
         "beg_nedel, end_nedel, Vedomost, OLM_user, OLM_update");
-    dm.ADOCon.begin();
+    dm.connection.begin();
     int held = int(existing.size());
     for (int k = 0; held < count; ++k, ++held) {
-        dm.ADOCon.execute(
+        dm.connection.execute(
             QStringLiteral(
                 "INSERT INTO ZELK (id_educ_sh, id_teacher, id_group, %1) SELECT id_educ_sh, %2, "
                 "id_group, %1 FROM ZELK WHERE id_zelk = %3")
                 .arg(kCopied, teachers[k % teachers.size()].value(0).toString(),
                      existing[k % existing.size()].value(0).toString()));
     }
-    dm.ADOCon.commit();
+    dm.connection.commit();
     return held;
 }
 
@@ -362,25 +362,25 @@ int main(int argc, char **argv)
         }
 
         // As after sign-in as admin and the main window's first show.
-        TDM dm;
-        dm.ADOCon.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
+        DataModule dm;
+        dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
                         QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
-        dm.ADOCon.execute(QStringLiteral("SET DATEFORMAT dmy"));
+        dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         SessionContext session;
         session.id_olm_user = kAdminLogin;
         session.OLM_User = QStringLiteral("admin");
         session.V_GetCurrentAcademicIdYear =
-            dm.ADOCon.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
+            dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
                 .toInt();
         const int year = session.V_GetCurrentAcademicIdYear;
-        dm.ADOQ_Kafedra.setSql(
+        dm.departments.setSql(
             QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
                            "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
                 .arg(kAdminLogin));
-        dm.ADOQ_Kafedra.open();
+        dm.departments.open();
         for (ResultSet *list :
-             {&dm.ADOQ_year, &dm.ADOQ_WS, &dm.ADOQ_plan_fakt, &dm.ADOQ_TypeChasov})
+             {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes})
             list->open();
 
         // Every current-year curriculum row of every group that has load records.
@@ -445,8 +445,7 @@ int main(int argc, char **argv)
 
         MessageRecorder messages;
         timer.restart();
-        auto *window = new TForm1(dm, session);
-        Form1 = window;
+        auto *window = new FixedLoadWindow(dm, session);
         window->runDialog = [](QDialog &) {};
         window->resize(1400, 860);
         window->show();

@@ -79,9 +79,9 @@ int signIn(int argc, char **argv, const QString &programDir)
     QApplication::setApplicationName(QStringLiteral("ZELK"));
     QTranslator translator;
     installTranslator(translator);
-    TDM dm;
+    DataModule dm;
     SessionContext session;
-    TForm7 dialog(dm.ADOCon, dm.ADOQ_Exec, session, environment(programDir));
+    SignInDialog dialog(dm.connection, dm.scratch, session, environment(programDir));
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return 1;
@@ -98,17 +98,17 @@ int mainWindow(int argc, char **argv, const QString &programDir)
     QTranslator translator;
     installTranslator(translator);
     MessageRecorder messages;
-    TDM dm;
     QElapsedTimer pressed;
-    TForm4 window(dm, [&](TForm4 &w) {
-        TForm7 dialog(dm.ADOCon, dm.ADOQ_Exec, w, environment(programDir), &w);
+    MainWindow window([&](MainWindow &w) {
+        SignInDialog dialog(w.dataModule().connection, w.dataModule().scratch, w,
+                            environment(programDir), &w);
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog))
             return false;
-        dialog.Login_Edit->setText(QStringLiteral("admin"));
-        dialog.Password_Edit->setText(QStringLiteral("Admin2026"));
+        dialog.loginEdit->setText(QStringLiteral("admin"));
+        dialog.passwordEdit->setText(QStringLiteral("Admin2026"));
         pressed.start();
-        dialog.SpeedButton2Click();
+        dialog.signIn();
         return dialog.result() == QDialog::Accepted;
     });
     if (!window.isSignedIn()) {
@@ -116,9 +116,6 @@ int mainWindow(int argc, char **argv, const QString &programDir)
             std::fprintf(stderr, "%s\n", qPrintable(m.text));
         return 1;
     }
-    TDM2 dm2(dm);
-    window.setElectiveData(&dm2);
-    dm.setSession(&window);
     window.showMaximized();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;

@@ -1,6 +1,4 @@
 #include "app/mainwindow.h"
-#include "data/datamodule.h"
-#include "data/electivedatamodule.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -20,18 +18,11 @@ int main(int argc, char *argv[])
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    TDM dm;
-    DM = &dm;
-    TForm4 form4(dm);
-    Form4 = &form4;
-    if (!form4.isSignedIn())
+    MainWindow mainWindow;
+    if (!mainWindow.isSignedIn())
         return 0;
-    TDM2 dm2(dm);
-    DM2 = &dm2;
-    form4.setElectiveData(&dm2);
-    dm.setSession(&form4);
     // Without a window manager (a bare X server) maximising does nothing: start at the screen's size.
-    form4.setGeometry(form4.screen()->availableGeometry());
-    form4.showMaximized();
+    mainWindow.setGeometry(mainWindow.screen()->availableGeometry());
+    mainWindow.showMaximized();
     return QApplication::exec();
 }

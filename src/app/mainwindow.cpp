@@ -17,12 +17,13 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-TForm4 *Form4 = nullptr;
-
-TForm4::TForm4(TDM &dm, SignIn signIn, QWidget *parent)
-    : QMainWindow(parent), ADOQ_photo(dm.ADOCon, QStringLiteral("ADOQ_photo"), this), mDM(dm)
+MainWindow::MainWindow(SignIn signIn, QWidget *parent)
+    : QMainWindow(parent),
+      mDataModule(std::make_unique<DataModule>()),
+      mDM(*mDataModule),
+      photoRecord(mDM.connection, QStringLiteral("photoRecord"), this)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Расчёт распределение нагрузки кафедры"));
 
     mdiArea = new QMdiArea(this);
@@ -38,16 +39,18 @@ TForm4::TForm4(TDM &dm, SignIn signIn, QWidget *parent)
     splitter->setSizes({leftPanel->sizeHint().width(), 1000});
     setCentralWidget(splitter);
 
-    FormCreate(signIn);
+    signInOnCreate(signIn);
+    if (mSignedIn)
+        mElectiveData = std::make_unique<ElectiveDataModule>(mDM);
 }
 
-TForm4::~TForm4()
+MainWindow::~MainWindow()
 {
-    if (Form4 == this)
-        Form4 = nullptr;
+    // The work windows use the data modules: they go first.
+    delete mdiArea;
 }
 
-QPushButton *TForm4::addButton(const QString &caption)
+QPushButton *MainWindow::addButton(const QString &caption)
 {
     auto *button = new QPushButton(caption);
     button->setAccessibleName(caption);
@@ -55,77 +58,77 @@ QPushButton *TForm4::addButton(const QString &caption)
     return button;
 }
 
-QWidget *TForm4::createLeftPanel()
+QWidget *MainWindow::createLeftPanel()
 {
     auto *panel = new QWidget;
     panel->setMinimumWidth(40);
     panel->setAccessibleName(QStringLiteral("Панель кнопок"));
 
-    RzPanel1 = new QLabel(panel);
-    RzPanel1->setAccessibleName(QStringLiteral("Пользователь"));
-    RzPanel1->setWordWrap(true);
-    RzPanel1->setAlignment(Qt::AlignCenter);
-    RzPanel1->setMinimumHeight(48);
-    RzPanel1->setStyleSheet(QStringLiteral(
+    userNameLabel = new QLabel(panel);
+    userNameLabel->setAccessibleName(QStringLiteral("Пользователь"));
+    userNameLabel->setWordWrap(true);
+    userNameLabel->setAlignment(Qt::AlignCenter);
+    userNameLabel->setMinimumHeight(48);
+    userNameLabel->setStyleSheet(QStringLiteral(
         "QLabel { color: white; font-weight: bold; padding: 6px;"
         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f4e8c, stop:1 #6d9ad6); }"));
 
-    RzBitBtn2 = addButton(QStringLiteral("Нагрузка на дисциплины \n(фиксированные предметы)"));
-    RzBitBtn3 = addButton(QStringLiteral("Нагрузка на \nдисциплины по выбору\n(регистрируемые предметы)"));
-    RzBitBtn8 = addButton(QStringLiteral("Должности ППС"));
-    RzBitBtn9 = addButton(QStringLiteral("Дополнительная \nнагрузка"));
-    RzBitBtn6 = addButton(QStringLiteral("Отчеты  кафедры"));
-    RzBitBtn7 = addButton(QStringLiteral("Отчет индивидуальный план преподавателя"));
-    RzBitBtn10 = addButton(QStringLiteral("График распределения\nнагрузки кафедр"));
-    RzBitBtn1 = addButton(QStringLiteral("Закрыть программу"));
-    RzBitBtn7->setStyleSheet(QStringLiteral("text-align: center;"));
+    fixedLoadButton = addButton(QStringLiteral("Нагрузка на дисциплины \n(фиксированные предметы)"));
+    electiveLoadButton = addButton(QStringLiteral("Нагрузка на \nдисциплины по выбору\n(регистрируемые предметы)"));
+    staffButton = addButton(QStringLiteral("Должности ППС"));
+    additionalLoadButton = addButton(QStringLiteral("Дополнительная \nнагрузка"));
+    departmentReportsButton = addButton(QStringLiteral("Отчеты  кафедры"));
+    individualPlanButton = addButton(QStringLiteral("Отчет индивидуальный план преподавателя"));
+    scheduleButton = addButton(QStringLiteral("График распределения\nнагрузки кафедр"));
+    closeButton = addButton(QStringLiteral("Закрыть программу"));
+    individualPlanButton->setStyleSheet(QStringLiteral("text-align: center;"));
 
-    cxDBImage1 = new QLabel(panel);
-    cxDBImage1->setAccessibleName(QStringLiteral("Фотография"));
-    cxDBImage1->setAlignment(Qt::AlignCenter);
-    cxDBImage1->setMinimumHeight(120);
+    photoLabel = new QLabel(panel);
+    photoLabel->setAccessibleName(QStringLiteral("Фотография"));
+    photoLabel->setAlignment(Qt::AlignCenter);
+    photoLabel->setMinimumHeight(120);
 
     auto *layout = new QVBoxLayout(panel);
-    layout->addWidget(RzPanel1);
-    for (QPushButton *b : {RzBitBtn2, RzBitBtn3, RzBitBtn8, RzBitBtn9, RzBitBtn6, RzBitBtn7, RzBitBtn10})
+    layout->addWidget(userNameLabel);
+    for (QPushButton *b : {fixedLoadButton, electiveLoadButton, staffButton, additionalLoadButton, departmentReportsButton, individualPlanButton, scheduleButton})
         layout->addWidget(b);
-    layout->addWidget(cxDBImage1, 1);
-    layout->addWidget(RzBitBtn1);
+    layout->addWidget(photoLabel, 1);
+    layout->addWidget(closeButton);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, &QWidget::close);
-    connectGuarded(RzBitBtn2, this, [this] { RzBitBtn2Click(); });
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connectGuarded(fixedLoadButton, this, [this] { openFixedLoadWindow(); });
     return panel;
 }
 
-void TForm4::FormCreate(const SignIn &signIn)
+void MainWindow::signInOnCreate(const SignIn &signIn)
 {
     if (signIn) {
         mSignedIn = signIn(*this);
         return;
     }
-    TForm7 dialog(mDM.ADOCon, mDM.ADOQ_Exec, *this, SignInEnvironment::current(), this);
+    SignInDialog dialog(mDM.connection, mDM.scratch, *this, SignInEnvironment::current(), this);
     mSignedIn = dialog.exec() == QDialog::Accepted;
 }
 
-void TForm4::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (mShown)
         return;
     mShown = true;
-    guarded(this, [this] { FormShow(); });
+    guarded(this, [this] { onShow(); });
 }
 
-QVariant TForm4::firstValue(const QString &sql, const QString &column)
+QVariant MainWindow::firstValue(const QString &sql, const QString &column)
 {
-    ResultSet &exec = mDM.ADOQ_Exec;
+    ResultSet &exec = mDM.scratch;
     exec.close();
     exec.setSql(sql);
     exec.open();
     return exec.field(column).value();
 }
 
-void TForm4::FormShow()
+void MainWindow::onShow()
 {
     const QString user = QString::number(id_olm_user);
     pps_1_1.clear();
@@ -136,9 +139,9 @@ void TForm4::FormShow()
     OLM29 = firstValue(QStringLiteral("exec SP_user_prog  @id_OLM_user=%1, @id_prog_list=29").arg(user),
                        QStringLiteral("securitys"))
                 .toInt();
-    RzBitBtn10->setVisible(OLM29 > 0);
+    scheduleButton->setVisible(OLM29 > 0);
 
-    RzPanel1->setText(
+    userNameLabel->setText(
         firstValue(QStringLiteral("SELECT dbo.t_fio.s_t_fio FROM dbo.OLMTeacher INNER JOIN dbo.t_fio ON "
                                   "dbo.OLMTeacher.id_teacher = dbo.t_fio.id_teacher WHERE "
                                   "dbo.OLMTeacher.id_olm_login =%1")
@@ -161,63 +164,68 @@ void TForm4::FormShow()
                                           QStringLiteral("id_ws"))
                                    .toInt();
 
-    mDM.ADOQ_Kafedra.close();
-    mDM.ADOQ_Kafedra.setSql(
+    mDM.departments.close();
+    mDM.departments.setSql(
         QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra WHERE "
                        "User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND User_Kafedra.id_login =%1 "
                        "ORDER BY Kafedra.f1")
             .arg(user));
-    mDM.ADOQ_Kafedra.open();
+    mDM.departments.open();
 
-    mDM.ADOQ_year.open();
-    mDM.ADOQ_WS.open();
-    mDM.ADOQ_bk.open();
-    mDM.ADOQ_plan_fakt.open();
-    mDM.ADOQ_TypeChasov.open();
-    if (mDM2)
-        mDM2->ADOQ_vid_zaniatiy.open();
+    mDM.years.open();
+    mDM.halfYears.open();
+    mDM.gradingScales.open();
+    mDM.planFactStates.open();
+    mDM.hourTypes.open();
+    if (mElectiveData)
+        mElectiveData->classKinds.open();
 
-    ADOQ_photo.close();
-    ADOQ_photo.setSql(
+    photoRecord.close();
+    photoRecord.setSql(
         QStringLiteral("SELECT dbo.OLMTeacher.id_olm_login, dbo.teacher.p26, dbo.teacher.p27, "
                        "dbo.teacher.p28, dbo.Photo.photo FROM dbo.OLMTeacher INNER JOIN dbo.teacher ON "
                        "dbo.OLMTeacher.id_teacher = dbo.teacher.id_teacher LEFT OUTER JOIN dbo.Photo ON "
                        "dbo.OLMTeacher.id_teacher = dbo.Photo.id_teacher WHERE "
                        "dbo.OLMTeacher.id_olm_login =%1")
             .arg(user));
-    ADOQ_photo.open();
+    photoRecord.open();
     showPhoto();
 }
 
-void TForm4::RzBitBtn2Click()
+FixedLoadWindow *MainWindow::fixedLoadWindow() const
 {
-    if (Form1) {
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(Form1->parentWidget()))
+    return mFixedLoadWindow;
+}
+
+void MainWindow::openFixedLoadWindow()
+{
+    if (mFixedLoadWindow) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(mFixedLoadWindow->parentWidget()))
             mdiArea->setActiveSubWindow(frame);
-        Form1->setWindowTitle(RzBitBtn2->text());
-        Form1->setFocus();
+        mFixedLoadWindow->setWindowTitle(fixedLoadButton->text());
+        mFixedLoadWindow->setFocus();
         return;
     }
-    Form1 = new TForm1(mDM, *this);
-    Form1->setWindowTitle(RzBitBtn2->text());
+    mFixedLoadWindow = new FixedLoadWindow(mDM, *this);
+    mFixedLoadWindow->setWindowTitle(fixedLoadButton->text());
     QMdiSubWindow *frame = mdiArea->addSubWindow(
-        Form1, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        mFixedLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     frame->showMaximized();
 }
 
-void TForm4::showPhoto()
+void MainWindow::showPhoto()
 {
     QPixmap photo;
-    if (ADOQ_photo.isActive() && !ADOQ_photo.isEmpty())
-        photo.loadFromData(ADOQ_photo.field(QStringLiteral("photo")).asBytes());
+    if (photoRecord.isActive() && !photoRecord.isEmpty())
+        photo.loadFromData(photoRecord.field(QStringLiteral("photo")).asBytes());
     if (photo.isNull()) {
-        cxDBImage1->clear();
+        photoLabel->clear();
         return;
     }
-    cxDBImage1->setPixmap(photo.scaled(200, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    photoLabel->setPixmap(photo.scaled(200, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-void TForm4::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Each open child window may refuse (the fixed-discipline window does when its pending
     // edits cannot be posted).

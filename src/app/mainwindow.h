@@ -1,76 +1,82 @@
 #pragma once
 
-#include "sessioncontext.h"
+#include "data/sessioncontext.h"
 
-#include "data/fixedselection.h"
 #include "db/resultset.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QMdiArea;
 class QPushButton;
 class QSplitter;
-class TDM;
-class TDM2;
+class DataModule;
+class FixedLoadWindow;
+class ElectiveDataModule;
 
 // The main window (Form4): the frame that hosts the two load windows and opens every other
 // window, and the holder of the session context that all windows read. It only routes; each
 // window keeps its own rules.
-class TForm4 : public QMainWindow, public SessionContext, public SessionInfo
+class MainWindow : public QMainWindow, public SessionContext
 {
     Q_OBJECT
 public:
     // Runs sign-in for the window being created; true when the user signed in. The default
     // shows the sign-in dialog modally.
-    using SignIn = std::function<bool(TForm4 &)>;
+    using SignIn = std::function<bool(MainWindow &)>;
 
-    explicit TForm4(TDM &dm, SignIn signIn = {}, QWidget *parent = nullptr);
-    ~TForm4() override;
+    // Creates the shared data module, then signs in; the elective data module follows a
+    // successful sign-in.
+    explicit MainWindow(SignIn signIn = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     bool isSignedIn() const { return mSignedIn; }
-    void setElectiveData(TDM2 *dm2) { mDM2 = dm2; }
+    // The data modules the main window owns and hands to every window it opens. The elective
+    // one exists only once the user has signed in.
+    DataModule &dataModule() const { return *mDataModule; }
+    ElectiveDataModule *electiveData() const { return mElectiveData.get(); }
 
     // Loads the session context and opens the shared lists; runs on the first show.
-    void FormShow();
+    void onShow();
     // Opens the fixed-discipline load window, or brings the open one forward.
-    void RzBitBtn2Click();
+    void openFixedLoadWindow();
 
-    QString olmUser() const override { return OLM_User; }
+    // The fixed-discipline load window while it is open, else null.
+    FixedLoadWindow *fixedLoadWindow() const;
 
-    QLabel *RzPanel1 = nullptr;    // the user's name
-    QPushButton *RzBitBtn2 = nullptr; // fixed-discipline load
-    QPushButton *RzBitBtn3 = nullptr; // elective load
-    QPushButton *RzBitBtn8 = nullptr; // teaching staff
-    QPushButton *RzBitBtn9 = nullptr; // additional load
-    QPushButton *RzBitBtn6 = nullptr; // department reports
-    QPushButton *RzBitBtn7 = nullptr; // individual plan
-    QPushButton *RzBitBtn10 = nullptr; // filling schedule, administrators only
-    QPushButton *RzBitBtn1 = nullptr; // close the program
-    QLabel *cxDBImage1 = nullptr;  // the user's photo
+    QLabel *userNameLabel = nullptr;    // the user's name
+    QPushButton *fixedLoadButton = nullptr; // fixed-discipline load
+    QPushButton *electiveLoadButton = nullptr; // elective load
+    QPushButton *staffButton = nullptr; // teaching staff
+    QPushButton *additionalLoadButton = nullptr; // additional load
+    QPushButton *departmentReportsButton = nullptr; // department reports
+    QPushButton *individualPlanButton = nullptr; // individual plan
+    QPushButton *scheduleButton = nullptr; // filling schedule, administrators only
+    QPushButton *closeButton = nullptr; // close the program
+    QLabel *photoLabel = nullptr;  // the user's photo
     QSplitter *splitter = nullptr;
     QMdiArea *mdiArea = nullptr;
-
-    ResultSet ADOQ_photo;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate(const SignIn &signIn);
+    void signInOnCreate(const SignIn &signIn);
     QWidget *createLeftPanel();
     QPushButton *addButton(const QString &caption);
     QVariant firstValue(const QString &sql, const QString &column);
     void showPhoto();
 
-    TDM &mDM;
-    TDM2 *mDM2 = nullptr;
+    std::unique_ptr<DataModule> mDataModule;
+    std::unique_ptr<ElectiveDataModule> mElectiveData;
+    DataModule &mDM;
+    ResultSet photoRecord; // the user's name and photo
     bool mSignedIn = false;
     bool mShown = false;
+    QPointer<FixedLoadWindow> mFixedLoadWindow;
 };
-
-// The main window of the program, once created.
-extern TForm4 *Form4;

@@ -3,7 +3,7 @@
 #include "blinkinglabel.h"
 #include "buildstamp.h"
 #include "md5.h"
-#include "sessioncontext.h"
+#include "data/sessioncontext.h"
 #include "workstation.h"
 
 #include "db/connection.h"
@@ -76,7 +76,7 @@ SignInEnvironment SignInEnvironment::current()
     return env;
 }
 
-TForm7::TForm7(Connection &connection, ResultSet &scratch, SessionContext &session,
+SignInDialog::SignInDialog(Connection &connection, ResultSet &scratch, SessionContext &session,
                SignInEnvironment environment, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       mConnection(connection), mScratch(scratch), mSession(session), mEnv(std::move(environment))
@@ -92,53 +92,53 @@ TForm7::TForm7(Connection &connection, ResultSet &scratch, SessionContext &sessi
     title->setFont(big);
     title2->setFont(big);
 
-    Login_Edit = edit(QStringLiteral("Логин"), false, this);
-    Password_Edit = edit(QStringLiteral("Пароль"), true, this);
+    loginEdit = edit(QStringLiteral("Логин"), false, this);
+    passwordEdit = edit(QStringLiteral("Пароль"), true, this);
     auto *credentials = new QFormLayout;
     auto *loginLabel = new QLabel(QStringLiteral("         Логин:    "), this);
     auto *passwordLabel = new QLabel(QStringLiteral("       Пароль:    "), this);
-    loginLabel->setBuddy(Login_Edit);
-    passwordLabel->setBuddy(Password_Edit);
-    credentials->addRow(loginLabel, Login_Edit);
-    credentials->addRow(passwordLabel, Password_Edit);
+    loginLabel->setBuddy(loginEdit);
+    passwordLabel->setBuddy(passwordEdit);
+    credentials->addRow(loginLabel, loginEdit);
+    credentials->addRow(passwordLabel, passwordEdit);
 
-    SpeedButton2 = new QPushButton(QStringLiteral("Вход"), this);
-    SpeedButton1 = new QPushButton(QStringLiteral("Отмена"), this);
-    SpeedButton3 = new QPushButton(QStringLiteral("Дополнительно"), this);
-    SpeedButton3->hide();
-    for (QPushButton *b : {SpeedButton1, SpeedButton2, SpeedButton3}) {
+    signInButton = new QPushButton(QStringLiteral("Вход"), this);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    moreButton = new QPushButton(QStringLiteral("Дополнительно"), this);
+    moreButton->hide();
+    for (QPushButton *b : {cancelButton, signInButton, moreButton}) {
         b->setAutoDefault(false);
         b->setAccessibleName(b->text());
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(SpeedButton2);
-    buttons->addWidget(SpeedButton1);
+    buttons->addWidget(signInButton);
+    buttons->addWidget(cancelButton);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Замена пароля"), this);
-    GroupBox2->setAccessibleName(GroupBox2->title());
-    Edit1 = edit(QStringLiteral("Новый пароль"), true, GroupBox2);
-    Edit2 = edit(QStringLiteral("Подтверждение"), true, GroupBox2);
+    newPasswordPanel = new QGroupBox(QStringLiteral("Замена пароля"), this);
+    newPasswordPanel->setAccessibleName(newPasswordPanel->title());
+    newPasswordEdit = edit(QStringLiteral("Новый пароль"), true, newPasswordPanel);
+    confirmPasswordEdit = edit(QStringLiteral("Подтверждение"), true, newPasswordPanel);
     static const QRegularExpression allowed(QStringLiteral("[0-9A-Za-z_]*"));
-    for (QLineEdit *e : {Edit1, Edit2})
+    for (QLineEdit *e : {newPasswordEdit, confirmPasswordEdit})
         e->setValidator(new QRegularExpressionValidator(allowed, e));
-    auto *panel = new QHBoxLayout(GroupBox2);
+    auto *panel = new QHBoxLayout(newPasswordPanel);
     auto *newPassword = new QFormLayout;
-    auto *newLabel = new QLabel(QStringLiteral("Новый пароль:"), GroupBox2);
-    auto *confirmLabel = new QLabel(QStringLiteral("Подтверждение:"), GroupBox2);
-    newLabel->setBuddy(Edit1);
-    confirmLabel->setBuddy(Edit2);
-    newPassword->addRow(newLabel, Edit1);
-    newPassword->addRow(confirmLabel, Edit2);
+    auto *newLabel = new QLabel(QStringLiteral("Новый пароль:"), newPasswordPanel);
+    auto *confirmLabel = new QLabel(QStringLiteral("Подтверждение:"), newPasswordPanel);
+    newLabel->setBuddy(newPasswordEdit);
+    confirmLabel->setBuddy(confirmPasswordEdit);
+    newPassword->addRow(newLabel, newPasswordEdit);
+    newPassword->addRow(confirmLabel, confirmPasswordEdit);
     panel->addLayout(newPassword);
-    panel->addWidget(picture(QStyle::SP_DialogResetButton, GroupBox2));
-    GroupBox2->hide();
+    panel->addWidget(picture(QStyle::SP_DialogResetButton, newPasswordPanel));
+    newPasswordPanel->hide();
 
-    Label1 = new QLabel(this);
-    Label1->setAccessibleName(QStringLiteral("Версия"));
-    RzLabel1 = new BlinkingLabel(this);
-    RzLabel1->setWordWrap(true);
-    RzLabel1->setAlignment(Qt::AlignCenter);
+    versionLabel = new QLabel(this);
+    versionLabel->setAccessibleName(QStringLiteral("Версия"));
+    statusLabel = new BlinkingLabel(this);
+    statusLabel->setWordWrap(true);
+    statusLabel->setAlignment(Qt::AlignCenter);
 
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
@@ -152,26 +152,26 @@ TForm7::TForm7(Connection &connection, ResultSet &scratch, SessionContext &sessi
     layout->addLayout(header);
     layout->addLayout(credentials);
     layout->addLayout(buttons);
-    layout->addWidget(GroupBox2);
-    layout->addWidget(RzLabel1);
+    layout->addWidget(newPasswordPanel);
+    layout->addWidget(statusLabel);
     layout->addStretch();
-    layout->addWidget(Label1);
-    layout->addWidget(SpeedButton3);
+    layout->addWidget(versionLabel);
+    layout->addWidget(moreButton);
 
-    for (QLineEdit *e : {Login_Edit, Password_Edit, Edit1, Edit2})
+    for (QLineEdit *e : {loginEdit, passwordEdit, newPasswordEdit, confirmPasswordEdit})
         e->installEventFilter(this);
 
-    connectGuarded(SpeedButton2, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
+    connectGuarded(signInButton, this, [this] { signIn(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(moreButton, &QPushButton::clicked, this, [this] { toggleNewPasswordPanel(); });
 
     setFixedSize(420, 250);
-    FormCreate();
+    readCredentials();
 }
 
-TForm7::~TForm7() = default;
+SignInDialog::~SignInDialog() = default;
 
-void TForm7::showEvent(QShowEvent *event)
+void SignInDialog::showEvent(QShowEvent *event)
 {
     // Centred on the screen, also where no window manager places dialogs.
     if (QScreen *screen = this->screen())
@@ -179,31 +179,31 @@ void TForm7::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TForm7::FormCreate()
+void SignInDialog::readCredentials()
 {
     QFile::remove(mEnv.programDir + QStringLiteral("/OLM 6.bat"));
-    Label1->setText(versionLabelText(kVersion, buildTimeStamp(mEnv.programPath), QLocale()));
+    versionLabel->setText(versionLabelText(kVersion, buildTimeStamp(mEnv.programPath), QLocale()));
     RepeatCount = 0;
     ChangePassword = false;
 }
 
-QString TForm7::statusText() const
+QString SignInDialog::statusText() const
 {
-    return RzLabel1->text();
+    return statusLabel->text();
 }
 
-void TForm7::setStatus(const QString &text)
+void SignInDialog::setStatus(const QString &text)
 {
-    RzLabel1->setText(text);
-    QAccessibleEvent announce(RzLabel1, QAccessible::NameChanged);
+    statusLabel->setText(text);
+    QAccessibleEvent announce(statusLabel, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&announce);
     emit statusShown(text);
 }
 
-QString TForm7::userCheckStatement(const QString &newPasswordArgument) const
+QString SignInDialog::userCheckStatement(const QString &newPasswordArgument) const
 {
-    const QString login = sqlEscape(Login_Edit->text());
-    const QString digest = passwordDigest(Password_Edit->text(), mEnv.codePage);
+    const QString login = sqlEscape(loginEdit->text());
+    const QString digest = passwordDigest(passwordEdit->text(), mEnv.codePage);
     return QStringLiteral("EXEC GET_USER '") + login + QStringLiteral("','") + digest +
            QStringLiteral("',") + newPasswordArgument + QStringLiteral(", 'OLM 6', '") +
            sqlEscape(mEnv.localAddress) + QStringLiteral("', '") + sqlEscape(mEnv.computerName) +
@@ -211,23 +211,23 @@ QString TForm7::userCheckStatement(const QString &newPasswordArgument) const
            QString::number(newPasswordArgument.size()) + QStringLiteral("'");
 }
 
-void TForm7::demandNewPassword(bool disableToggle)
+void SignInDialog::demandNewPassword(bool disableToggle)
 {
     setStatus(kNewPasswordDemand);
-    SpeedButton3Click();
+    toggleNewPasswordPanel();
     if (disableToggle)
-        SpeedButton3->setEnabled(false);
+        moreButton->setEnabled(false);
 }
 
-bool TForm7::GetLoginPasswordDB(Connection &ADO_Conn, const QString &NewPassword)
+bool SignInDialog::attemptSignIn(Connection &connection, const QString &NewPassword)
 {
     info = readCredentialsFile(mEnv.programDir + QStringLiteral("/Data/OLM"), mEnv.shift,
                                mEnv.codePage);
     const FirstConnectInfo file = info;
 
-    ADO_Conn.close();
+    connection.close();
     try {
-        ADO_Conn.open({file.SQL, file.DB, file.Login, file.Password});
+        connection.open({file.SQL, file.DB, file.Login, file.Password});
     } catch (const DbError &e) {
         QString text = e.message();
         if (!file.Login.isEmpty())
@@ -238,10 +238,10 @@ bool TForm7::GetLoginPasswordDB(Connection &ADO_Conn, const QString &NewPassword
     QString newPasswordArgument = QStringLiteral("NULL");
     if (NewPassword != QLatin1String("NULL")) {
         const QString newDigest = passwordDigest(NewPassword, mEnv.codePage);
-        ADO_Conn.trace().addSecret(newDigest);
+        connection.trace().addSecret(newDigest);
         newPasswordArgument = QLatin1Char('\'') + newDigest + QLatin1Char('\'');
     }
-    ADO_Conn.trace().addSecret(passwordDigest(Password_Edit->text(), mEnv.codePage));
+    connection.trace().addSecret(passwordDigest(passwordEdit->text(), mEnv.codePage));
 
     QString workingLogin;
     QString workingPassword;
@@ -250,7 +250,7 @@ bool TForm7::GetLoginPasswordDB(Connection &ADO_Conn, const QString &NewPassword
     QString refusal;
     int demandedVersion = 0;
     try {
-        ResultSet check(ADO_Conn, QStringLiteral("ADOQ_GET_USER"));
+        ResultSet check(connection, QStringLiteral("userCheck"));
         check.setSql(userCheckStatement(newPasswordArgument));
         check.open();
         if (check.fieldCount() < 6)
@@ -265,14 +265,14 @@ bool TForm7::GetLoginPasswordDB(Connection &ADO_Conn, const QString &NewPassword
     } catch (const DbError &e) {
         MessageService::instance().plain(this, e.message());
         setStatus(QStringLiteral("Неверно ввели логин или пароль"));
-        ADO_Conn.close();
+        connection.close();
         return false;
     }
 
     if (demandedVersion > kVersion) {
-        Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        Label1->setIndent(14);
-        Label1->setText(QStringLiteral("Пожалуйста, скачайте новую версию с портала OLM!"));
+        versionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        versionLabel->setIndent(14);
+        versionLabel->setText(QStringLiteral("Пожалуйста, скачайте новую версию с портала OLM!"));
         repaint();
         QCoreApplication::processEvents();
         mEnv.sleep(5000);
@@ -284,12 +284,12 @@ bool TForm7::GetLoginPasswordDB(Connection &ADO_Conn, const QString &NewPassword
         return false;
     }
     if (passwordState < 0) {
-        ADO_Conn.close();
+        connection.close();
         demandNewPassword(true);
         return false;
     }
     if (RepeatCount == 1 && !workingLogin.isEmpty() && passwordState < 20) {
-        ADO_Conn.close();
+        connection.close();
         demandNewPassword(false);
         return false;
     }
@@ -297,83 +297,83 @@ bool TForm7::GetLoginPasswordDB(Connection &ADO_Conn, const QString &NewPassword
     info.Login = unshift(workingLogin, mEnv.shift);
     info.Password = unshift(workingPassword, mEnv.shift);
     mSession.id_olm_user = userId;
-    ADO_Conn.close();
+    connection.close();
     try {
-        ADO_Conn.open({file.SQL, file.DB, info.Login, info.Password});
-        mSession.OLM_User = Login_Edit->text();
-        ConnectionSuccess();
+        connection.open({file.SQL, file.DB, info.Login, info.Password});
+        mSession.OLM_User = loginEdit->text();
+        onConnected();
         return true;
     } catch (const DbError &e) {
         MessageService::instance().plain(this, e.message());
         setStatus(QString());
-        ADO_Conn.close();
+        connection.close();
         return false;
     }
 }
 
-void TForm7::ConnectionSuccess()
+void SignInDialog::onConnected()
 {
     mScratch.close();
     mScratch.setSql(QStringLiteral("SELECT GETDATE()"));
     mScratch.open();
 }
 
-void TForm7::SpeedButton2Click()
+void SignInDialog::signIn()
 {
     ++RepeatCount;
     if (!ChangePassword) {
-        if (GetLoginPasswordDB(mConnection, QStringLiteral("NULL"))) {
+        if (attemptSignIn(mConnection, QStringLiteral("NULL"))) {
             mConnection.execute(QStringLiteral("SET DATEFORMAT dmy"));
             accept();
         }
         return;
     }
-    if (Edit1->text() != Edit2->text()) {
-        Edit1->clear();
-        Edit2->clear();
+    if (newPasswordEdit->text() != confirmPasswordEdit->text()) {
+        newPasswordEdit->clear();
+        confirmPasswordEdit->clear();
         setStatus(QStringLiteral("Новый пароль подтвержден не верно!!!\nПодтвердите пароль заново."));
         return;
     }
-    if (Edit1->text().size() < 6) {
-        Edit1->clear();
-        Edit2->clear();
+    if (newPasswordEdit->text().size() < 6) {
+        newPasswordEdit->clear();
+        confirmPasswordEdit->clear();
         setStatus(QStringLiteral(
             "Пароль должен состоять не менее чем из 6 символов!!!\nВведите новый пароль заново."));
         return;
     }
-    if (GetLoginPasswordDB(mConnection, Edit1->text())) {
+    if (attemptSignIn(mConnection, newPasswordEdit->text())) {
         mConnection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         accept();
     }
 }
 
-void TForm7::SpeedButton1Click()
+void SignInDialog::cancel()
 {
     reject();
 }
 
-void TForm7::SpeedButton3Click()
+void SignInDialog::toggleNewPasswordPanel()
 {
     ChangePassword = !ChangePassword;
     if (!ChangePassword) {
-        GroupBox2->hide();
+        newPasswordPanel->hide();
         setFixedHeight(250);
     } else {
         setFixedHeight(380);
-        GroupBox2->show();
+        newPasswordPanel->show();
     }
 }
 
-bool TForm7::eventFilter(QObject *watched, QEvent *event)
+bool SignInDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            guarded(this, [this] { SpeedButton2Click(); });
+            guarded(this, [this] { signIn(); });
             return true;
         }
     } else if (event->type() == QEvent::MouseButtonPress &&
-               (watched == Login_Edit || watched == Password_Edit)) {
+               (watched == loginEdit || watched == passwordEdit)) {
         if (!statusText().isEmpty())
             setStatus(QString());
     }

@@ -38,38 +38,38 @@ struct SignInEnvironment
 // credentials file, on which the user check GET_USER answers with the working login, the user's
 // id and what the server demands (a new password, a newer program, a refusal); then the working
 // connection. It also lets the user set a new password when the server asks for one.
-class TForm7 : public QDialog
+class SignInDialog : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int kVersion = 28;
 
-    TForm7(Connection &connection, ResultSet &scratch, SessionContext &session,
+    SignInDialog(Connection &connection, ResultSet &scratch, SessionContext &session,
            SignInEnvironment environment = SignInEnvironment::current(), QWidget *parent = nullptr);
-    ~TForm7() override;
+    ~SignInDialog() override;
 
     // One sign-in attempt: true when the working connection is open. NewPassword is "NULL" for a
     // plain sign-in, else the new password in clear.
-    bool GetLoginPasswordDB(Connection &ADO_Conn, const QString &NewPassword);
+    bool attemptSignIn(Connection &connection, const QString &NewPassword);
 
-    void SpeedButton2Click(); // "Вход"
-    void SpeedButton1Click(); // "Отмена"
-    void SpeedButton3Click(); // the hidden "Дополнительно": shows or hides the new-password panel
+    void signIn(); // "Вход"
+    void cancel(); // "Отмена"
+    void toggleNewPasswordPanel(); // the hidden "Дополнительно": shows or hides the new-password panel
 
     quint8 RepeatCount = 0;
     bool ChangePassword = false;
     FirstConnectInfo info;
 
-    QLabel *Label1 = nullptr;        // version and build date
-    BlinkingLabel *RzLabel1 = nullptr; // status
-    QLineEdit *Login_Edit = nullptr;
-    QLineEdit *Password_Edit = nullptr;
-    QLineEdit *Edit1 = nullptr;      // new password
-    QLineEdit *Edit2 = nullptr;      // its confirmation
-    QPushButton *SpeedButton1 = nullptr;
-    QPushButton *SpeedButton2 = nullptr;
-    QPushButton *SpeedButton3 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
+    QLabel *versionLabel = nullptr;        // version and build date
+    BlinkingLabel *statusLabel = nullptr; // status
+    QLineEdit *loginEdit = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QLineEdit *newPasswordEdit = nullptr;      // new password
+    QLineEdit *confirmPasswordEdit = nullptr;      // its confirmation
+    QPushButton *cancelButton = nullptr;
+    QPushButton *signInButton = nullptr;
+    QPushButton *moreButton = nullptr;
+    QGroupBox *newPasswordPanel = nullptr;
 
     QString statusText() const;
 
@@ -83,8 +83,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormCreate();
-    void ConnectionSuccess();
+    void readCredentials();
+    void onConnected();
     void setStatus(const QString &text);
     void demandNewPassword(bool disableToggle);
     QString userCheckStatement(const QString &newPasswordArgument) const;

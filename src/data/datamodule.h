@@ -2,49 +2,49 @@
 
 #include "db/connection.h"
 #include "db/resultset.h"
+#include "loadrecordkeys.h"
 
 #include <QObject>
 
-class FixedSelection;
-class SessionInfo;
 
 // The shared data module: the program's one connection and the result sets that several
 // windows share, among them the load records of the fixed-discipline window with their rules.
 // It holds no window and shows nothing.
-class TDM : public QObject
+class DataModule : public QObject
 {
     Q_OBJECT
 public:
-    explicit TDM(QObject *parent = nullptr);
-    ~TDM() override;
+    explicit DataModule(QObject *parent = nullptr);
+    ~DataModule() override;
 
-    Connection ADOCon;
+    Connection connection;
 
-    ResultSet ADOQ_Exec;
-    ResultSet ADOQ_year;
-    ResultSet ADOQ_Kafedra;
-    ResultSet ADOQ_WS;
-    ResultSet ADOQ_semestr;
-    ResultSet ADOQ_faculty;
-    ResultSet ADOQ_discipline;
-    ResultSet ADOQ_examination;
-    ResultSet ADOQ_group;
-    ResultSet ADOQ_t_fio;
-    ResultSet ADOQ_ZELK;
-    ResultSet ADOQ_plan_fakt;
-    ResultSet ADOQ_TypeChasov;
-    ResultSet ADOQ_bk;
-    ResultSet ADOQ_zelk_elements_full;
-    ResultSet ADOQ_Temp;
+    ResultSet scratch;
+    ResultSet years;
+    ResultSet departments;
+    ResultSet halfYears;
+    ResultSet semesters;
+    ResultSet faculties;
+    ResultSet disciplines;
+    ResultSet controlForms;
+    ResultSet groups;
+    ResultSet teachers;
+    ResultSet loadRecords;
+    ResultSet planFactStates;
+    ResultSet hourTypes;
+    ResultSet gradingScales;
+    ResultSet loadElements;
+    ResultSet secondScratch;
 
-    // The fixed-discipline window and the main window register themselves here; the rules of
-    // the load record read them.
-    void setFixedSelection(const FixedSelection *selection) { mSelection = selection; }
-    void setSession(const SessionInfo *session) { mSession = session; }
+    // The keys the load-record rules below run with; the fixed-discipline window sets them
+    // whenever its choice changes, and clears them when it closes.
+    void setLoadRecordKeys(const LoadRecordKeys &keys) { mKeys = keys; }
+    const LoadRecordKeys &loadRecordKeys() const { return mKeys; }
 
-    void ADOQ_ZELKAfterInsert(ResultSet &dataSet);
-    void ADOQ_ZELKBeforePost(ResultSet &dataSet);
-    void ADOQ_ZELKCalcFields(ResultSet &dataSet);
+    // The rules of loadRecords (after-insert, before-post, calculated fields).
+    void loadRecordAfterInsert(ResultSet &dataSet, const LoadRecordKeys &keys);
+    void loadRecordBeforePost(ResultSet &dataSet, const LoadRecordKeys &keys);
+    void loadRecordCalcFields(ResultSet &dataSet);
 
     // Closes every result set (they hold no statement of the connection, but a closed set
     // must not be read after the connection has gone).
@@ -53,9 +53,6 @@ public:
 private:
     void declareFields();
 
-    const FixedSelection *mSelection = nullptr;
-    const SessionInfo *mSession = nullptr;
+    LoadRecordKeys mKeys;
 };
 
-// The one data module of the program, created at start-up before the main window.
-extern TDM *DM;

@@ -3,39 +3,35 @@
 #include "datamodule.h"
 #include "loadrecord.h"
 
-TDM2 *DM2 = nullptr;
-
-TDM2::TDM2(TDM &dm, QObject *parent)
+ElectiveDataModule::ElectiveDataModule(DataModule &dm, QObject *parent)
     : QObject(parent),
-      ADOQ_ZELKkrdt(dm.ADOCon, QStringLiteral("ADOQ_ZELKkrdt"), this),
-      ADOQ_subgroup(dm.ADOCon, QStringLiteral("ADOQ_subgroup"), this),
-      ADOQ_vid_zaniatiy(dm.ADOCon, QStringLiteral("ADOQ_vid_zaniatiy"), this),
-      ADOQ_GetVidZaniatiyFromEducSH(dm.ADOCon, QStringLiteral("ADOQ_GetVidZaniatiyFromEducSH"), this),
-      ADOQ_zelk_elements_full(dm.ADOCon, QStringLiteral("ADOQ_zelk_elements_full"), this)
+      electiveLoadRecords(dm.connection, QStringLiteral("electiveLoadRecords"), this),
+      subgroups(dm.connection, QStringLiteral("subgroups"), this),
+      classKinds(dm.connection, QStringLiteral("classKinds"), this),
+      curriculumClassKinds(dm.connection, QStringLiteral("curriculumClassKinds"), this),
+      loadElements(dm.connection, QStringLiteral("loadElements"), this)
 {
-    ADOQ_ZELKkrdt.setSql(QStringLiteral("SELECT   *\nFROM     dbo.ZELKkrdt"));
-    ADOQ_vid_zaniatiy.setSql(
+    electiveLoadRecords.setSql(QStringLiteral("SELECT   *\nFROM     dbo.ZELKkrdt"));
+    classKinds.setSql(
         QStringLiteral("SELECT  id_vid_zaniatiy, name_vid_zaniatiy\nFROM  vid_zaniatiy"));
-    ADOQ_zelk_elements_full.setSql(
+    loadElements.setSql(
         QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole"));
 
     declareFields(dm);
 
-    ADOQ_ZELKkrdt.beforePost = [this](ResultSet &r) { ADOQ_ZELKkrdtBeforePost(r); };
-    ADOQ_ZELKkrdt.calcFields = [this](ResultSet &r) { ADOQ_ZELKkrdtCalcFields(r); };
+    electiveLoadRecords.beforePost = [this](ResultSet &r) { electiveRecordBeforePost(r); };
+    electiveLoadRecords.calcFields = [this](ResultSet &r) { electiveRecordCalcFields(r); };
 }
 
-TDM2::~TDM2()
+ElectiveDataModule::~ElectiveDataModule()
 {
     for (ResultSet *set : findChildren<ResultSet *>(Qt::FindDirectChildrenOnly))
         set->close();
-    if (DM2 == this)
-        DM2 = nullptr;
 }
 
-void TDM2::declareFields(TDM &dm)
+void ElectiveDataModule::declareFields(DataModule &dm)
 {
-    ResultSet &k = ADOQ_ZELKkrdt;
+    ResultSet &k = electiveLoadRecords;
     const auto hour = [&k](const char *name) { k.addField(QLatin1String(name), FieldType::Float); };
     k.addField(QStringLiteral("id_zelkKrdt"), FieldType::AutoInc);
     k.addField(QStringLiteral("id_disciplineName"), FieldType::Integer);
@@ -55,7 +51,7 @@ void TDM2::declareFields(TDM &dm)
     hour("rec_ruk_kontrrab");
     k.addField(QStringLiteral("id_type_chasov"), FieldType::Integer);
     k.addLookupField(QStringLiteral("TypeChasov"), FieldType::WideString, 50,
-                     QStringLiteral("id_type_chasov"), &dm.ADOQ_TypeChasov,
+                     QStringLiteral("id_type_chasov"), &dm.hourTypes,
                      QStringLiteral("id_type_chasov"), QStringLiteral("n_type_chasov"));
     hour("recenth");
     hour("rucov");
@@ -63,7 +59,7 @@ void TDM2::declareFields(TDM &dm)
     k.addField(QStringLiteral("id_w_s"), FieldType::Integer);
     k.addField(QStringLiteral("plan_fakt"), FieldType::Word);
     k.addLookupField(QStringLiteral("plan_fakt_st"), FieldType::WideString, 0,
-                     QStringLiteral("plan_fakt"), &dm.ADOQ_plan_fakt, QStringLiteral("id_plan_fakt"),
+                     QStringLiteral("plan_fakt"), &dm.planFactStates, QStringLiteral("id_plan_fakt"),
                      QStringLiteral("plan_fakt"));
     k.addField(QStringLiteral("id_o_z"), FieldType::Integer);
     hour("indivKonsult");
@@ -84,24 +80,24 @@ void TDM2::declareFields(TDM &dm)
     k.addCalculatedField(QLatin1String(LoadRecord::kTotalField), FieldType::Float);
     k.addField(QStringLiteral("Vedomost"), FieldType::Boolean);
 
-    ResultSet &s = ADOQ_subgroup;
+    ResultSet &s = subgroups;
     s.addField(QStringLiteral("subgroup"), FieldType::Integer);
     s.addField(QStringLiteral("id_zelkKrdt"), FieldType::Integer);
     s.addField(QStringLiteral("id_vid_zaniatiy"), FieldType::Integer);
     s.addLookupField(QStringLiteral("vid_zaniatiy"), FieldType::WideString, 100,
-                     QStringLiteral("id_vid_zaniatiy"), &ADOQ_vid_zaniatiy,
+                     QStringLiteral("id_vid_zaniatiy"), &classKinds,
                      QStringLiteral("id_vid_zaniatiy"), QStringLiteral("name_vid_zaniatiy"));
     s.addField(QStringLiteral("id_ebe_var"), FieldType::Integer);
     s.addField(QStringLiteral("dop_potokname"), FieldType::WideString, 250);
 
-    ADOQ_vid_zaniatiy.addField(QStringLiteral("id_vid_zaniatiy"), FieldType::Integer);
-    ADOQ_vid_zaniatiy.addField(QStringLiteral("name_vid_zaniatiy"), FieldType::WideString, 150);
+    classKinds.addField(QStringLiteral("id_vid_zaniatiy"), FieldType::Integer);
+    classKinds.addField(QStringLiteral("name_vid_zaniatiy"), FieldType::WideString, 150);
 
-    ADOQ_GetVidZaniatiyFromEducSH.addField(QStringLiteral("id_vid_zaniatiy"), FieldType::Integer);
-    ADOQ_GetVidZaniatiyFromEducSH.addField(QStringLiteral("name_vid_zaniatiy"),
+    curriculumClassKinds.addField(QStringLiteral("id_vid_zaniatiy"), FieldType::Integer);
+    curriculumClassKinds.addField(QStringLiteral("name_vid_zaniatiy"),
                                            FieldType::WideString, 50);
 
-    ResultSet &e = ADOQ_zelk_elements_full;
+    ResultSet &e = loadElements;
     e.addField(QStringLiteral("id_zelk_elements"), FieldType::AutoInc);
     e.addField(QStringLiteral("r_element"), FieldType::WideString, 50);
     e.addField(QStringLiteral("n_element"), FieldType::WideString, 50);
@@ -111,14 +107,14 @@ void TDM2::declareFields(TDM &dm)
     e.addField(QStringLiteral("short_n_element"), FieldType::WideString, 50);
 }
 
-void TDM2::ADOQ_ZELKkrdtBeforePost(ResultSet &dataSet)
+void ElectiveDataModule::electiveRecordBeforePost(ResultSet &dataSet)
 {
     Field scale = dataSet.field(QStringLiteral("id_ebe_var"));
     if (scale.isNull())
         scale.setValue(1);
 }
 
-void TDM2::ADOQ_ZELKkrdtCalcFields(ResultSet &dataSet)
+void ElectiveDataModule::electiveRecordCalcFields(ResultSet &dataSet)
 {
     LoadRecord::calculateTotal(dataSet);
 }

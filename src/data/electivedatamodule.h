@@ -4,29 +4,27 @@
 
 #include <QObject>
 
-class TDM;
+class DataModule;
 
 // The elective data module: the elective load records, the stream record and the kinds of
 // class. All its result sets use the one connection of the shared data module.
-class TDM2 : public QObject
+class ElectiveDataModule : public QObject
 {
     Q_OBJECT
 public:
-    explicit TDM2(TDM &dm, QObject *parent = nullptr);
-    ~TDM2() override;
+    explicit ElectiveDataModule(DataModule &dm, QObject *parent = nullptr);
+    ~ElectiveDataModule() override;
 
-    ResultSet ADOQ_ZELKkrdt;
-    ResultSet ADOQ_subgroup;
-    ResultSet ADOQ_vid_zaniatiy;
-    ResultSet ADOQ_GetVidZaniatiyFromEducSH;
-    ResultSet ADOQ_zelk_elements_full;
+    ResultSet electiveLoadRecords;
+    ResultSet subgroups;
+    ResultSet classKinds;
+    ResultSet curriculumClassKinds;
+    ResultSet loadElements;
 
-    void ADOQ_ZELKkrdtBeforePost(ResultSet &dataSet);
-    void ADOQ_ZELKkrdtCalcFields(ResultSet &dataSet);
+    void electiveRecordBeforePost(ResultSet &dataSet);
+    void electiveRecordCalcFields(ResultSet &dataSet);
 
 private:
-    void declareFields(TDM &dm);
+    void declareFields(DataModule &dm);
 };
 
-// The elective data module of the program, created after the main window.
-extern TDM2 *DM2;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-// The program's one connection to the OLM database (ADOCon). Every statement of every window
+// The program's one connection to the OLM database (connection). Every statement of every window
 // goes through it, and so through the statement trace. It runs in the server's autocommit
 // mode; TransactionGuard opens a transaction where a step must be atomic.
 class Connection : public QObject

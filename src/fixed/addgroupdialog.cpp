@@ -1,12 +1,12 @@
 #include "addgroupdialog.h"
 
-#include "app/sessioncontext.h"
+#include "data/sessioncontext.h"
 #include "data/datamodule.h"
 #include "db/sqltext.h"
 #include "fixedloadwindow.h"
 #include "streamgroupsdialog.h"
 #include "widgets/actionguard.h"
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
 #include <QGridLayout>
@@ -44,111 +44,111 @@ QLabel *addFramedRow(QGridLayout &grid, const QString &caption, QWidget *parent)
 
 } // namespace
 
-TForm9::TForm9(TForm1 &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
+AddGroupDialog::AddGroupDialog(FixedLoadWindow &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
 {
     setUpWindow(*this, QStringLiteral("Добавить группу"));
 
-    LabelTeacher = boldCaption(QStringLiteral("Ф.И.О."), this);
-    LabelTeacher->setAlignment(Qt::AlignCenter);
-    LabelTeacher->setAccessibleName(QStringLiteral("Преподаватель"));
+    teacherLabel = boldCaption(QStringLiteral("Ф.И.О."), this);
+    teacherLabel->setAlignment(Qt::AlignCenter);
+    teacherLabel->setAccessibleName(QStringLiteral("Преподаватель"));
 
     auto *header = new QGridLayout;
     header->setColumnStretch(1, 1);
-    LabelDiscipline = addFramedRow(*header, QStringLiteral("  Дисциплина:   "), this);
-    LabelYear = addFramedRow(*header, QStringLiteral("  Учебный год: "), this);
-    LabelSemester = addFramedRow(*header, QStringLiteral("  Семестр: "), this);
-    LabelFaculty = addFramedRow(*header, QStringLiteral("  Деканат:           "), this);
+    disciplineLabel = addFramedRow(*header, QStringLiteral("  Дисциплина:   "), this);
+    yearLabel = addFramedRow(*header, QStringLiteral("  Учебный год: "), this);
+    semesterLabel = addFramedRow(*header, QStringLiteral("  Семестр: "), this);
+    facultyLabel = addFramedRow(*header, QStringLiteral("  Деканат:           "), this);
 
     QLabel *hoursCaption = framed(QStringLiteral(" Часы занятий"), this);
-    LabelLectures = framed(QStringLiteral("  Лекции:        "), this);
-    LabelLectures->setAccessibleName(QStringLiteral("Лекций"));
-    LabelPracticals = framed(QStringLiteral("  Практические"), this);
-    LabelPracticals->setAccessibleName(QStringLiteral("Практические"));
-    LabelLaboratory = framed(QStringLiteral("  Лабораторные   "), this);
-    LabelLaboratory->setAccessibleName(QStringLiteral("Лабораторные"));
+    lecturesLabel = framed(QStringLiteral("  Лекции:        "), this);
+    lecturesLabel->setAccessibleName(QStringLiteral("Лекций"));
+    practicalsLabel = framed(QStringLiteral("  Практические"), this);
+    practicalsLabel->setAccessibleName(QStringLiteral("Практические"));
+    laboratoryLabel = framed(QStringLiteral("  Лабораторные   "), this);
+    laboratoryLabel->setAccessibleName(QStringLiteral("Лабораторные"));
 
-    CheckListBox1 = createCheckList(QStringLiteral("Группы для копирования записи"), this);
-    RzBitBtn1 = new QPushButton(QStringLiteral("Добавить"), this);
-    RzBitBtn1->setAccessibleName(RzBitBtn1->text());
-    ListBox1 = createNameList(QStringLiteral("Группы с записью преподавателя"), this);
+    groupCheckList = createCheckList(QStringLiteral("Группы для копирования записи"), this);
+    addButton = new QPushButton(QStringLiteral("Добавить"), this);
+    addButton->setAccessibleName(addButton->text());
+    memberList = createNameList(QStringLiteral("Группы с записью преподавателя"), this);
 
     auto *body = new QGridLayout;
     body->addWidget(hoursCaption, 0, 0, Qt::AlignTop);
-    body->addWidget(LabelLectures, 0, 1);
-    body->addWidget(LabelPracticals, 0, 2);
-    body->addWidget(LabelLaboratory, 0, 3);
-    body->addWidget(CheckListBox1, 1, 1);
-    body->addWidget(RzBitBtn1, 1, 2, Qt::AlignTop | Qt::AlignHCenter);
-    body->addWidget(ListBox1, 1, 3);
+    body->addWidget(lecturesLabel, 0, 1);
+    body->addWidget(practicalsLabel, 0, 2);
+    body->addWidget(laboratoryLabel, 0, 3);
+    body->addWidget(groupCheckList, 1, 1);
+    body->addWidget(addButton, 1, 2, Qt::AlignTop | Qt::AlignHCenter);
+    body->addWidget(memberList, 1, 3);
     body->setRowStretch(1, 1);
     body->setColumnStretch(1, 1);
     body->setColumnStretch(2, 1);
     body->setColumnStretch(3, 1);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(LabelTeacher);
+    layout->addWidget(teacherLabel);
     layout->addLayout(header);
     layout->addLayout(body, 1);
     resize(680, 460);
 
-    setTabOrder(CheckListBox1, RzBitBtn1);
-    setTabOrder(RzBitBtn1, ListBox1);
+    setTabOrder(groupCheckList, addButton);
+    setTabOrder(addButton, memberList);
 
-    connectGuarded(RzBitBtn1, this, [this] { RzBitBtn1Click(); });
+    connectGuarded(addButton, this, [this] { copyToCheckedGroups(); });
 }
 
-TForm9::~TForm9() = default;
+AddGroupDialog::~AddGroupDialog() = default;
 
-void TForm9::showEvent(QShowEvent *event)
+void AddGroupDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
     centreOnScreen(*this);
-    guarded(this, [this] { FormShow(); });
+    guarded(this, [this] { onShow(); });
 }
 
-void TForm9::fillGroups(const QString &order)
+void AddGroupDialog::fillGroups(const QString &order)
 {
-    ListBox1->clear();
+    memberList->clear();
     fillNameList(
         openExec(mOwner,
                  QStringLiteral("SELECT [group].id_group, [group].p20 FROM ZELK INNER JOIN [group] "
                                 "ON ZELK.id_group = [group].id_group WHERE ZELK.id_educ_sh =") +
-                     mOwner.dm().ADOQ_group.field(QStringLiteral("id_educ_sh")).asString() +
+                     mOwner.dm().groups.field(QStringLiteral("id_educ_sh")).asString() +
                      QStringLiteral(" AND ZELK.id_teacher =") +
-                     mOwner.dm().ADOQ_ZELK.field(QStringLiteral("id_teacher")).asString() + order),
-        *ListBox1);
+                     mOwner.dm().loadRecords.field(QStringLiteral("id_teacher")).asString() + order),
+        *memberList);
 }
 
-void TForm9::FormShow()
+void AddGroupDialog::onShow()
 {
-    ResultSet &record = mOwner.dm().ADOQ_ZELK;
-    LabelTeacher->setText(record.field(QStringLiteral("tfio")).asString());
-    LabelDiscipline->setText(mOwner.DBLookupComboboxEh6->text());
-    LabelYear->setText(mOwner.DBLookupComboboxEh2->text());
-    LabelSemester->setText(mOwner.DBLookupComboboxEh4->text());
-    LabelFaculty->setText(mOwner.DBLookupComboboxEh5->text());
-    LabelLectures->setText(QStringLiteral(" Лекций:       ") +
+    ResultSet &record = mOwner.dm().loadRecords;
+    teacherLabel->setText(record.field(QStringLiteral("tfio")).asString());
+    disciplineLabel->setText(mOwner.disciplineBox->text());
+    yearLabel->setText(mOwner.yearBox->text());
+    semesterLabel->setText(mOwner.semesterBox->text());
+    facultyLabel->setText(mOwner.facultyBox->text());
+    lecturesLabel->setText(QStringLiteral(" Лекций:       ") +
                            record.field(QStringLiteral("n_lk")).asString());
-    LabelPracticals->setText(QStringLiteral(" Практические: ") +
+    practicalsLabel->setText(QStringLiteral(" Практические: ") +
                              record.field(QStringLiteral("n_pr")).asString());
-    LabelLaboratory->setText(QStringLiteral(" Лабораторные: ") +
+    laboratoryLabel->setText(QStringLiteral(" Лабораторные: ") +
                              record.field(QStringLiteral("n_lb")).asString());
 
-    GroupsFromList = QStringList();
-    CheckListBox1->clear();
+    groupIds = QStringList();
+    groupCheckList->clear();
     fillCheckList(
         openExec(mOwner, QStringLiteral("SP_zelk_group_educ_sh_select @id_educ_sh =") +
-                             mOwner.dm().ADOQ_group.field(QStringLiteral("id_educ_sh")).asString() +
+                             mOwner.dm().groups.field(QStringLiteral("id_educ_sh")).asString() +
                              QStringLiteral(", @id_teacher =") +
                              record.field(QStringLiteral("id_teacher")).asString()),
-        *CheckListBox1, GroupsFromList, false);
+        *groupCheckList, groupIds, false);
 
     fillGroups(QStringLiteral(" ORDER BY [group].p20"));
 }
 
-QString TForm9::copyStatement(const QString &group, const QString &login, const QString &now,
+QString AddGroupDialog::copyStatement(const QString &group, const QString &login, const QString &now,
                               const QString &zelkId)
 {
     return QStringLiteral(
@@ -173,15 +173,15 @@ QString TForm9::copyStatement(const QString &group, const QString &login, const 
            QStringLiteral("FROM dbo.ZELK ") + QStringLiteral("WHERE id_zelk =") + zelkId;
 }
 
-void TForm9::RzBitBtn1Click()
+void AddGroupDialog::copyToCheckedGroups()
 {
     if (!MessageService::instance().askYesNo(
             this, QStringLiteral("Уведомление"),
             QStringLiteral("Вы действительно хотите добавить группу(ы)?")))
         return;
-    ResultSet &record = mOwner.dm().ADOQ_ZELK;
+    ResultSet &record = mOwner.dm().loadRecords;
     const QString login = sqlEscape(mOwner.session().OLM_User);
-    for (const QString &group : tickedGroups(*CheckListBox1, GroupsFromList)) {
+    for (const QString &group : tickedGroups(*groupCheckList, groupIds)) {
         execExec(mOwner, copyStatement(group, login, sqlNow(),
                                        record.field(QStringLiteral("id_zelk")).asString()));
     }

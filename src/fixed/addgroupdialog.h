@@ -7,38 +7,38 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QShowEvent;
-class TForm1;
+class FixedLoadWindow;
 
 // "Добавить группу": copies the load grid's current record, except its lecture hours, to other
 // groups of the same curriculum row that have no share of the teacher yet.
-class TForm9 : public QDialog
+class AddGroupDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm9(TForm1 &owner, QWidget *parent = nullptr);
-    ~TForm9() override;
+    explicit AddGroupDialog(FixedLoadWindow &owner, QWidget *parent = nullptr);
+    ~AddGroupDialog() override;
 
     // Header: the teacher's name as title, then discipline, year, semester and faculty.
-    QLabel *LabelTeacher = nullptr;
-    QLabel *LabelDiscipline = nullptr;
-    QLabel *LabelYear = nullptr;
-    QLabel *LabelSemester = nullptr;
-    QLabel *LabelFaculty = nullptr;
+    QLabel *teacherLabel = nullptr;
+    QLabel *disciplineLabel = nullptr;
+    QLabel *yearLabel = nullptr;
+    QLabel *semesterLabel = nullptr;
+    QLabel *facultyLabel = nullptr;
 
     // The current record's hours.
-    QLabel *LabelLectures = nullptr;
-    QLabel *LabelPracticals = nullptr;
-    QLabel *LabelLaboratory = nullptr;
+    QLabel *lecturesLabel = nullptr;
+    QLabel *practicalsLabel = nullptr;
+    QLabel *laboratoryLabel = nullptr;
 
-    QListWidget *CheckListBox1 = nullptr; // groups that may receive a copy
-    QListWidget *ListBox1 = nullptr;      // groups that already have the teacher's record
-    QPushButton *RzBitBtn1 = nullptr;     // "Добавить"
+    QListWidget *groupCheckList = nullptr; // groups that may receive a copy
+    QListWidget *memberList = nullptr;      // groups that already have the teacher's record
+    QPushButton *addButton = nullptr;     // "Добавить"
 
-    // id_group of each item of CheckListBox1, as text.
-    QStringList GroupsFromList;
+    // id_group of each item of groupCheckList, as text.
+    QStringList groupIds;
 
-    void FormShow();
-    void RzBitBtn1Click();
+    void onShow();
+    void copyToCheckedGroups();
 
     // The statement that copies the current record (id_zelk) to the group.
     static QString copyStatement(const QString &group, const QString &login, const QString &now,
@@ -50,5 +50,5 @@ protected:
 private:
     void fillGroups(const QString &order);
 
-    TForm1 &mOwner;
+    FixedLoadWindow &mOwner;
 };

@@ -4,11 +4,11 @@
 #include "lecturehoursdialog.h"
 #include "streamgroupsdialog.h"
 
-#include "app/sessioncontext.h"
+#include "data/sessioncontext.h"
 #include "data/datamodule.h"
 #include "widgets/actionguard.h"
-#include "widgets/dbgrideh.h"
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/datagrid.h"
+#include "widgets/lookupbox.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/gridheaderview.h"
@@ -31,8 +31,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TForm1 *Form1 = nullptr;
-
 namespace {
 
 const QColor kLightBlueGrey(227, 236, 244);
@@ -46,7 +44,7 @@ constexpr int kDeleteColumn = 30;
 
 // Keys go into the statements as the server expects them: decimal integers, and nothing at all
 // for an empty selector (the statement then fails on the server, as it always has).
-QString keyText(const DBLookupComboboxEh *selector)
+QString keyText(const LookupBox *selector)
 {
     const QVariant key = selector->keyValue();
     return key.isNull() ? QString() : QString::number(key.toLongLong());
@@ -183,10 +181,10 @@ QLabel *valueLabel(const QString &text, const QString &accessibleName)
 
 } // namespace
 
-TForm1::TForm1(TDM &dm, SessionContext &session, QWidget *parent)
+FixedLoadWindow::FixedLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent)
     : QWidget(parent), mDM(dm), mSession(session)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("fixedLoadWindow"));
     setWindowTitle(QStringLiteral("Расчет распределение нагрузки"));
     setAccessibleName(QStringLiteral("Расчет распределение нагрузки"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -201,77 +199,69 @@ TForm1::TForm1(TDM &dm, SessionContext &session, QWidget *parent)
     createGrid();
     createLayout();
 
-    mDM.setFixedSelection(this);
+    publishLoadRecordKeys();
     // A database error here leaves the design titles; the window is still usable.
     guarded(this, [this] { setupColumns(); });
 }
 
-TForm1::~TForm1()
+FixedLoadWindow::~FixedLoadWindow()
 {
-    mDM.setFixedSelection(nullptr);
-    if (Form1 == this)
-        Form1 = nullptr;
+    mDM.setLoadRecordKeys({});
 }
 
-QVariant TForm1::yearKey() const
+void FixedLoadWindow::publishLoadRecordKeys()
 {
-    return DBLookupComboboxEh2->keyValue();
-}
-
-QVariant TForm1::departmentKey() const
-{
-    return DBLookupComboboxEh1->keyValue();
-}
-
-QVariant TForm1::groupKey() const
-{
-    return DBLookupComboboxEh7->keyValue();
+    mDM.setLoadRecordKeys({yearBox->keyValue(), departmentBox->keyValue(), groupBox->keyValue(),
+                           mSession.OLM_User});
 }
 
 // --- construction
 
-void TForm1::createSelectors()
+void FixedLoadWindow::createSelectors()
 {
     const auto make = [this](const QString &caption, ResultSet &list, const char *key, const char *shown,
-                             void (TForm1::*handler)()) {
-        auto *selector = new DBLookupComboboxEh(this);
+                             void (FixedLoadWindow::*handler)()) {
+        auto *selector = new LookupBox(this);
         selector->setCaption(caption);
         selector->setListSource(&list, QLatin1String(key), QLatin1String(shown));
         selector->setRowHeight(24);
-        selector->onChange = [this, handler] { (this->*handler)(); };
+        selector->onChange = [this, handler] {
+            publishLoadRecordKeys();
+            (this->*handler)();
+        };
         // The cascade closes the load records above the group; a record still being typed into
         // is posted first, while the old choice still names its group.
         selector->beforeUserChange = [this] { return postPendingEdit(); };
         return selector;
     };
-    DBLookupComboboxEh1 = make(QStringLiteral("Кафедра:"), mDM.ADOQ_Kafedra, "id_kafedra", "f1",
-                               &TForm1::DBLookupComboboxEh1Change);
-    DBLookupComboboxEh2 = make(QStringLiteral("Учебный год:"), mDM.ADOQ_year, "id_a_year", "p32",
-                               &TForm1::DBLookupComboboxEh2Change);
-    DBLookupComboboxEh3 = make(QStringLiteral("Полугодие:"), mDM.ADOQ_WS, "id_w_s", "p42",
-                               &TForm1::DBLookupComboboxEh3Change);
-    DBLookupComboboxEh4 = make(QStringLiteral("Семестр:"), mDM.ADOQ_semestr, "id_semester", "p43",
-                               &TForm1::DBLookupComboboxEh4Change);
-    DBLookupComboboxEh5 = make(QStringLiteral("Структурное подразделение:"), mDM.ADOQ_faculty, "id_faculty",
-                               "Faculty", &TForm1::DBLookupComboboxEh5Change);
-    DBLookupComboboxEh6 = make(QStringLiteral("Дисциплина:"), mDM.ADOQ_discipline, "row", "discipline",
-                               &TForm1::DBLookupComboboxEh6Change);
-    DBLookupComboboxEh8 = make(QStringLiteral("Форма контроля:"), mDM.ADOQ_examination, "id_examination",
-                               "examination", &TForm1::DBLookupComboboxEh8Change);
-    DBLookupComboboxEh7 = make(QStringLiteral("Список групп:"), mDM.ADOQ_group, "id_group", "p20",
-                               &TForm1::DBLookupComboboxEh7Change);
+    departmentBox = make(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
+                               &FixedLoadWindow::onDepartmentChanged);
+    yearBox = make(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
+                               &FixedLoadWindow::onYearChanged);
+    halfYearBox = make(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
+                               &FixedLoadWindow::onHalfYearChanged);
+    semesterBox = make(QStringLiteral("Семестр:"), mDM.semesters, "id_semester", "p43",
+                               &FixedLoadWindow::onSemesterChanged);
+    facultyBox = make(QStringLiteral("Структурное подразделение:"), mDM.faculties, "id_faculty",
+                               "Faculty", &FixedLoadWindow::onFacultyChanged);
+    disciplineBox = make(QStringLiteral("Дисциплина:"), mDM.disciplines, "row", "discipline",
+                               &FixedLoadWindow::onDisciplineChanged);
+    controlFormBox = make(QStringLiteral("Форма контроля:"), mDM.controlForms, "id_examination",
+                               "examination", &FixedLoadWindow::onControlFormChanged);
+    groupBox = make(QStringLiteral("Список групп:"), mDM.groups, "id_group", "p20",
+                               &FixedLoadWindow::onGroupChanged);
 
     // Discipline names are long: two lines a row, ten rows at a time.
-    DBLookupComboboxEh6->setTwoLineRows(true);
-    DBLookupComboboxEh6->setVisibleRows(10);
-    DBLookupComboboxEh6->setHandCursor(true);
+    disciplineBox->setTwoLineRows(true);
+    disciplineBox->setVisibleRows(10);
+    disciplineBox->setHandCursor(true);
 }
 
-void TForm1::createGrid()
+void FixedLoadWindow::createGrid()
 {
-    DBGridEh1 = new DBGridEh(this);
-    DBGridEh1->setCaption(QStringLiteral("Нагрузка преподавателей"));
-    DBGridEh1->setResultSet(&mDM.ADOQ_ZELK);
+    loadGrid = new DataGrid(this);
+    loadGrid->setCaption(QStringLiteral("Нагрузка преподавателей"));
+    loadGrid->setResultSet(&mDM.loadRecords);
 
     struct ColumnDef
     {
@@ -313,62 +303,62 @@ void TForm1::createGrid()
         {"", "Удалить запись", false},
     };
     for (const ColumnDef &def : kColumns) {
-        GridColumn &column = DBGridEh1->addColumn(QString::fromUtf8(def.field), QString::fromUtf8(def.title));
+        GridColumn &column = loadGrid->addColumn(QString::fromUtf8(def.field), QString::fromUtf8(def.title));
         column.setWidth(34);
         if (def.sum)
             column.setFooterSum();
     }
-    DBGridEh1->column(0).setWidth(190).setFooterText(QStringLiteral("Всего:  "));
+    loadGrid->column(0).setWidth(190).setFooterText(QStringLiteral("Всего:  "));
     for (int c : {1, 3, 5})
-        DBGridEh1->column(c).setBackground(kLightBlueGrey);
-    DBGridEh1->column(25).setBackground(kTotalGreen).setBold().setWidth(44);
-    DBGridEh1->column(26).setBackground(kSheetPink);
-    DBGridEh1->column(27).setWidth(110);
-    DBGridEh1->column(28).setWidth(44);
-    DBGridEh1->column(29).setBackground(kScalePaleYellow);
-    DBGridEh1->column(kDeleteColumn).setButton(deleteIcon()).setWidth(40);
+        loadGrid->column(c).setBackground(kLightBlueGrey);
+    loadGrid->column(25).setBackground(kTotalGreen).setBold().setWidth(44);
+    loadGrid->column(26).setBackground(kSheetPink);
+    loadGrid->column(27).setWidth(110);
+    loadGrid->column(28).setWidth(44);
+    loadGrid->column(29).setBackground(kScalePaleYellow);
+    loadGrid->column(kDeleteColumn).setButton(deleteIcon()).setWidth(40);
 
-    DBGridEh1->setVerticalTitles(true);
-    new LoadGridTitles(DBGridEh1->header(), {0, 27}, {26, kDeleteColumn});
-    DBGridEh1->setRecordNumbers(true);
-    DBGridEh1->view()->verticalHeader()->setDefaultSectionSize(24);
-    DBGridEh1->setFitColumns(true);
+    loadGrid->setVerticalTitles(true);
+    new LoadGridTitles(loadGrid->header(), {0, 27}, {26, kDeleteColumn});
+    loadGrid->setRecordNumbers(true);
+    loadGrid->view()->verticalHeader()->setDefaultSectionSize(24);
+    loadGrid->setFitColumns(true);
 
-    PopupMenu1 = new QMenu(this);
-    N2 = PopupMenu1->addAction(QStringLiteral("Добавить группы/у в поток"));
-    N1 = PopupMenu1->addAction(QStringLiteral("Изменить часы лекций потока"));
-    connect(N2, &QAction::triggered, this, [this] { guarded(this, [this] { N2Click(); }); });
-    connect(N1, &QAction::triggered, this, [this] { guarded(this, [this] { N1Click(); }); });
-    DBGridEh1->column(1).setContextMenu(PopupMenu1);
+    lectureMenu = new QMenu(this);
+    addGroupsAction = lectureMenu->addAction(QStringLiteral("Добавить группы/у в поток"));
+    changeLectureHoursAction = lectureMenu->addAction(QStringLiteral("Изменить часы лекций потока"));
+    connect(addGroupsAction, &QAction::triggered, this, [this] { guarded(this, [this] { addGroupsToStream(); }); });
+    connect(changeLectureHoursAction, &QAction::triggered, this, [this] { guarded(this, [this] { changeStreamLectureHours(); }); });
+    loadGrid->column(1).setContextMenu(lectureMenu);
 
-    DBGridEh1->onCellClick = [this](int, int) { DBGridEh1CellClick(); };
-    DBGridEh1->onCellButtonClick = [this](int row, int column) {
+    loadGrid->onCellClick = [this](int, int) { onCellClicked(); };
+    loadGrid->onCellButtonClick = [this](int row, int column) {
         if (column != kDeleteColumn)
             return;
         // The button acts on its own row, which the click does not make current by itself.
-        ResultSet &records = mDM.ADOQ_ZELK;
+        ResultSet &records = mDM.loadRecords;
         if (records.isActive() && records.recNo() != row)
             records.moveTo(row);
         if (records.recNo() == row)
-            DBGridEh1Columns29EditButtons0Click();
+            onDeleteButtonClicked();
     };
-    DBGridEh1->onKeyDown = [this](QKeyEvent *event) { return DBGridEh1KeyDown(event); };
+    loadGrid->onKeyDown = [this](QKeyEvent *event) { return onGridKeyDown(event); };
 
-    RzBitBtn2 = new QPushButton(QStringLiteral("Новая запись"), this);
-    RzBitBtn7 = new QPushButton(QStringLiteral("Сохранить"), this);
-    RzBitBtn4 = new QPushButton(QStringLiteral("Обновить"), this);
-    RzBitBtn6 = new QPushButton(QStringLiteral("Добавить группу"), this);
-    for (QPushButton *button : {RzBitBtn2, RzBitBtn7, RzBitBtn4, RzBitBtn6})
+    newRecordButton = new QPushButton(QStringLiteral("Новая запись"), this);
+    saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
+    refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
+    addGroupButton = new QPushButton(QStringLiteral("Добавить группу"), this);
+    for (QPushButton *button : {newRecordButton, saveButton, refreshButton, addGroupButton})
         button->setAccessibleName(button->text());
-    connectGuarded(RzBitBtn2, this, [this] { RzBitBtn2Click(); });
-    connectGuarded(RzBitBtn7, this, [this] { RzBitBtn7Click(); });
-    connectGuarded(RzBitBtn4, this, [this] { RzBitBtn4Click(); });
-    connectGuarded(RzBitBtn6, this, [this] { RzBitBtn6Click(); });
+    connectGuarded(newRecordButton, this, [this] { addNewRecord(); });
+    connectGuarded(saveButton, this, [this] { save(); });
+    connectGuarded(refreshButton, this, [this] { refresh(); });
+    connectGuarded(addGroupButton, this, [this] { openAddGroupDialog(); });
 }
 
-void TForm1::createLayout()
+void FixedLoadWindow::createLayout()
 {
-    const auto captioned = [this](DBLookupComboboxEh *selector) {
+    const auto captioned = [this](LookupBox *selector) {
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
         auto *label = new QLabel(selector->caption(), this);
@@ -381,14 +371,14 @@ void TForm1::createLayout()
     // Left: the cascade, top to bottom as it runs.
     auto *selectors = new QGridLayout;
     selectors->setHorizontalSpacing(8);
-    selectors->addLayout(captioned(DBLookupComboboxEh1), 0, 0, 1, 6);
-    selectors->addLayout(captioned(DBLookupComboboxEh2), 1, 0, 1, 2);
-    selectors->addLayout(captioned(DBLookupComboboxEh3), 1, 2, 1, 2);
-    selectors->addLayout(captioned(DBLookupComboboxEh4), 1, 4, 1, 2);
-    selectors->addLayout(captioned(DBLookupComboboxEh5), 2, 0, 1, 6);
-    selectors->addLayout(captioned(DBLookupComboboxEh6), 3, 0, 1, 6);
-    selectors->addLayout(captioned(DBLookupComboboxEh8), 4, 0, 1, 3);
-    selectors->addLayout(captioned(DBLookupComboboxEh7), 4, 3, 1, 3);
+    selectors->addLayout(captioned(departmentBox), 0, 0, 1, 6);
+    selectors->addLayout(captioned(yearBox), 1, 0, 1, 2);
+    selectors->addLayout(captioned(halfYearBox), 1, 2, 1, 2);
+    selectors->addLayout(captioned(semesterBox), 1, 4, 1, 2);
+    selectors->addLayout(captioned(facultyBox), 2, 0, 1, 6);
+    selectors->addLayout(captioned(disciplineBox), 3, 0, 1, 6);
+    selectors->addLayout(captioned(controlFormBox), 4, 0, 1, 3);
+    selectors->addLayout(captioned(groupBox), 4, 3, 1, 3);
 
     const auto valuePanel = [this](const QString &title, const QStringList &captions, QLabel **values,
                                    const QString &initial) {
@@ -461,44 +451,44 @@ void TForm1::createLayout()
     top->addLayout(right, 2);
 
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : {RzBitBtn2, RzBitBtn7, RzBitBtn4, RzBitBtn6})
+    for (QPushButton *button : {newRecordButton, saveButton, refreshButton, addGroupButton})
         buttons->addWidget(button);
     buttons->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);
-    layout->addWidget(DBGridEh1, 1);
+    layout->addWidget(loadGrid, 1);
 
-    setTabOrder(DBLookupComboboxEh1, DBLookupComboboxEh2);
-    setTabOrder(DBLookupComboboxEh2, DBLookupComboboxEh3);
-    setTabOrder(DBLookupComboboxEh3, DBLookupComboboxEh4);
-    setTabOrder(DBLookupComboboxEh4, DBLookupComboboxEh5);
-    setTabOrder(DBLookupComboboxEh5, DBLookupComboboxEh6);
-    setTabOrder(DBLookupComboboxEh6, DBLookupComboboxEh8);
-    setTabOrder(DBLookupComboboxEh8, DBLookupComboboxEh7);
-    setTabOrder(DBLookupComboboxEh7, RzBitBtn2);
-    setTabOrder(RzBitBtn2, RzBitBtn7);
-    setTabOrder(RzBitBtn7, RzBitBtn4);
-    setTabOrder(RzBitBtn4, RzBitBtn6);
-    setTabOrder(RzBitBtn6, DBGridEh1);
+    setTabOrder(departmentBox, yearBox);
+    setTabOrder(yearBox, halfYearBox);
+    setTabOrder(halfYearBox, semesterBox);
+    setTabOrder(semesterBox, facultyBox);
+    setTabOrder(facultyBox, disciplineBox);
+    setTabOrder(disciplineBox, controlFormBox);
+    setTabOrder(controlFormBox, groupBox);
+    setTabOrder(groupBox, newRecordButton);
+    setTabOrder(newRecordButton, saveButton);
+    setTabOrder(saveButton, refreshButton);
+    setTabOrder(refreshButton, addGroupButton);
+    setTabOrder(addGroupButton, loadGrid);
 }
 
-void TForm1::setupColumns()
+void FixedLoadWindow::setupColumns()
 {
-    ResultSet &elements = mDM.ADOQ_zelk_elements_full;
+    ResultSet &elements = mDM.loadElements;
     elements.close();
     elements.open();
     for (elements.first(); !elements.eof(); elements.next()) {
         const QString name = elements.field(QStringLiteral("r_element")).asString();
-        for (int c = 0; c < DBGridEh1->columnCount(); ++c) {
-            const QString field = DBGridEh1->column(c).fieldName();
+        for (int c = 0; c < loadGrid->columnCount(); ++c) {
+            const QString field = loadGrid->column(c).fieldName();
             if (field.isEmpty() || field.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             if (elements.field(QStringLiteral("visible")).asBoolean())
-                DBGridEh1->column(c).setTitle(elements.field(QStringLiteral("n_element")).asString());
+                loadGrid->column(c).setTitle(elements.field(QStringLiteral("n_element")).asString());
             else
-                DBGridEh1->view()->setColumnHidden(c, true);
+                loadGrid->view()->setColumnHidden(c, true);
             break;
         }
     }
@@ -507,209 +497,209 @@ void TForm1::setupColumns()
 
 // --- helpers
 
-void TForm1::fillList(ResultSet &list, const QString &sql)
+void FixedLoadWindow::fillList(ResultSet &list, const QString &sql)
 {
     list.close();
     list.setSql(sql);
     list.open();
 }
 
-void TForm1::resetPlanHours()
+void FixedLoadWindow::resetPlanHours()
 {
     for (QLabel *label : planHours)
         label->setText(QStringLiteral("0"));
 }
 
-void TForm1::clearFromHalfYear()
+void FixedLoadWindow::clearFromHalfYear()
 {
-    DBLookupComboboxEh3->clear();
-    DBLookupComboboxEh4->clear();
-    mDM.ADOQ_semestr.close();
-    DBLookupComboboxEh5->clear();
-    mDM.ADOQ_faculty.close();
-    DBLookupComboboxEh6->clear();
-    mDM.ADOQ_discipline.close();
-    DBLookupComboboxEh7->clear();
-    mDM.ADOQ_group.close();
-    mDM.ADOQ_ZELK.close();
+    halfYearBox->clear();
+    semesterBox->clear();
+    mDM.semesters.close();
+    facultyBox->clear();
+    mDM.faculties.close();
+    disciplineBox->clear();
+    mDM.disciplines.close();
+    groupBox->clear();
+    mDM.groups.close();
+    mDM.loadRecords.close();
 }
 
-QString TForm1::recordQuery() const
+QString FixedLoadWindow::recordQuery() const
 {
     return QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =%2")
-        .arg(mDM.ADOQ_group.field(QStringLiteral("id_educ_sh")).asString(), keyText(DBLookupComboboxEh7));
+        .arg(mDM.groups.field(QStringLiteral("id_educ_sh")).asString(), keyText(groupBox));
 }
 
-bool TForm1::postPendingEdit()
+bool FixedLoadWindow::postPendingEdit()
 {
-    ResultSet &records = mDM.ADOQ_ZELK;
+    ResultSet &records = mDM.loadRecords;
     if (records.isActive() && records.isEditing() && records.isModified())
         records.post();
     return true;
 }
 
-bool TForm1::isPlanRecord() const
+bool FixedLoadWindow::isPlanRecord() const
 {
-    return mDM.ADOQ_ZELK.field(QStringLiteral("plan_fakt")).asInteger() == 0;
+    return mDM.loadRecords.field(QStringLiteral("plan_fakt")).asInteger() == 0;
 }
 
 // --- show
 
-void TForm1::showEvent(QShowEvent *event)
+void FixedLoadWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (mShown)
         return;
     mShown = true;
-    guarded(this, [this] { FormShow(); });
+    guarded(this, [this] { onShow(); });
 }
 
-void TForm1::FormShow()
+void FixedLoadWindow::onShow()
 {
-    ResultSet &departments = mDM.ADOQ_Kafedra;
+    ResultSet &departments = mDM.departments;
     if (departments.isActive() && departments.recordCount() == 1)
-        DBLookupComboboxEh1->setKeyValue(departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
-    DBLookupComboboxEh2->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+        departmentBox->setKeyValue(departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
+    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
     scheduleFrom->clear();
     scheduleTo->clear();
 }
 
 // --- the cascade
 
-void TForm1::DBLookupComboboxEh1Change()
+void FixedLoadWindow::onDepartmentChanged()
 {
-    if (DBLookupComboboxEh1->isEmpty())
+    if (departmentBox->isEmpty())
         return;
-    fillList(mDM.ADOQ_t_fio,
-             QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, %1)").arg(keyText(DBLookupComboboxEh1)));
+    fillList(mDM.teachers,
+             QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, %1)").arg(keyText(departmentBox)));
     // The control form stays: it is cleared by the steps that refill its list.
     clearFromHalfYear();
 }
 
-void TForm1::DBLookupComboboxEh2Change()
+void FixedLoadWindow::onYearChanged()
 {
     clearFromHalfYear();
 }
 
-void TForm1::DBLookupComboboxEh3Change()
+void FixedLoadWindow::onHalfYearChanged()
 {
-    if (DBLookupComboboxEh1->isEmpty() || DBLookupComboboxEh3->isEmpty())
+    if (departmentBox->isEmpty() || halfYearBox->isEmpty())
         return;
-    const QString year = keyText(DBLookupComboboxEh2);
-    const QString halfYear = keyText(DBLookupComboboxEh3);
-    const QString dept = keyText(DBLookupComboboxEh1);
+    const QString year = keyText(yearBox);
+    const QString halfYear = keyText(halfYearBox);
+    const QString dept = keyText(departmentBox);
 
-    ResultSet &exec = mDM.ADOQ_Exec;
+    ResultSet &exec = mDM.scratch;
     fillList(exec, QStringLiteral("exec SP_zelkPermiss_date  @id_year = %1, @id_ws = %2, @id_kafedra = %3")
                        .arg(year, halfYear, dept));
     scheduleFrom->setText(dateText(exec.field(QStringLiteral("begDate"))));
     scheduleTo->setText(dateText(exec.field(QStringLiteral("endDate"))));
     activeGrid = exec.field(QStringLiteral("active")).asInteger();
 
-    fillList(mDM.ADOQ_semestr,
+    fillList(mDM.semesters,
              QStringLiteral("exec SP_zelk_semester  @id_a_year = %1, @id_w_s = %2, @id_kafedra = %3")
                  .arg(year, halfYear, dept));
-    DBLookupComboboxEh4->autoChoose();
+    semesterBox->autoChoose();
 
-    DBLookupComboboxEh5->clear();
-    DBLookupComboboxEh6->clear();
-    mDM.ADOQ_discipline.close();
-    DBLookupComboboxEh7->clear();
-    mDM.ADOQ_group.close();
-    mDM.ADOQ_ZELK.close();
+    facultyBox->clear();
+    disciplineBox->clear();
+    mDM.disciplines.close();
+    groupBox->clear();
+    mDM.groups.close();
+    mDM.loadRecords.close();
 }
 
-void TForm1::DBLookupComboboxEh4Change()
+void FixedLoadWindow::onSemesterChanged()
 {
-    if (DBLookupComboboxEh1->isEmpty() || DBLookupComboboxEh2->isEmpty() || DBLookupComboboxEh3->isEmpty()
-        || DBLookupComboboxEh4->isEmpty())
+    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
+        || semesterBox->isEmpty())
         return;
-    DBLookupComboboxEh6->clear();
-    DBLookupComboboxEh8->clear();
-    DBLookupComboboxEh7->clear();
-    mDM.ADOQ_ZELK.close();
+    disciplineBox->clear();
+    controlFormBox->clear();
+    groupBox->clear();
+    mDM.loadRecords.close();
     resetPlanHours();
 
-    fillList(mDM.ADOQ_faculty,
+    fillList(mDM.faculties,
              QStringLiteral("exec SP_zelk_faculty @id_a_year =%1, @id_w_s =%2,\t@id_semester =%3, @id_kafedra =%4")
-                 .arg(keyText(DBLookupComboboxEh2), keyText(DBLookupComboboxEh3), keyText(DBLookupComboboxEh4),
-                      keyText(DBLookupComboboxEh1)));
-    DBLookupComboboxEh5->autoChoose();
+                 .arg(keyText(yearBox), keyText(halfYearBox), keyText(semesterBox),
+                      keyText(departmentBox)));
+    facultyBox->autoChoose();
 
-    DBLookupComboboxEh6->clear();
-    DBLookupComboboxEh7->clear();
-    mDM.ADOQ_group.close();
-    mDM.ADOQ_ZELK.close();
+    disciplineBox->clear();
+    groupBox->clear();
+    mDM.groups.close();
+    mDM.loadRecords.close();
 }
 
-void TForm1::DBLookupComboboxEh5Change()
+void FixedLoadWindow::onFacultyChanged()
 {
-    if (DBLookupComboboxEh1->isEmpty() || DBLookupComboboxEh2->isEmpty() || DBLookupComboboxEh3->isEmpty()
-        || DBLookupComboboxEh4->isEmpty() || DBLookupComboboxEh5->isEmpty())
+    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
+        || semesterBox->isEmpty() || facultyBox->isEmpty())
         return;
-    DBLookupComboboxEh6->clear();
-    DBLookupComboboxEh8->clear();
-    DBLookupComboboxEh7->clear();
-    mDM.ADOQ_ZELK.close();
+    disciplineBox->clear();
+    controlFormBox->clear();
+    groupBox->clear();
+    mDM.loadRecords.close();
     resetPlanHours();
 
-    fillList(mDM.ADOQ_discipline,
+    fillList(mDM.disciplines,
              QStringLiteral("exec SP_zelk_discipline @id_a_year = %1, @id_w_s =%2, @id_semester = %3, "
                             "@id_faculty =%4, @id_kafedra =%5 ,@isSelect =0")
-                 .arg(keyText(DBLookupComboboxEh2), keyText(DBLookupComboboxEh3), keyText(DBLookupComboboxEh4),
-                      keyText(DBLookupComboboxEh5), keyText(DBLookupComboboxEh1)));
-    DBLookupComboboxEh6->autoChoose();
+                 .arg(keyText(yearBox), keyText(halfYearBox), keyText(semesterBox),
+                      keyText(facultyBox), keyText(departmentBox)));
+    disciplineBox->autoChoose();
 }
 
-void TForm1::DBLookupComboboxEh6Change()
+void FixedLoadWindow::onDisciplineChanged()
 {
-    if (DBLookupComboboxEh1->isEmpty() || DBLookupComboboxEh2->isEmpty() || DBLookupComboboxEh3->isEmpty()
-        || DBLookupComboboxEh4->isEmpty() || DBLookupComboboxEh5->isEmpty() || DBLookupComboboxEh6->isEmpty())
+    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
+        || semesterBox->isEmpty() || facultyBox->isEmpty() || disciplineBox->isEmpty())
         return;
-    DBLookupComboboxEh8->clear();
-    DBLookupComboboxEh7->clear();
-    mDM.ADOQ_ZELK.close();
+    controlFormBox->clear();
+    groupBox->clear();
+    mDM.loadRecords.close();
     resetPlanHours();
 
-    ResultSet &discipline = mDM.ADOQ_discipline;
-    fillList(mDM.ADOQ_examination,
+    ResultSet &discipline = mDM.disciplines;
+    fillList(mDM.controlForms,
              QStringLiteral("exec SP_zelk_examination  @id_a_year =  %1, @id_w_s = %2, @id_semester = %3, "
                             "@id_faculty = %4, @id_kafedra = %5, @id_discipline = %6, @Krdt = %7, @isSelect=0")
-                 .arg(keyText(DBLookupComboboxEh2), keyText(DBLookupComboboxEh3), keyText(DBLookupComboboxEh4),
-                      keyText(DBLookupComboboxEh5), keyText(DBLookupComboboxEh1),
+                 .arg(keyText(yearBox), keyText(halfYearBox), keyText(semesterBox),
+                      keyText(facultyBox), keyText(departmentBox),
                       discipline.field(QStringLiteral("id_discipline")).asString(),
                       QString::number(discipline.field(QStringLiteral("Krdt")).asInteger())));
-    DBLookupComboboxEh8->autoChoose();
+    controlFormBox->autoChoose();
 }
 
-void TForm1::DBLookupComboboxEh8Change()
+void FixedLoadWindow::onControlFormChanged()
 {
-    if (DBLookupComboboxEh1->isEmpty() || DBLookupComboboxEh2->isEmpty() || DBLookupComboboxEh3->isEmpty()
-        || DBLookupComboboxEh4->isEmpty() || DBLookupComboboxEh5->isEmpty() || DBLookupComboboxEh6->isEmpty()
-        || DBLookupComboboxEh8->isEmpty())
+    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
+        || semesterBox->isEmpty() || facultyBox->isEmpty() || disciplineBox->isEmpty()
+        || controlFormBox->isEmpty())
         return;
-    DBLookupComboboxEh7->clear();
-    mDM.ADOQ_ZELK.close();
+    groupBox->clear();
+    mDM.loadRecords.close();
     resetPlanHours();
 
-    ResultSet &discipline = mDM.ADOQ_discipline;
-    fillList(mDM.ADOQ_group,
+    ResultSet &discipline = mDM.disciplines;
+    fillList(mDM.groups,
              QStringLiteral("exec SP_zelk_group  @id_a_year =%1, @id_w_s = %2, @id_semester =%3, @id_faculty =%4, "
                             "@id_kafedra =%5, @id_discipline =%6, @Krdt =%7, @id_examination =%8")
-                 .arg(keyText(DBLookupComboboxEh2), keyText(DBLookupComboboxEh3), keyText(DBLookupComboboxEh4),
-                      keyText(DBLookupComboboxEh5), keyText(DBLookupComboboxEh1),
+                 .arg(keyText(yearBox), keyText(halfYearBox), keyText(semesterBox),
+                      keyText(facultyBox), keyText(departmentBox),
                       discipline.field(QStringLiteral("id_discipline")).asString(),
-                      discipline.field(QStringLiteral("Krdt")).asString(), keyText(DBLookupComboboxEh8)));
-    DBLookupComboboxEh7->autoChoose();
+                      discipline.field(QStringLiteral("Krdt")).asString(), keyText(controlFormBox)));
+    groupBox->autoChoose();
 }
 
-void TForm1::DBLookupComboboxEh7Change()
+void FixedLoadWindow::onGroupChanged()
 {
-    if (DBLookupComboboxEh7->isEmpty())
+    if (groupBox->isEmpty())
         return;
-    mDM.ADOQ_ZELK.close();
+    mDM.loadRecords.close();
 
-    ResultSet &group = mDM.ADOQ_group;
+    ResultSet &group = mDM.groups;
     const char *hours[7] = {"p51", "p52", "p53", "seminar", "interactive", "srs", "p54"};
     for (int i = 0; i < 7; ++i)
         planHours[i]->setText(group.field(QLatin1String(hours[i])).asString());
@@ -717,7 +707,7 @@ void TForm1::DBLookupComboboxEh7Change()
     for (int i = 0; i < 3; ++i)
         currentStudents[i]->setText(group.field(QLatin1String(students[i])).asString());
 
-    ResultSet &exec = mDM.ADOQ_Exec;
+    ResultSet &exec = mDM.scratch;
     fillList(exec,
              QStringLiteral("SELECT dbo.ZELK_gr_kolst.kol_b , dbo.ZELK_gr_kolst.kol_k, "
                             "(dbo.ZELK_gr_kolst.kol_b+dbo.ZELK_gr_kolst.kol_k) As kol_vsego_plan, "
@@ -725,35 +715,35 @@ void TForm1::DBLookupComboboxEh7Change()
                             "dbo.g_r_y  ON dbo.ZELK_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
                             "dbo.ZELK_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =%1 AND  "
                             "dbo.ZELK_gr_kolst.id_group =%2")
-                 .arg(keyText(DBLookupComboboxEh2), keyText(DBLookupComboboxEh7)));
+                 .arg(keyText(yearBox), keyText(groupBox)));
     const char *planned[3] = {"kol_b", "kol_k", "kol_vsego_plan"};
     for (int i = 0; i < 3; ++i)
         plannedStudents[i]->setText(exec.isEmpty() ? QString() : exec.field(QLatin1String(planned[i])).asString());
 
-    mDM.ADOQ_ZELK.setSql(recordQuery());
-    mDM.ADOQ_ZELK.open();
+    mDM.loadRecords.setSql(recordQuery());
+    mDM.loadRecords.open();
 }
 
 // --- the grid
 
-void TForm1::DBGridEh1CellClick()
+void FixedLoadWindow::onCellClicked()
 {
     const bool plan = isPlanRecord();
     if (activeGrid == 0 && plan) {
-        DBGridEh1->setReadOnly(true);
+        loadGrid->setReadOnly(true);
         MessageService::instance().inform(this, QStringLiteral("Сообщение"),
                                           QStringLiteral("Время составления расчета плановой нагрузки окончено по графику"));
         return;
     }
-    DBGridEh1->setReadOnly(false);
-    const bool fact = mDM.ADOQ_ZELK.field(QStringLiteral("plan_fakt")).asInteger() == 1;
+    loadGrid->setReadOnly(false);
+    const bool fact = mDM.loadRecords.field(QStringLiteral("plan_fakt")).asInteger() == 1;
     // A fact row must not become a plan row once the schedule has closed.
-    DBGridEh1->column(kPlanFaktColumn).setReadOnly(activeGrid == 0 && fact);
+    loadGrid->column(kPlanFaktColumn).setReadOnly(activeGrid == 0 && fact);
 }
 
-void TForm1::DBGridEh1Columns29EditButtons0Click()
+void FixedLoadWindow::onDeleteButtonClicked()
 {
-    ResultSet &records = mDM.ADOQ_ZELK;
+    ResultSet &records = mDM.loadRecords;
     if (!records.isActive())
         return;
     // A row nobody was assigned to holds nothing worth a question.
@@ -767,13 +757,13 @@ void TForm1::DBGridEh1Columns29EditButtons0Click()
         return;
     }
 
-    ResultSet &exec = mDM.ADOQ_Exec;
-    ResultSet &discipline = mDM.ADOQ_discipline;
+    ResultSet &exec = mDM.scratch;
+    ResultSet &discipline = mDM.disciplines;
     fillList(exec, QStringLiteral("exec SP_zelk_check   @id_a_year=%1 ,@id_semester =%2 ,@id_group = %3 "
                                   ",@id_examination = %4 ,@id_discipline  = %5 ,@kredits = %6 ,@id_teacher = %7 "
                                   ",@isSelect =0")
-                       .arg(keyText(DBLookupComboboxEh2), keyText(DBLookupComboboxEh4), keyText(DBLookupComboboxEh7),
-                            keyText(DBLookupComboboxEh8), discipline.field(QStringLiteral("id_discipline")).asString(),
+                       .arg(keyText(yearBox), keyText(semesterBox), keyText(groupBox),
+                            keyText(controlFormBox), discipline.field(QStringLiteral("id_discipline")).asString(),
                             discipline.field(QStringLiteral("Krdt")).asString(),
                             records.field(QStringLiteral("id_teacher")).asString()));
     if (exec.field(QStringLiteral("kol")).asInteger() >= 1) {
@@ -790,7 +780,7 @@ void TForm1::DBGridEh1Columns29EditButtons0Click()
     messages.notice(this, QStringLiteral("Удалено"));
 }
 
-bool TForm1::DBGridEh1KeyDown(QKeyEvent *event)
+bool FixedLoadWindow::onGridKeyDown(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
@@ -800,33 +790,33 @@ bool TForm1::DBGridEh1KeyDown(QKeyEvent *event)
         return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
     case Qt::Key_Down:
         // Moving on never appends: new records come only from "Новая запись".
-        if (mDM.ADOQ_ZELK.isActive())
-            mDM.ADOQ_ZELK.next();
+        if (mDM.loadRecords.isActive())
+            mDM.loadRecords.next();
         return true;
     default:
         return false;
     }
 }
 
-void TForm1::RzBitBtn2Click()
+void FixedLoadWindow::addNewRecord()
 {
-    ResultSet &records = mDM.ADOQ_ZELK;
+    ResultSet &records = mDM.loadRecords;
     if (records.isActive() && !records.isEmpty())
         records.insert();
 }
 
-void TForm1::RzBitBtn7Click()
+void FixedLoadWindow::save()
 {
-    ResultSet &records = mDM.ADOQ_ZELK;
+    ResultSet &records = mDM.loadRecords;
     if (!records.isActive() || !records.isEditing() || !records.isModified())
         return;
     records.post();
     MessageService::instance().notice(this, QStringLiteral("Сохранено"));
 }
 
-void TForm1::RzBitBtn4Click()
+void FixedLoadWindow::refresh()
 {
-    ResultSet &records = mDM.ADOQ_ZELK;
+    ResultSet &records = mDM.loadRecords;
     if (!records.isActive())
         return;
     records.close();
@@ -834,9 +824,9 @@ void TForm1::RzBitBtn4Click()
     records.open();
 }
 
-void TForm1::RzBitBtn6Click()
+void FixedLoadWindow::openAddGroupDialog()
 {
-    ResultSet &records = mDM.ADOQ_ZELK;
+    ResultSet &records = mDM.loadRecords;
     if (!records.isActive()) {
         MessageService::instance().notice(this, QStringLiteral("Выберите все позиции"));
         return;
@@ -845,44 +835,37 @@ void TForm1::RzBitBtn6Click()
         MessageService::instance().notice(this, QStringLiteral("Нет записи для добавления"));
         return;
     }
-    TForm9 dialog(*this, this);
+    AddGroupDialog dialog(*this, this);
     runDialog(dialog);
 }
 
-void TForm1::N2Click()
+void FixedLoadWindow::addGroupsToStream()
 {
-    ResultSet &records = mDM.ADOQ_ZELK;
+    ResultSet &records = mDM.loadRecords;
     if (!records.isActive() || records.isEmpty())
         return;
-    TForm5 dialog(*this, this);
+    StreamGroupsDialog dialog(*this, this);
     runDialog(dialog);
 }
 
-void TForm1::N1Click()
+void FixedLoadWindow::changeStreamLectureHours()
 {
-    TForm6 dialog(*this, this);
+    LectureHoursDialog dialog(*this, this);
     runDialog(dialog);
 }
 
 // --- closing
 
-bool TForm1::FormCloseQuery()
+bool FixedLoadWindow::mayClose()
 {
     return guarded(this, [this] { postPendingEdit(); });
 }
 
-void TForm1::FormClose()
+void FixedLoadWindow::closeEvent(QCloseEvent *event)
 {
-    if (Form1 == this)
-        Form1 = nullptr;
-}
-
-void TForm1::closeEvent(QCloseEvent *event)
-{
-    if (!FormCloseQuery()) {
+    if (!mayClose()) {
         event->ignore();
         return;
     }
-    FormClose();
     event->accept();
 }

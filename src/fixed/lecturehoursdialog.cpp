@@ -1,12 +1,12 @@
 #include "lecturehoursdialog.h"
 
-#include "app/sessioncontext.h"
+#include "data/sessioncontext.h"
 #include "data/datamodule.h"
 #include "db/sqltext.h"
 #include "fixedloadwindow.h"
 #include "streamgroupsdialog.h"
 #include "widgets/actionguard.h"
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
 #include <QCheckBox>
@@ -24,50 +24,50 @@
 
 using namespace StreamGroups;
 
-TForm6::TForm6(TForm1 &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
+LectureHoursDialog::LectureHoursDialog(FixedLoadWindow &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
 {
     setUpWindow(*this, QStringLiteral("Изменить лекционные часы"));
 
     auto *header = new QGridLayout;
     header->setColumnStretch(1, 1);
-    LabelKafedra = addHeaderRow(*header, QStringLiteral("Кафедра:"), this);
-    LabelYear = addHeaderRow(*header, QStringLiteral("Уч. год:"), this);
-    LabelFaculty = addHeaderRow(*header, QStringLiteral("Факультет:"), this);
-    LabelDiscipline = addHeaderRow(*header, QStringLiteral("Дисциплина:"), this);
-    LabelTeacher = addHeaderRow(*header, QStringLiteral("Преподаватель:"), this);
+    departmentLabel = addHeaderRow(*header, QStringLiteral("Кафедра:"), this);
+    yearLabel = addHeaderRow(*header, QStringLiteral("Уч. год:"), this);
+    facultyLabel = addHeaderRow(*header, QStringLiteral("Факультет:"), this);
+    disciplineLabel = addHeaderRow(*header, QStringLiteral("Дисциплина:"), this);
+    teacherLabel = addHeaderRow(*header, QStringLiteral("Преподаватель:"), this);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Выбрать все группы"), this);
-    CheckBox1->setAccessibleName(CheckBox1->text());
-    CheckListBox1 = createCheckList(QStringLiteral("Группы потока"), this);
+    selectAllBox = new QCheckBox(QStringLiteral("Выбрать все группы"), this);
+    selectAllBox->setAccessibleName(selectAllBox->text());
+    groupCheckList = createCheckList(QStringLiteral("Группы потока"), this);
     auto *left = new QVBoxLayout;
-    left->addWidget(CheckBox1);
-    left->addWidget(CheckListBox1, 1);
+    left->addWidget(selectAllBox);
+    left->addWidget(groupCheckList, 1);
 
     auto *currentCaption = new QLabel(QStringLiteral("Текущие лекционные часы:"), this);
-    RzEdit1 = new QLineEdit(this);
-    RzEdit1->setReadOnly(true);
-    RzEdit1->setAccessibleName(currentCaption->text());
-    currentCaption->setBuddy(RzEdit1);
+    currentHoursEdit = new QLineEdit(this);
+    currentHoursEdit->setReadOnly(true);
+    currentHoursEdit->setAccessibleName(currentCaption->text());
+    currentCaption->setBuddy(currentHoursEdit);
 
     auto *newCaption = new QLabel(QStringLiteral("Новые лекционные часы:"), this);
-    RzEdit2 = new QLineEdit(QStringLiteral("0"), this);
-    RzEdit2->setAccessibleName(newCaption->text());
-    newCaption->setBuddy(RzEdit2);
-    // Typing goes through RzEdit2KeyPress; pasted or dropped text must look the same.
-    RzEdit2->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*,?[0-9]*")), RzEdit2));
-    RzEdit2->installEventFilter(this);
+    newHoursEdit = new QLineEdit(QStringLiteral("0"), this);
+    newHoursEdit->setAccessibleName(newCaption->text());
+    newCaption->setBuddy(newHoursEdit);
+    // Typing goes through acceptsHoursKey; pasted or dropped text must look the same.
+    newHoursEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*,?[0-9]*")), newHoursEdit));
+    newHoursEdit->installEventFilter(this);
 
-    RzBitBtn6 = new QPushButton(QStringLiteral("Изменить"), this);
-    RzBitBtn6->setAccessibleName(RzBitBtn6->text());
+    changeButton = new QPushButton(QStringLiteral("Изменить"), this);
+    changeButton->setAccessibleName(changeButton->text());
 
     auto *right = new QVBoxLayout;
     right->addWidget(currentCaption);
-    right->addWidget(RzEdit1);
+    right->addWidget(currentHoursEdit);
     right->addWidget(newCaption);
-    right->addWidget(RzEdit2);
+    right->addWidget(newHoursEdit);
     right->addSpacing(12);
-    right->addWidget(RzBitBtn6);
+    right->addWidget(changeButton);
     right->addStretch(1);
 
     auto *body = new QHBoxLayout;
@@ -79,63 +79,63 @@ TForm6::TForm6(TForm1 &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
     layout->addLayout(body, 1);
     resize(600, 440);
 
-    setTabOrder(CheckBox1, CheckListBox1);
-    setTabOrder(CheckListBox1, RzEdit1);
-    setTabOrder(RzEdit1, RzEdit2);
-    setTabOrder(RzEdit2, RzBitBtn6);
+    setTabOrder(selectAllBox, groupCheckList);
+    setTabOrder(groupCheckList, currentHoursEdit);
+    setTabOrder(currentHoursEdit, newHoursEdit);
+    setTabOrder(newHoursEdit, changeButton);
 
-    connect(CheckBox1, &QCheckBox::clicked, this,
-            [this](bool checked) { setAllTicked(*CheckListBox1, checked); });
-    connectGuarded(RzBitBtn6, this, [this] { RzBitBtn6Click(); });
+    connect(selectAllBox, &QCheckBox::clicked, this,
+            [this](bool checked) { setAllTicked(*groupCheckList, checked); });
+    connectGuarded(changeButton, this, [this] { changeHours(); });
 }
 
-TForm6::~TForm6() = default;
+LectureHoursDialog::~LectureHoursDialog() = default;
 
-void TForm6::showEvent(QShowEvent *event)
+void LectureHoursDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
     centreOnScreen(*this);
-    guarded(this, [this] { FormShow(); });
+    guarded(this, [this] { onShow(); });
 }
 
-void TForm6::FormShow()
+void LectureHoursDialog::onShow()
 {
-    ResultSet &record = mOwner.dm().ADOQ_ZELK;
-    fillStreamHeader(mOwner, LabelKafedra, LabelYear, LabelFaculty, LabelDiscipline, LabelTeacher);
-    RzEdit1->setText(record.field(QStringLiteral("n_lk")).asString());
+    ResultSet &record = mOwner.dm().loadRecords;
+    fillStreamHeader(mOwner, departmentLabel, yearLabel, facultyLabel, disciplineLabel, teacherLabel);
+    currentHoursEdit->setText(record.field(QStringLiteral("n_lk")).asString());
 
-    GroupsFromList = QStringList();
-    CheckListBox1->clear();
+    groupIds = QStringList();
+    groupCheckList->clear();
     fillCheckList(
         openExec(mOwner,
                  QStringLiteral("SELECT ZELK.id_educ_sh, ZELK.id_teacher, ZELK.id_group, "
                                 "[group].p20, ZELK.n_lk FROM ZELK INNER JOIN [group] ON "
                                 "ZELK.id_group = [group].id_group WHERE ZELK.id_educ_sh =") +
-                     mOwner.dm().ADOQ_group.field(QStringLiteral("id_educ_sh")).asString() +
+                     mOwner.dm().groups.field(QStringLiteral("id_educ_sh")).asString() +
                      QStringLiteral(" AND ZELK.id_teacher =") +
                      record.field(QStringLiteral("id_teacher")).asString() +
                      QStringLiteral(" AND ZELK.n_lk=") +
                      sqlHours(record.field(QStringLiteral("n_lk")).value())),
-        *CheckListBox1, GroupsFromList, true);
-    CheckBox1->setChecked(true);
+        *groupCheckList, groupIds, true);
+    selectAllBox->setChecked(true);
 }
 
-bool TForm6::RzEdit2KeyPress(QChar key) const
+bool LectureHoursDialog::acceptsHoursKey(QChar key) const
 {
     if (key.isDigit() && key.unicode() < 0x80)
         return true;
     if (key.unicode() == 8 || key.unicode() == 127)
         return true;
     if (key == QLatin1Char(','))
-        return !RzEdit2->text().contains(QLatin1Char(','));
+        return !newHoursEdit->text().contains(QLatin1Char(','));
     return false;
 }
 
-bool TForm6::eventFilter(QObject *watched, QEvent *event)
+bool LectureHoursDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == RzEdit2 && event->type() == QEvent::KeyPress) {
+    if (watched == newHoursEdit && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Paste))
             return false; // the validator judges what is pasted
@@ -144,23 +144,23 @@ bool TForm6::eventFilter(QObject *watched, QEvent *event)
         // shortcuts) keep their meaning.
         if (text.size() == 1 &&
             (text.at(0).isPrint() || text.at(0).unicode() == 8 || text.at(0).unicode() == 127)) {
-            if (!RzEdit2KeyPress(text.at(0)))
+            if (!acceptsHoursKey(text.at(0)))
                 return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm6::RzBitBtn6Click()
+void LectureHoursDialog::changeHours()
 {
     if (!MessageService::instance().askYesNo(
             this, QStringLiteral("Уведомление"),
             QStringLiteral("Вы действительно хотите изменить лекционные часы?")))
         return;
-    ResultSet &record = mOwner.dm().ADOQ_ZELK;
+    ResultSet &record = mOwner.dm().loadRecords;
     const QString login = sqlEscape(mOwner.session().OLM_User);
-    const QString hours = sqlTypedHours(RzEdit2->text());
-    for (const QString &group : tickedGroups(*CheckListBox1, GroupsFromList)) {
+    const QString hours = sqlTypedHours(newHoursEdit->text());
+    for (const QString &group : tickedGroups(*groupCheckList, groupIds)) {
         execExec(mOwner, QStringLiteral("EXEC [UpdateGroupsZELK_n_lk]  @id_educ_sh =") +
                              record.field(QStringLiteral("id_educ_sh")).asString() +
                              QStringLiteral(" ,@id_teacher =") +
@@ -169,6 +169,6 @@ void TForm6::RzBitBtn6Click()
                              QStringLiteral(" ,@OLM_user='") + login + QStringLiteral("' ,@n_lk=") +
                              hours);
     }
-    RzEdit1->setText(RzEdit2->text());
-    mOwner.RzBitBtn4Click();
+    currentHoursEdit->setText(newHoursEdit->text());
+    mOwner.refresh();
 }

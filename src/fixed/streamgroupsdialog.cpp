@@ -1,11 +1,11 @@
 #include "streamgroupsdialog.h"
 
-#include "app/sessioncontext.h"
+#include "data/sessioncontext.h"
 #include "data/datamodule.h"
 #include "db/sqltext.h"
 #include "fixedloadwindow.h"
 #include "widgets/actionguard.h"
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
 #include <QCheckBox>
@@ -149,77 +149,77 @@ void setAllTicked(QListWidget &checkList, bool ticked)
         checkList.item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-ResultSet &openExec(TForm1 &owner, const QString &sql)
+ResultSet &openExec(FixedLoadWindow &owner, const QString &sql)
 {
-    ResultSet &exec = owner.dm().ADOQ_Exec;
+    ResultSet &exec = owner.dm().scratch;
     exec.close();
     exec.setSql(sql);
     exec.open();
     return exec;
 }
 
-void execExec(TForm1 &owner, const QString &sql)
+void execExec(FixedLoadWindow &owner, const QString &sql)
 {
-    ResultSet &exec = owner.dm().ADOQ_Exec;
+    ResultSet &exec = owner.dm().scratch;
     exec.close();
     exec.setSql(sql);
     exec.execSql();
 }
 
-void fillStreamHeader(TForm1 &owner, QLabel *kafedra, QLabel *year, QLabel *faculty,
+void fillStreamHeader(FixedLoadWindow &owner, QLabel *kafedra, QLabel *year, QLabel *faculty,
                       QLabel *discipline, QLabel *teacher)
 {
-    kafedra->setText(owner.DBLookupComboboxEh1->text());
-    year->setText(owner.DBLookupComboboxEh2->text() + QStringLiteral("     ") +
-                  owner.DBLookupComboboxEh4->text());
-    faculty->setText(owner.DBLookupComboboxEh5->text());
-    discipline->setText(owner.DBLookupComboboxEh6->text());
-    teacher->setText(owner.dm().ADOQ_ZELK.field(QStringLiteral("tfio")).asString());
+    kafedra->setText(owner.departmentBox->text());
+    year->setText(owner.yearBox->text() + QStringLiteral("     ") +
+                  owner.semesterBox->text());
+    faculty->setText(owner.facultyBox->text());
+    discipline->setText(owner.disciplineBox->text());
+    teacher->setText(owner.dm().loadRecords.field(QStringLiteral("tfio")).asString());
 }
 
 } // namespace StreamGroups
 
 using namespace StreamGroups;
 
-TForm5::TForm5(TForm1 &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
+StreamGroupsDialog::StreamGroupsDialog(FixedLoadWindow &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
 {
     setUpWindow(*this, QStringLiteral("Добавить группы"));
 
     auto *header = new QGridLayout;
     header->setColumnStretch(1, 1);
-    LabelKafedra = addHeaderRow(*header, QStringLiteral("Кафедра:"), this);
-    LabelYear = addHeaderRow(*header, QStringLiteral("Уч. год:"), this);
-    LabelFaculty = addHeaderRow(*header, QStringLiteral("Факультет:"), this);
-    LabelDiscipline = addHeaderRow(*header, QStringLiteral("Дисциплина:"), this);
-    LabelTeacher = addHeaderRow(*header, QStringLiteral("Преподаватель:"), this);
-    LabelLectures = addHeaderRow(*header, QStringLiteral("Лекционных часов:"), this);
+    departmentLabel = addHeaderRow(*header, QStringLiteral("Кафедра:"), this);
+    yearLabel = addHeaderRow(*header, QStringLiteral("Уч. год:"), this);
+    facultyLabel = addHeaderRow(*header, QStringLiteral("Факультет:"), this);
+    disciplineLabel = addHeaderRow(*header, QStringLiteral("Дисциплина:"), this);
+    teacherLabel = addHeaderRow(*header, QStringLiteral("Преподаватель:"), this);
+    lecturesLabel = addHeaderRow(*header, QStringLiteral("Лекционных часов:"), this);
 
-    RzBitBtn9 = new QPushButton(QStringLiteral("Обновить"), this);
-    RzBitBtn9->setAccessibleName(RzBitBtn9->text());
+    refreshListsButton = new QPushButton(QStringLiteral("Обновить"), this);
+    refreshListsButton->setAccessibleName(refreshListsButton->text());
     auto *top = new QHBoxLayout;
     top->addLayout(header, 1);
-    top->addWidget(RzBitBtn9, 0, Qt::AlignTop);
+    top->addWidget(refreshListsButton, 0, Qt::AlignTop);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Выбрать все группы"), this);
-    CheckBox1->setAccessibleName(CheckBox1->text());
-    CheckListBox1 = createCheckList(QStringLiteral("Группы для добавления в поток"), this);
+    selectAllBox = new QCheckBox(QStringLiteral("Выбрать все группы"), this);
+    selectAllBox->setAccessibleName(selectAllBox->text());
+    groupCheckList = createCheckList(QStringLiteral("Группы для добавления в поток"), this);
     auto *left = new QVBoxLayout;
-    left->addWidget(CheckBox1);
-    left->addWidget(CheckListBox1, 1);
+    left->addWidget(selectAllBox);
+    left->addWidget(groupCheckList, 1);
 
-    RzBitBtn1 = new QPushButton(QStringLiteral("Добавить"), this);
-    RzBitBtn1->setAccessibleName(RzBitBtn1->text());
+    addButton = new QPushButton(QStringLiteral("Добавить"), this);
+    addButton->setAccessibleName(addButton->text());
 
     QLabel *groupsCaption = boldCaption(QStringLiteral("Группы"), this);
-    ListBox1 = createNameList(QStringLiteral("Группы"), this);
-    groupsCaption->setBuddy(ListBox1);
+    memberList = createNameList(QStringLiteral("Группы"), this);
+    groupsCaption->setBuddy(memberList);
     auto *right = new QVBoxLayout;
     right->addWidget(groupsCaption);
-    right->addWidget(ListBox1, 1);
+    right->addWidget(memberList, 1);
 
     auto *body = new QHBoxLayout;
     body->addLayout(left, 1);
-    body->addWidget(RzBitBtn1, 0, Qt::AlignVCenter);
+    body->addWidget(addButton, 0, Qt::AlignVCenter);
     body->addLayout(right, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -227,55 +227,55 @@ TForm5::TForm5(TForm1 &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
     layout->addLayout(body, 1);
     resize(640, 460);
 
-    setTabOrder(CheckBox1, CheckListBox1);
-    setTabOrder(CheckListBox1, RzBitBtn1);
-    setTabOrder(RzBitBtn1, ListBox1);
-    setTabOrder(ListBox1, RzBitBtn9);
+    setTabOrder(selectAllBox, groupCheckList);
+    setTabOrder(groupCheckList, addButton);
+    setTabOrder(addButton, memberList);
+    setTabOrder(memberList, refreshListsButton);
 
     // The box ticks or unticks every group at once; it is ticked again whenever the list is
     // filled.
-    connect(CheckBox1, &QCheckBox::clicked, this,
-            [this](bool checked) { setAllTicked(*CheckListBox1, checked); });
-    connectGuarded(RzBitBtn9, this, [this] { RzBitBtn9Click(); });
-    connectGuarded(RzBitBtn1, this, [this] { RzBitBtn1Click(); });
+    connect(selectAllBox, &QCheckBox::clicked, this,
+            [this](bool checked) { setAllTicked(*groupCheckList, checked); });
+    connectGuarded(refreshListsButton, this, [this] { refreshLists(); });
+    connectGuarded(addButton, this, [this] { addCheckedGroups(); });
 }
 
-TForm5::~TForm5() = default;
+StreamGroupsDialog::~StreamGroupsDialog() = default;
 
-void TForm5::showEvent(QShowEvent *event)
+void StreamGroupsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
     centreOnScreen(*this);
-    guarded(this, [this] { FormShow(); });
+    guarded(this, [this] { onShow(); });
 }
 
-void TForm5::fillHeader()
+void StreamGroupsDialog::fillHeader()
 {
-    fillStreamHeader(mOwner, LabelKafedra, LabelYear, LabelFaculty, LabelDiscipline, LabelTeacher);
-    LabelLectures->setText(mOwner.dm().ADOQ_ZELK.field(QStringLiteral("n_lk")).asString());
+    fillStreamHeader(mOwner, departmentLabel, yearLabel, facultyLabel, disciplineLabel, teacherLabel);
+    lecturesLabel->setText(mOwner.dm().loadRecords.field(QStringLiteral("n_lk")).asString());
 }
 
-void TForm5::FormShow()
+void StreamGroupsDialog::onShow()
 {
     fillHeader();
-    RzBitBtn9Click();
+    refreshLists();
 }
 
-void TForm5::RzBitBtn9Click()
+void StreamGroupsDialog::refreshLists()
 {
-    const QString row = sqlInteger(mOwner.DBLookupComboboxEh6->keyValue());
-    const QString teacher = mOwner.dm().ADOQ_ZELK.field(QStringLiteral("id_teacher")).asString();
+    const QString row = sqlInteger(mOwner.disciplineBox->keyValue());
+    const QString teacher = mOwner.dm().loadRecords.field(QStringLiteral("id_teacher")).asString();
 
-    GroupsFromList = QStringList();
-    CheckListBox1->clear();
+    groupIds = QStringList();
+    groupCheckList->clear();
     fillCheckList(openExec(mOwner, QStringLiteral("EXEC [dbo].[SP_Group_all]  @id_educ_sh =") +
                                        row + QStringLiteral(" ,@id_teacher=") + teacher),
-                  *CheckListBox1, GroupsFromList, true);
-    CheckBox1->setChecked(true);
+                  *groupCheckList, groupIds, true);
+    selectAllBox->setChecked(true);
 
-    ListBox1->clear();
+    memberList->clear();
     fillNameList(
         openExec(mOwner, QStringLiteral("SELECT dbo.ZELK.id_group, dbo.[group].p20 FROM dbo.ZELK "
                                         "INNER JOIN dbo.[group] ON dbo.ZELK.id_group = "
@@ -284,18 +284,18 @@ void TForm5::RzBitBtn9Click()
                              QStringLiteral(" GROUP BY dbo.ZELK.id_group, "
                                             "dbo.[group].id_sub_group_int, dbo.[group].p20 "
                                             "ORDER BY dbo.[group].id_sub_group_int")),
-        *ListBox1);
+        *memberList);
 }
 
-void TForm5::RzBitBtn1Click()
+void StreamGroupsDialog::addCheckedGroups()
 {
     if (!MessageService::instance().askYesNo(
             this, QStringLiteral("Уведомление"),
             QStringLiteral("Вы действительно хотите добавить группы?")))
         return;
-    ResultSet &record = mOwner.dm().ADOQ_ZELK;
+    ResultSet &record = mOwner.dm().loadRecords;
     const QString login = sqlEscape(mOwner.session().OLM_User);
-    for (const QString &group : tickedGroups(*CheckListBox1, GroupsFromList)) {
+    for (const QString &group : tickedGroups(*groupCheckList, groupIds)) {
         execExec(mOwner, QStringLiteral("EXEC [CreateGroupsZELK]  @id_educ_sh =") +
                              record.field(QStringLiteral("id_educ_sh")).asString() +
                              QStringLiteral(" ,@id_teacher =") +
@@ -303,5 +303,5 @@ void TForm5::RzBitBtn1Click()
                              QStringLiteral(" ,@id_group =") + group +
                              QStringLiteral(" ,@OLM_user='") + login + QStringLiteral("'"));
     }
-    RzBitBtn9Click();
+    refreshLists();
 }

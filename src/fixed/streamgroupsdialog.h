@@ -12,9 +12,9 @@ class QPushButton;
 class QShowEvent;
 class QWidget;
 class ResultSet;
-class TForm1;
+class FixedLoadWindow;
 
-// Pieces the three stream-group dialogs of the fixed-discipline window (TForm5, TForm6, TForm9)
+// Pieces the three stream-group dialogs of the fixed-discipline window (StreamGroupsDialog, LectureHoursDialog, AddGroupDialog)
 // share: how values are written into their statements, their window look and their lists.
 namespace StreamGroups {
 
@@ -40,7 +40,7 @@ void centreOnScreen(QDialog &dialog);
 QLabel *boldCaption(const QString &text, QWidget *parent);
 // The header the two stream dialogs share: department, year and semester, faculty, discipline
 // from the window's selectors, and the teacher of its current load record.
-void fillStreamHeader(TForm1 &owner, QLabel *kafedra, QLabel *year, QLabel *faculty,
+void fillStreamHeader(FixedLoadWindow &owner, QLabel *kafedra, QLabel *year, QLabel *faculty,
                       QLabel *discipline, QLabel *teacher);
 // A row of the header: the bold caption on the left, the value (returned) on the right.
 QLabel *addHeaderRow(QGridLayout &grid, const QString &caption, QWidget *parent);
@@ -49,53 +49,53 @@ QLabel *addHeaderRow(QGridLayout &grid, const QString &caption, QWidget *parent)
 QListWidget *createCheckList(const QString &accessibleName, QWidget *parent);
 QListWidget *createNameList(const QString &accessibleName, QWidget *parent);
 
-// Fills the check list and GroupsFromList from the open rows of `rows` (p20 and id_group),
+// Fills the check list and groupIds from the open rows of `rows` (p20 and id_group),
 // all items ticked or none.
 void fillCheckList(ResultSet &rows, QListWidget &checkList, QStringList &groupsFromList,
                    bool ticked);
 // Adds each row's p20 to the list.
 void fillNameList(ResultSet &rows, QListWidget &list);
-// The ids (GroupsFromList entries) of the ticked items, in list order.
+// The ids (groupIds entries) of the ticked items, in list order.
 QStringList tickedGroups(const QListWidget &checkList, const QStringList &groupsFromList);
 void setAllTicked(QListWidget &checkList, bool ticked);
 
-// The scratch query ADOQ_Exec: a statement that returns rows is opened, one that does not is
+// The scratch query scratch: a statement that returns rows is opened, one that does not is
 // executed.
-ResultSet &openExec(TForm1 &owner, const QString &sql);
-void execExec(TForm1 &owner, const QString &sql);
+ResultSet &openExec(FixedLoadWindow &owner, const QString &sql);
+void execExec(FixedLoadWindow &owner, const QString &sql);
 
 } // namespace StreamGroups
 
 // "Добавить группы": adds groups to the current teacher's lecture stream — the groups of the
 // discipline's curriculum row that have no share of the teacher yet; the server creates their
 // records. Opened from the lecture column of the load grid for its current record.
-class TForm5 : public QDialog
+class StreamGroupsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TForm5(TForm1 &owner, QWidget *parent = nullptr);
-    ~TForm5() override;
+    explicit StreamGroupsDialog(FixedLoadWindow &owner, QWidget *parent = nullptr);
+    ~StreamGroupsDialog() override;
 
     // Header: department, year and semester, faculty, discipline, teacher, lecture hours.
-    QLabel *LabelKafedra = nullptr;
-    QLabel *LabelYear = nullptr;
-    QLabel *LabelFaculty = nullptr;
-    QLabel *LabelDiscipline = nullptr;
-    QLabel *LabelTeacher = nullptr;
-    QLabel *LabelLectures = nullptr;
+    QLabel *departmentLabel = nullptr;
+    QLabel *yearLabel = nullptr;
+    QLabel *facultyLabel = nullptr;
+    QLabel *disciplineLabel = nullptr;
+    QLabel *teacherLabel = nullptr;
+    QLabel *lecturesLabel = nullptr;
 
-    QCheckBox *CheckBox1 = nullptr;       // "Выбрать все группы"
-    QListWidget *CheckListBox1 = nullptr; // groups that may join the stream
-    QListWidget *ListBox1 = nullptr;      // "Группы": groups already in the stream
-    QPushButton *RzBitBtn1 = nullptr;     // "Добавить"
-    QPushButton *RzBitBtn9 = nullptr;     // "Обновить"
+    QCheckBox *selectAllBox = nullptr;       // "Выбрать все группы"
+    QListWidget *groupCheckList = nullptr; // groups that may join the stream
+    QListWidget *memberList = nullptr;      // "Группы": groups already in the stream
+    QPushButton *addButton = nullptr;     // "Добавить"
+    QPushButton *refreshListsButton = nullptr;     // "Обновить"
 
-    // id_group of each item of CheckListBox1, as text.
-    QStringList GroupsFromList;
+    // id_group of each item of groupCheckList, as text.
+    QStringList groupIds;
 
-    void FormShow();
-    void RzBitBtn9Click();
-    void RzBitBtn1Click();
+    void onShow();
+    void refreshLists();
+    void addCheckedGroups();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -103,5 +103,5 @@ protected:
 private:
     void fillHeader();
 
-    TForm1 &mOwner;
+    FixedLoadWindow &mOwner;
 };

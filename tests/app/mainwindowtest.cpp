@@ -27,18 +27,17 @@ protected:
         db = createTestDatabase(BackendKind::Embedded, dir.path(QStringLiteral("olm.db")),
                                 readFixture(QStringLiteral("app/mainwindow.sql")));
         tracePath = dir.path(QStringLiteral("trace.jsonl"));
-        dm.ADOCon.trace().setFile(tracePath);
     }
 
-    std::unique_ptr<TForm4> signIn(int userId)
+    std::unique_ptr<MainWindow> signIn(int userId)
     {
-        auto window = std::make_unique<TForm4>(dm, [&](TForm4 &w) {
-            dm.ADOCon.open(db.backend(), db.params());
+        auto window = std::make_unique<MainWindow>([&](MainWindow &w) {
+            w.dataModule().connection.trace().setFile(tracePath);
+            w.dataModule().connection.open(db.backend(), db.params());
             w.id_olm_user = userId;
             w.OLM_User = QStringLiteral("ivanov");
             return true;
         });
-        window->setElectiveData(&dm2);
         return window;
     }
 
@@ -47,8 +46,6 @@ protected:
     TestDir dir;
     TestDatabase db{};
     QString tracePath;
-    TDM dm;
-    TDM2 dm2{dm};
     MessageRecorder messages;
 };
 
@@ -92,18 +89,19 @@ TEST_F(MainWindowTest, FirstShowReadsTheSessionContextInOrder)
     }));
     EXPECT_TRUE(messages.messages().isEmpty());
     EXPECT_EQ(w->OLM29, 1);
-    EXPECT_FALSE(w->RzBitBtn10->isHidden());
-    EXPECT_EQ(w->RzPanel1->text(), QStringLiteral("Иванов Иван Иванович"));
+    EXPECT_FALSE(w->scheduleButton->isHidden());
+    EXPECT_EQ(w->userNameLabel->text(), QStringLiteral("Иванов Иван Иванович"));
     EXPECT_EQ(w->T_Default_url, QStringLiteral("http://reports.example/ReportServer?"));
     EXPECT_EQ(w->VuzDefaults60, 1);
     EXPECT_EQ(w->V_GetCurrentAcademicIdYear, 7);
     EXPECT_EQ(w->V_GetCurrentAcademicIdWS, 2);
-    ASSERT_EQ(dm.ADOQ_Kafedra.recordCount(), 2);
-    EXPECT_EQ(dm.ADOQ_Kafedra.field(QStringLiteral("f1")).asString(), QStringLiteral("Кафедра высшей математики"));
-    for (ResultSet *list : {&dm.ADOQ_year, &dm.ADOQ_WS, &dm.ADOQ_bk, &dm.ADOQ_plan_fakt, &dm.ADOQ_TypeChasov,
-                            &dm2.ADOQ_vid_zaniatiy})
+    DataModule &dm = w->dataModule();
+    ASSERT_EQ(dm.departments.recordCount(), 2);
+    EXPECT_EQ(dm.departments.field(QStringLiteral("f1")).asString(), QStringLiteral("Кафедра высшей математики"));
+    for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.gradingScales, &dm.planFactStates, &dm.hourTypes,
+                            &w->electiveData()->classKinds})
         EXPECT_TRUE(list->isActive()) << qPrintable(list->name());
-    EXPECT_FALSE(w->cxDBImage1->pixmap().isNull());
+    EXPECT_FALSE(w->photoLabel->pixmap().isNull());
 }
 
 TEST_F(MainWindowTest, FillingScheduleButtonOnlyForPositiveRights)
@@ -126,9 +124,8 @@ TEST_F(MainWindowTest, FillingScheduleButtonOnlyForPositiveRights)
         }
         auto w = signIn(42);
         w->show();
-        EXPECT_EQ(!w->RzBitBtn10->isHidden(), c.visible);
+        EXPECT_EQ(!w->scheduleButton->isHidden(), c.visible);
         w->hide();
-        dm.ADOCon.close();
     }
 }
 
@@ -138,14 +135,14 @@ TEST_F(MainWindowTest, AUserWithNothingGetsEmptyTextsAndZeros)
     w->show();
     EXPECT_TRUE(messages.messages().isEmpty());
     EXPECT_EQ(w->OLM29, 0);
-    EXPECT_EQ(w->RzPanel1->text(), QString());
-    EXPECT_TRUE(dm.ADOQ_Kafedra.isEmpty());
-    EXPECT_TRUE(w->cxDBImage1->pixmap().isNull());
+    EXPECT_EQ(w->userNameLabel->text(), QString());
+    EXPECT_TRUE(w->dataModule().departments.isEmpty());
+    EXPECT_TRUE(w->photoLabel->pixmap().isNull());
 }
 
 TEST_F(MainWindowTest, CancelledSignInNeverShowsTheWindow)
 {
-    TForm4 w(dm, [](TForm4 &) { return false; });
+    MainWindow w([](MainWindow &) { return false; });
     EXPECT_FALSE(w.isSignedIn());
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(sent().isEmpty());
@@ -154,12 +151,12 @@ TEST_F(MainWindowTest, CancelledSignInNeverShowsTheWindow)
 TEST_F(MainWindowTest, ButtonsCarryTheirMultiLineCaptions)
 {
     auto w = signIn(42);
-    EXPECT_EQ(w->RzBitBtn2->text(), QStringLiteral("Нагрузка на дисциплины \n(фиксированные предметы)"));
-    EXPECT_EQ(w->RzBitBtn3->text(),
+    EXPECT_EQ(w->fixedLoadButton->text(), QStringLiteral("Нагрузка на дисциплины \n(фиксированные предметы)"));
+    EXPECT_EQ(w->electiveLoadButton->text(),
               QStringLiteral("Нагрузка на \nдисциплины по выбору\n(регистрируемые предметы)"));
-    EXPECT_EQ(w->RzBitBtn6->text(), QStringLiteral("Отчеты  кафедры"));
-    EXPECT_EQ(w->RzBitBtn10->text(), QStringLiteral("График распределения\nнагрузки кафедр"));
-    EXPECT_EQ(w->RzBitBtn2->accessibleName(), w->RzBitBtn2->text());
+    EXPECT_EQ(w->departmentReportsButton->text(), QStringLiteral("Отчеты  кафедры"));
+    EXPECT_EQ(w->scheduleButton->text(), QStringLiteral("График распределения\nнагрузки кафедр"));
+    EXPECT_EQ(w->fixedLoadButton->accessibleName(), w->fixedLoadButton->text());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Расчёт распределение нагрузки кафедры"));
 }
 

@@ -3,7 +3,7 @@
 
 #include "app/credentialsfile.h"
 #include "app/md5.h"
-#include "app/sessioncontext.h"
+#include "data/sessioncontext.h"
 #include "app/signindialog.h"
 #include "data/datamodule.h"
 #include "db/embeddedbackend.h"
@@ -45,7 +45,7 @@ protected:
                    {QStringLiteral("embedded"), QStringLiteral("OLM"), QStringLiteral("zelk_tech"),
                     QStringLiteral("tech_pw")});
         tracePath = dir.path(QStringLiteral("trace.jsonl"));
-        dm.ADOCon.trace().setFile(tracePath);
+        dm.connection.trace().setFile(tracePath);
         answer(QStringLiteral("work_user"), QStringLiteral("work_pw"), 42, 100, QString(), 28);
     }
 
@@ -68,7 +68,7 @@ protected:
                       {shift(login, 1), shift(password, 1), id, state, refusal, version});
     }
 
-    std::unique_ptr<TForm7> dialog(const QString &login = QStringLiteral("ivanov"),
+    std::unique_ptr<SignInDialog> dialog(const QString &login = QStringLiteral("ivanov"),
                                    const QString &password = QStringLiteral("Secret_1"))
     {
         SignInEnvironment env;
@@ -78,9 +78,9 @@ protected:
         env.computerName = QStringLiteral("pc-01");
         env.sleep = [this](int ms) { slept += ms; };
         env.halt = [this] { halted = true; };
-        auto d = std::make_unique<TForm7>(dm.ADOCon, dm.ADOQ_Exec, session, env);
-        d->Login_Edit->setText(login);
-        d->Password_Edit->setText(password);
+        auto d = std::make_unique<SignInDialog>(dm.connection, dm.scratch, session, env);
+        d->loginEdit->setText(login);
+        d->passwordEdit->setText(password);
         return d;
     }
 
@@ -105,14 +105,14 @@ protected:
         return values;
     }
 
-    void click(TForm7 &d) { guarded(&d, [&d] { d.SpeedButton2Click(); }); }
+    void click(SignInDialog &d) { guarded(&d, [&d] { d.signIn(); }); }
 
     TestDir dir;
     QString dbPath;
     QString tracePath;
     qint64 seen = 0;
     Connection admin;
-    TDM dm;
+    DataModule dm;
     SessionContext session;
     MessageRecorder messages;
     int slept = 0;
@@ -137,8 +137,8 @@ TEST_F(SignInTest, PlainSignInSendsTheUserCheckThenOpensTheWorkingConnection)
                                        QStringLiteral("o'neil"), QStringLiteral("0"), QStringLiteral("4")}));
     EXPECT_EQ(session.id_olm_user, 42);
     EXPECT_EQ(session.OLM_User, QStringLiteral("o'neil"));
-    EXPECT_TRUE(dm.ADOCon.isOpen());
-    EXPECT_EQ(dm.ADOCon.params().login, QStringLiteral("work_user"));
+    EXPECT_TRUE(dm.connection.isOpen());
+    EXPECT_EQ(dm.connection.params().login, QStringLiteral("work_user"));
     EXPECT_TRUE(messages.messages().isEmpty());
 }
 
@@ -149,15 +149,15 @@ TEST_F(SignInTest, DemandedPasswordChangeSendsBothDigests)
     click(*d);
     EXPECT_EQ(d->result(), QDialog::Rejected);
     EXPECT_TRUE(d->ChangePassword);
-    EXPECT_FALSE(d->GroupBox2->isHidden());
-    EXPECT_FALSE(d->SpeedButton3->isEnabled());
+    EXPECT_FALSE(d->newPasswordPanel->isHidden());
+    EXPECT_FALSE(d->moreButton->isEnabled());
     EXPECT_EQ(d->statusText(), kDemand);
-    EXPECT_FALSE(dm.ADOCon.isOpen());
+    EXPECT_FALSE(dm.connection.isOpen());
 
     answer(QStringLiteral("work_user"), QStringLiteral("work_pw"), 42, 100, QString(), 28);
-    d->Password_Edit->clear();
-    d->Edit1->setText(QStringLiteral("New_pass7"));
-    d->Edit2->setText(QStringLiteral("New_pass7"));
+    d->passwordEdit->clear();
+    d->newPasswordEdit->setText(QStringLiteral("New_pass7"));
+    d->confirmPasswordEdit->setText(QStringLiteral("New_pass7"));
     sent();
     click(*d);
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -203,10 +203,10 @@ TEST_F(SignInTest, AnswersAreDecidedInOrder)
         EXPECT_EQ(d->statusText(), c.status ? QString::fromUtf8(c.status) : kDemand);
         EXPECT_EQ(d->ChangePassword, c.panel);
         if (c.halted) {
-            EXPECT_EQ(d->Label1->text(), QStringLiteral("Пожалуйста, скачайте новую версию с портала OLM!"));
+            EXPECT_EQ(d->versionLabel->text(), QStringLiteral("Пожалуйста, скачайте новую версию с портала OLM!"));
             EXPECT_EQ(slept, 5000);
         }
-        dm.ADOCon.close();
+        dm.connection.close();
     }
 }
 
@@ -237,9 +237,9 @@ TEST_F(SignInTest, StateFifteenDemandsOnceThenAcceptsTheChange)
     auto d = dialog();
     click(*d);
     EXPECT_TRUE(d->ChangePassword);
-    EXPECT_TRUE(d->SpeedButton3->isEnabled());
-    d->Edit1->setText(QStringLiteral("abcdef"));
-    d->Edit2->setText(QStringLiteral("abcdef"));
+    EXPECT_TRUE(d->moreButton->isEnabled());
+    d->newPasswordEdit->setText(QStringLiteral("abcdef"));
+    d->confirmPasswordEdit->setText(QStringLiteral("abcdef"));
     click(*d);
     EXPECT_EQ(d->result(), QDialog::Accepted);
 }
@@ -257,31 +257,31 @@ TEST_F(SignInTest, NewPasswordIsCheckedBeforeAnythingIsSent)
         {"abc12", "abc12", "Пароль должен состоять не менее чем из 6 символов!!!\nВведите новый пароль заново."},
     };
     auto d = dialog();
-    d->SpeedButton3Click();
+    d->toggleNewPasswordPanel();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
-        d->Edit1->setText(QString::fromUtf8(c.password));
-        d->Edit2->setText(QString::fromUtf8(c.confirmation));
+        d->newPasswordEdit->setText(QString::fromUtf8(c.password));
+        d->confirmPasswordEdit->setText(QString::fromUtf8(c.confirmation));
         sent();
         click(*d);
         EXPECT_EQ(d->statusText(), QString::fromUtf8(c.status));
-        EXPECT_TRUE(d->Edit1->text().isEmpty());
-        EXPECT_TRUE(d->Edit2->text().isEmpty());
+        EXPECT_TRUE(d->newPasswordEdit->text().isEmpty());
+        EXPECT_TRUE(d->confirmPasswordEdit->text().isEmpty());
         EXPECT_TRUE(sent().isEmpty());
     }
 
     // Only Latin letters, digits and the underscore can be typed into the panel.
     for (const QChar ch : QStringLiteral("Пa b_Z9ё!")) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(d->Edit1, &press);
+        QCoreApplication::sendEvent(d->newPasswordEdit, &press);
     }
-    EXPECT_EQ(d->Edit1->text(), QStringLiteral("ab_Z9"));
+    EXPECT_EQ(d->newPasswordEdit->text(), QStringLiteral("ab_Z9"));
 }
 
 TEST_F(SignInTest, EnterInTheLoginEditSignsInDirectly)
 {
     auto d = dialog();
-    QTest::keyClick(d->Login_Edit, Qt::Key_Return);
+    QTest::keyClick(d->loginEdit, Qt::Key_Return);
     EXPECT_EQ(d->result(), QDialog::Accepted);
 }
 
@@ -312,7 +312,7 @@ TEST_F(SignInTest, FailedFirstConnectionEndsInTheUserCheckFailure)
     writeCredentials(encodeCredentials({QStringLiteral("zelk_tech"), QStringLiteral("wrong"),
                                         QStringLiteral("OLM"), QStringLiteral("embedded")}));
     auto d = dialog();
-    QSignalSpy statuses(d.get(), &TForm7::statusShown);
+    QSignalSpy statuses(d.get(), &SignInDialog::statusShown);
     click(*d);
     // The connection's error is shown first, without the file's login in it.
     ASSERT_EQ(statuses.count(), 2);
@@ -321,7 +321,7 @@ TEST_F(SignInTest, FailedFirstConnectionEndsInTheUserCheckFailure)
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages()[0].kind, MessageKind::Plain);
     EXPECT_EQ(d->statusText(), QStringLiteral("Неверно ввели логин или пароль"));
-    EXPECT_FALSE(dm.ADOCon.isOpen());
+    EXPECT_FALSE(dm.connection.isOpen());
 }
 
 TEST_F(SignInTest, WorkingLoginTheServerRefusesIsReportedAndTheStatusCleared)
@@ -333,7 +333,7 @@ TEST_F(SignInTest, WorkingLoginTheServerRefusesIsReportedAndTheStatusCleared)
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages()[0].text, QStringLiteral("Login failed for user 'work_user'."));
     EXPECT_EQ(d->statusText(), QString());
-    EXPECT_FALSE(dm.ADOCon.isOpen());
+    EXPECT_FALSE(dm.connection.isOpen());
 }
 
 TEST_F(SignInTest, DeletesTheOldStartScriptAndShowsTheVersion)
@@ -343,10 +343,10 @@ TEST_F(SignInTest, DeletesTheOldStartScriptAndShowsTheVersion)
     bat.close();
     auto d = dialog();
     EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("OLM 6.bat"))));
-    EXPECT_TRUE(d->Label1->text().startsWith(QStringLiteral("V.28   [ ")));
+    EXPECT_TRUE(d->versionLabel->text().startsWith(QStringLiteral("V.28   [ ")));
     EXPECT_EQ(d->RepeatCount, 0);
     EXPECT_FALSE(d->ChangePassword);
-    d->SpeedButton1->click();
+    d->cancelButton->click();
     EXPECT_EQ(d->result(), QDialog::Rejected);
 }
 

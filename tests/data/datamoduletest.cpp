@@ -3,7 +3,6 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
-#include "data/fixedselection.h"
 #include "db/dberror.h"
 #include "testbackends.h"
 #include "testdb.h"
@@ -14,19 +13,6 @@
 
 namespace {
 
-struct FakeWindow : FixedSelection, SessionInfo
-{
-    QVariant year = 3;
-    QVariant department = 12;
-    QVariant group = 10;
-    QString login = QStringLiteral("o'neil");
-
-    QVariant yearKey() const override { return year; }
-    QVariant departmentKey() const override { return department; }
-    QVariant groupKey() const override { return group; }
-    QString olmUser() const override { return login; }
-};
-
 class LoadRecordTest : public ::testing::Test
 {
 protected:
@@ -35,47 +21,47 @@ protected:
         db = createTestDatabase(BackendKind::Embedded, dir.path(QStringLiteral("olm.db")),
                                 readFixture(QStringLiteral("data/loadrecords.sql")));
         tracePath = dir.path(QStringLiteral("trace.jsonl"));
-        dm.ADOCon.trace().setFile(tracePath);
-        dm.ADOCon.open(db.backend(), db.params());
-        dm.setFixedSelection(&window);
-        dm.setSession(&window);
-        dm.ADOQ_group.setSql(QStringLiteral("SELECT * FROM grp WHERE id_group = 10"));
-        dm.ADOQ_group.open();
-        dm.ADOQ_plan_fakt.open();
-        dm.ADOQ_TypeChasov.open();
+        dm.connection.trace().setFile(tracePath);
+        dm.connection.open(db.backend(), db.params());
+        dm.setLoadRecordKeys(keys);
+        dm.groups.setSql(QStringLiteral("SELECT * FROM grp WHERE id_group = 10"));
+        dm.groups.open();
+        dm.planFactStates.open();
+        dm.hourTypes.open();
         openRecords(10);
     }
 
     void openRecords(int group)
     {
-        dm.ADOQ_ZELK.close();
-        dm.ADOQ_ZELK.setSql(
+        dm.loadRecords.close();
+        dm.loadRecords.setSql(
             QStringLiteral("SELECT * FROM ZELK WHERE id_educ_sh = 501 AND id_group = %1").arg(group));
-        dm.ADOQ_ZELK.open();
+        dm.loadRecords.open();
     }
 
     // Statements sent since the last call.
     QStringList sent() { return tracedStatements(tracePath, &seen); }
 
-    QVariant stored(const QString &sql) { return dm.ADOCon.scalar(sql); }
+    QVariant stored(const QString &sql) { return dm.connection.scalar(sql); }
 
     TestDir dir;
     TestDatabase db{};
     QString tracePath;
     qint64 seen = 0;
-    FakeWindow window;
-    TDM dm;
+    // What the window would hand over: year 3, department 12, group 10, a login with a quote.
+    LoadRecordKeys keys{3, 12, 10, QStringLiteral("o'neil")};
+    DataModule dm;
 };
 
 TEST_F(LoadRecordTest, TotalAddsAllHourColumnsWithNullsAsZero)
 {
-    Field total = dm.ADOQ_ZELK.field(QStringLiteral("vsegoChasov"));
+    Field total = dm.loadRecords.field(QStringLiteral("vsegoChasov"));
     EXPECT_EQ(total.asFloat(), 0.0);
-    dm.ADOQ_ZELK.next();
+    dm.loadRecords.next();
     EXPECT_EQ(total.asFloat(), 6.0); // n_lk 4 and online 2
-    dm.ADOQ_ZELK.edit();
-    dm.ADOQ_ZELK.field(QStringLiteral("rec_ruk_kontrrab")).setValue(0.5);
-    dm.ADOQ_ZELK.field(QStringLiteral("gr_kons")).setValue(1);
+    dm.loadRecords.edit();
+    dm.loadRecords.field(QStringLiteral("rec_ruk_kontrrab")).setValue(0.5);
+    dm.loadRecords.field(QStringLiteral("gr_kons")).setValue(1);
     EXPECT_EQ(total.asFloat(), 7.5);
 }
 
@@ -89,19 +75,20 @@ TEST_F(LoadRecordTest, NewRecordIsPlanWhileAFillingPeriodIsOpenAndFactOnceAllEnd
     };
     for (const Case c : {Case{12, 0, "План"}, Case{13, 1, "Факт"}, Case{14, 1, "Факт"}}) {
         SCOPED_TRACE(c.department);
-        window.department = c.department;
+        keys.department = c.department;
+        dm.setLoadRecordKeys(keys);
         sent();
-        dm.ADOQ_ZELK.append();
+        dm.loadRecords.append();
         EXPECT_EQ(sent(), QStringList{QStringLiteral(
                               "SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss WHERE "
                               "id_a_year = 3 AND id_kafedra = %1 AND endDate >= GETDATE()")
                                           .arg(c.department)});
-        EXPECT_EQ(dm.ADOQ_ZELK.field(QStringLiteral("plan_fakt")).asInteger(), c.planFakt);
-        EXPECT_EQ(dm.ADOQ_ZELK.field(QStringLiteral("plan_fakt_st")).asString(),
+        EXPECT_EQ(dm.loadRecords.field(QStringLiteral("plan_fakt")).asInteger(), c.planFakt);
+        EXPECT_EQ(dm.loadRecords.field(QStringLiteral("plan_fakt_st")).asString(),
                   QString::fromUtf8(c.shown));
-        EXPECT_EQ(dm.ADOQ_ZELK.field(QStringLiteral("id_type_chasov")).asInteger(), 1);
-        EXPECT_EQ(dm.ADOQ_ZELK.field(QStringLiteral("TypeChasov")).asString(), QStringLiteral("Основные"));
-        dm.ADOQ_ZELK.cancel();
+        EXPECT_EQ(dm.loadRecords.field(QStringLiteral("id_type_chasov")).asInteger(), 1);
+        EXPECT_EQ(dm.loadRecords.field(QStringLiteral("TypeChasov")).asString(), QStringLiteral("Основные"));
+        dm.loadRecords.cancel();
     }
 }
 
@@ -115,17 +102,18 @@ TEST_F(LoadRecordTest, BeforePostTakesTheGradingScaleFromTheGroupOrOne)
     // Group 10 has scale 3; group 11 a null scale; group 12 no row at all.
     for (const Case c : {Case{10, 3}, Case{11, 1}, Case{12, 1}}) {
         SCOPED_TRACE(c.group);
-        window.group = c.group;
-        dm.ADOQ_ZELK.append();
-        dm.ADOQ_ZELK.field(QStringLiteral("id_teacher")).setValue(7);
+        keys.group = c.group;
+        dm.setLoadRecordKeys(keys);
+        dm.loadRecords.append();
+        dm.loadRecords.field(QStringLiteral("id_teacher")).setValue(7);
         sent();
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        dm.ADOQ_ZELK.post();
+        dm.loadRecords.post();
         const QStringList statements = sent();
         ASSERT_GE(statements.size(), 2);
         EXPECT_EQ(statements[0],
                   QStringLiteral("SELECT id_ebe_var FROM dbo.g_s WHERE id_group = %1").arg(c.group));
-        ResultSet &z = dm.ADOQ_ZELK;
+        ResultSet &z = dm.loadRecords;
         EXPECT_EQ(z.field(QStringLiteral("id_ebe_var")).asInteger(), c.scale);
         EXPECT_EQ(z.field(QStringLiteral("id_group")).asInteger(), c.group);
         EXPECT_EQ(z.field(QStringLiteral("id_educ_sh")).asInteger(), 501);
@@ -141,8 +129,9 @@ TEST_F(LoadRecordTest, BeforePostTakesTheGradingScaleFromTheGroupOrOne)
 
 TEST_F(LoadRecordTest, BeforePostWithoutAGroupChangesNothing)
 {
-    window.group = QVariant();
-    ResultSet &z = dm.ADOQ_ZELK;
+    keys.group = QVariant();
+    dm.setLoadRecordKeys(keys);
+    ResultSet &z = dm.loadRecords;
     z.edit();
     z.field(QStringLiteral("n_lk")).setValue(8);
     sent();
@@ -158,7 +147,7 @@ TEST_F(LoadRecordTest, BeforePostWithoutAGroupChangesNothing)
 
 TEST_F(LoadRecordTest, BeforePostWithAScaleSkipsTheLookupButRefreshesTheRest)
 {
-    ResultSet &z = dm.ADOQ_ZELK;
+    ResultSet &z = dm.loadRecords;
     z.edit();
     z.field(QStringLiteral("id_ebe_var")).setValue(5);
     sent();
@@ -170,18 +159,38 @@ TEST_F(LoadRecordTest, BeforePostWithAScaleSkipsTheLookupButRefreshesTheRest)
     EXPECT_FALSE(z.field(QStringLiteral("OLM_update")).isNull());
 }
 
-TEST_F(LoadRecordTest, AFailingRuleLeavesTheRecordInInsert)
+TEST_F(LoadRecordTest, AFailingRuleLeavesTheRecordInInsertAndNamesWhatIsMissing)
 {
-    window.year = QVariant();
-    EXPECT_THROW(dm.ADOQ_ZELK.append(), DbError);
-    EXPECT_EQ(dm.ADOQ_ZELK.state(), ResultSet::State::Insert);
-    dm.ADOQ_ZELK.cancel();
+    struct Case
+    {
+        bool year;
+        bool department;
+        const char *message;
+    };
+    for (const Case c : {Case{false, true, "Не выбран учебный год."},
+                         Case{true, false, "Не выбрана кафедра."}}) {
+        SCOPED_TRACE(c.message);
+        LoadRecordKeys missing = keys;
+        if (!c.year)
+            missing.year = QVariant();
+        if (!c.department)
+            missing.department = QVariant();
+        dm.setLoadRecordKeys(missing);
+        try {
+            dm.loadRecords.append();
+            ADD_FAILURE() << "the rule ran without its key";
+        } catch (const DbError &error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(dm.loadRecords.state(), ResultSet::State::Insert);
+        dm.loadRecords.cancel();
+    }
 }
 
 TEST_F(LoadRecordTest, ElectiveRecordDefaultsItsScaleAndTotalsHiddenColumns)
 {
-    TDM2 dm2(dm);
-    ResultSet &k = dm2.ADOQ_ZELKkrdt;
+    ElectiveDataModule dm2(dm);
+    ResultSet &k = dm2.electiveLoadRecords;
     k.setSql(QStringLiteral("SELECT * FROM ZELKkrdt ORDER BY id_zelkKrdt"));
     k.open();
     EXPECT_EQ(k.field(QStringLiteral("vsegoChasov")).asFloat(), 15.0); // gr_kons 5 + n_lk 10
@@ -200,10 +209,10 @@ TEST_F(LoadRecordTest, ElectiveRecordDefaultsItsScaleAndTotalsHiddenColumns)
 
 TEST_F(LoadRecordTest, FixedListsOpenWithTheirStatements)
 {
-    EXPECT_EQ(dm.ADOQ_plan_fakt.recordCount(), 2);
-    EXPECT_EQ(dm.ADOQ_WS.sql(), QStringLiteral("SELECT id_w_s, p42\nFROM w_s\nORDER BY ws_sort"));
-    EXPECT_EQ(dm.ADOQ_year.sql(), QStringLiteral("SELECT  id_a_year, p32, sh_year, u_god\nFROM  a_year"));
-    EXPECT_EQ(dm.ADOQ_bk.sql(), QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
+    EXPECT_EQ(dm.planFactStates.recordCount(), 2);
+    EXPECT_EQ(dm.halfYears.sql(), QStringLiteral("SELECT id_w_s, p42\nFROM w_s\nORDER BY ws_sort"));
+    EXPECT_EQ(dm.years.sql(), QStringLiteral("SELECT  id_a_year, p32, sh_year, u_god\nFROM  a_year"));
+    EXPECT_EQ(dm.gradingScales.sql(), QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
 }
 
 } // namespace

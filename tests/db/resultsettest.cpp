@@ -74,7 +74,7 @@ protected:
 
 TEST_P(ResultSetTest, ReadsByNameAndPositionWithNullsAsZeroOrEmpty)
 {
-    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    ResultSet rs(con, QStringLiteral("testSet"));
     rs.setSql(QStringLiteral("SELECT id, name, hours, extra FROM load_rec ORDER BY id"));
     rs.open();
     ASSERT_EQ(rs.recordCount(), 3);
@@ -101,8 +101,8 @@ TEST_P(ResultSetTest, ReadsByNameAndPositionWithNullsAsZeroOrEmpty)
 
 TEST_P(ResultSetTest, PersistentLookupAndCalculatedFields)
 {
-    ResultSet teachers(con, QStringLiteral("ADOQ_t_fio"));
-    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    ResultSet teachers(con, QStringLiteral("teachers"));
+    ResultSet rs(con, QStringLiteral("testSet"));
     declare(rs, teachers);
     rs.open();
     EXPECT_EQ(rs.field(QStringLiteral("fio")).asString(), QStringLiteral("Иванов И. И."));
@@ -123,7 +123,7 @@ TEST_P(ResultSetTest, PersistentLookupAndCalculatedFields)
     EXPECT_EQ(rs.field(QStringLiteral("total")).asFloat(), 2.5);
 
     // A declared field that the result lacks is an error naming it.
-    ResultSet missing(con, QStringLiteral("ADOQ_Missing"));
+    ResultSet missing(con, QStringLiteral("missing"));
     missing.setSql(QStringLiteral("SELECT id FROM load_rec"));
     missing.addField(QStringLiteral("id"), FieldType::Integer);
     missing.addField(QStringLiteral("absent"), FieldType::Integer);
@@ -138,7 +138,7 @@ TEST_P(ResultSetTest, PersistentLookupAndCalculatedFields)
 
 TEST_P(ResultSetTest, NavigatesAndLocates)
 {
-    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    ResultSet rs(con, QStringLiteral("testSet"));
     rs.setSql(QStringLiteral("SELECT id, teacher FROM load_rec ORDER BY id"));
     rs.open();
     QSignalSpy moved(&rs, &ResultSet::currentChanged);
@@ -157,8 +157,8 @@ TEST_P(ResultSetTest, NavigatesAndLocates)
 
 TEST_P(ResultSetTest, InsertWritesBackAndReadsTheNewKey)
 {
-    ResultSet teachers(con, QStringLiteral("ADOQ_t_fio"));
-    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    ResultSet teachers(con, QStringLiteral("teachers"));
+    ResultSet rs(con, QStringLiteral("testSet"));
     declare(rs, teachers);
     QStringList events;
     rs.afterInsert = [&](ResultSet &r) {
@@ -208,8 +208,8 @@ TEST_P(ResultSetTest, InsertWritesBackAndReadsTheNewKey)
 
 TEST_P(ResultSetTest, FailedPostKeepsTheRecordInEditing)
 {
-    ResultSet teachers(con, QStringLiteral("ADOQ_t_fio"));
-    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    ResultSet teachers(con, QStringLiteral("teachers"));
+    ResultSet rs(con, QStringLiteral("testSet"));
     declare(rs, teachers);
     rs.beforePost = [](ResultSet &r) {
         if (r.field(QStringLiteral("hours")).asFloat() < 0)
@@ -235,8 +235,8 @@ TEST_P(ResultSetTest, UpdateNamesOnlyChangedColumnsAndRefusesALostUpdate)
 {
     Connection other;
     other.open(db.backend(), db.params());
-    ResultSet mine(con, QStringLiteral("ADOQ_Mine"));
-    ResultSet theirs(other, QStringLiteral("ADOQ_Theirs"));
+    ResultSet mine(con, QStringLiteral("mine"));
+    ResultSet theirs(other, QStringLiteral("theirs"));
     for (ResultSet *rs : {&mine, &theirs}) {
         rs->setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
         rs->setUpdateTable(QStringLiteral("load_rec"), QStringLiteral("id"));
@@ -289,7 +289,7 @@ TEST_P(ResultSetTest, UpdateNamesOnlyChangedColumnsAndRefusesALostUpdate)
 
 TEST_P(ResultSetTest, DeleteRemovesTheRowAndTellsObservers)
 {
-    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    ResultSet rs(con, QStringLiteral("testSet"));
     rs.setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
     rs.setUpdateTable(QStringLiteral("load_rec"), QStringLiteral("id"));
     rs.open();
@@ -304,7 +304,7 @@ TEST_P(ResultSetTest, DeleteRemovesTheRowAndTellsObservers)
 
 TEST_P(ResultSetTest, ReadOnlyAndClosedSetsRefuseEdits)
 {
-    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    ResultSet rs(con, QStringLiteral("testSet"));
     rs.setSql(QStringLiteral("SELECT * FROM load_rec"));
     EXPECT_THROW(rs.edit(), DbError);
     rs.open();
@@ -316,7 +316,7 @@ TEST_P(ResultSetTest, ReadOnlyAndClosedSetsRefuseEdits)
 
 TEST_P(ResultSetTest, AServerErrorCarriesTheServersText)
 {
-    ResultSet rs(con, QStringLiteral("ADOQ_Test"));
+    ResultSet rs(con, QStringLiteral("testSet"));
     rs.setSql(QStringLiteral("SELECT * FROM no_such_table"));
     try {
         rs.open();

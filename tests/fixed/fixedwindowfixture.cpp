@@ -1,6 +1,6 @@
 #include "fixedwindowfixture.h"
 
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 
 #include <QComboBox>
@@ -9,9 +9,8 @@
 void FixedWindowTest::SetUp()
 {
     DemoServerTest::SetUp();
-    dm.ADOCon.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
-    dm.ADOCon.execute(QStringLiteral("SET DATEFORMAT dmy"));
-    dm.setSession(this);
+    dm.connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
+    dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
     session.OLM_User = QStringLiteral("admin");
     session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
     messages = std::make_unique<MessageRecorder>();
@@ -21,25 +20,24 @@ void FixedWindowTest::SetUp()
 void FixedWindowTest::TearDown()
 {
     delete window.data();
-    dm.ADOCon.trace().setFile(QString());
+    dm.connection.trace().setFile(QString());
     messages.reset();
 }
 
 void FixedWindowTest::openWindow(int user)
 {
-    dm.ADOQ_Kafedra.close();
-    dm.ADOQ_Kafedra.setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
+    dm.departments.close();
+    dm.departments.setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
                                           "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
                                           "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
                                .arg(user));
-    dm.ADOQ_Kafedra.open();
-    for (ResultSet *list : {&dm.ADOQ_year, &dm.ADOQ_WS, &dm.ADOQ_plan_fakt, &dm.ADOQ_TypeChasov})
+    dm.departments.open();
+    for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes})
         list->open();
 
-    dm.ADOCon.trace().setFile(mTracePath);
+    dm.connection.trace().setFile(mTracePath);
     mTraceRead = 0;
-    window = new TForm1(dm, session);
-    Form1 = window;
+    window = new FixedLoadWindow(dm, session);
     window->runDialog = [](QDialog &) {};
     window->resize(1400, 860);
     window->show();
@@ -50,7 +48,7 @@ QStringList FixedWindowTest::takeStatements()
     return tracedStatements(mTracePath, &mTraceRead);
 }
 
-void FixedWindowTest::userPicks(DBLookupComboboxEh *selector, int key)
+void FixedWindowTest::userPicks(LookupBox *selector, int key)
 {
     const int row = selector->listModel()->rowForKey(key);
     ASSERT_GE(row, 0) << selector->caption().toStdString() << " offers no " << key;
@@ -59,17 +57,17 @@ void FixedWindowTest::userPicks(DBLookupComboboxEh *selector, int key)
 
 void FixedWindowTest::chooseInformaticsGroup()
 {
-    window->DBLookupComboboxEh1->setKeyValue(Demo::kInformatics);
-    window->DBLookupComboboxEh3->setKeyValue(Demo::kFirstHalf);
-    window->DBLookupComboboxEh4->setKeyValue(1);
-    window->DBLookupComboboxEh5->setKeyValue(1);
+    window->departmentBox->setKeyValue(Demo::kInformatics);
+    window->halfYearBox->setKeyValue(Demo::kFirstHalf);
+    window->semesterBox->setKeyValue(1);
+    window->facultyBox->setKeyValue(1);
     // The discipline of five credits; the list's key is the curriculum row.
-    ResultSet &disciplines = dm.ADOQ_discipline;
+    ResultSet &disciplines = dm.disciplines;
     ASSERT_TRUE(disciplines.locate(QStringLiteral("Krdt"), 5));
-    window->DBLookupComboboxEh6->setKeyValue(disciplines.field(QStringLiteral("row")).value());
-    ASSERT_EQ(window->DBLookupComboboxEh8->keyValue().toInt(), 1) << "one control form, chosen by itself";
-    window->DBLookupComboboxEh7->setKeyValue(5);
-    ASSERT_TRUE(dm.ADOQ_ZELK.isActive());
+    window->disciplineBox->setKeyValue(disciplines.field(QStringLiteral("row")).value());
+    ASSERT_EQ(window->controlFormBox->keyValue().toInt(), 1) << "one control form, chosen by itself";
+    window->groupBox->setKeyValue(5);
+    ASSERT_TRUE(dm.loadRecords.isActive());
 }
 
 int FixedWindowTest::educShOfGroup5()

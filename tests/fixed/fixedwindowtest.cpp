@@ -8,8 +8,8 @@
 #include "fixed/addgroupdialog.h"
 #include "fixed/lecturehoursdialog.h"
 #include "fixed/streamgroupsdialog.h"
-#include "widgets/dbgrideh.h"
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/datagrid.h"
+#include "widgets/lookupbox.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/griditemdelegate.h"
@@ -74,13 +74,13 @@ TEST_P(FixedShowTest, PresetsDepartmentOnlyWhenThereIsOneAndAlwaysTheYear)
 {
     const ShowCase &c = GetParam();
     openWindow(c.user);
-    EXPECT_EQ(window->DBLookupComboboxEh1->keyValue(), c.department);
-    EXPECT_EQ(window->DBLookupComboboxEh2->keyValue().toInt(), Demo::kCurrentYear);
-    EXPECT_TRUE(window->DBLookupComboboxEh3->isEmpty()) << "the half-year is the user's choice";
+    EXPECT_EQ(window->departmentBox->keyValue(), c.department);
+    EXPECT_EQ(window->yearBox->keyValue().toInt(), Demo::kCurrentYear);
+    EXPECT_TRUE(window->halfYearBox->isEmpty()) << "the half-year is the user's choice";
     EXPECT_EQ(window->scheduleFrom->text(), QString());
     EXPECT_EQ(window->scheduleTo->text(), QString());
     EXPECT_EQ(takeStatements(), c.statements);
-    EXPECT_EQ(dm.ADOQ_t_fio.isActive(), !c.department.isNull());
+    EXPECT_EQ(dm.teachers.isActive(), !c.department.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,18 +101,18 @@ TEST_F(FixedWindowTest, CreatedWithItsCaptionAndDesignLayout)
     const QStringList captions = {text("Кафедра:"), text("Учебный год:"), text("Полугодие:"), text("Семестр:"),
                                   text("Структурное подразделение:"), text("Дисциплина:"),
                                   text("Форма контроля:"), text("Список групп:")};
-    const DBLookupComboboxEh *selectors[] = {window->DBLookupComboboxEh1, window->DBLookupComboboxEh2,
-                                             window->DBLookupComboboxEh3, window->DBLookupComboboxEh4,
-                                             window->DBLookupComboboxEh5, window->DBLookupComboboxEh6,
-                                             window->DBLookupComboboxEh8, window->DBLookupComboboxEh7};
+    const LookupBox *selectors[] = {window->departmentBox, window->yearBox,
+                                             window->halfYearBox, window->semesterBox,
+                                             window->facultyBox, window->disciplineBox,
+                                             window->controlFormBox, window->groupBox};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(selectors[i]->accessibleName(), captions[i]);
-    EXPECT_TRUE(window->DBLookupComboboxEh6->twoLineRows());
-    EXPECT_EQ(window->DBLookupComboboxEh6->visibleRows(), 10);
-    EXPECT_EQ(window->DBLookupComboboxEh7->rowHeight(), 24);
-    EXPECT_EQ(window->RzBitBtn2->accessibleName(), text("Новая запись"));
-    EXPECT_EQ(window->N2->text(), text("Добавить группы/у в поток"));
-    EXPECT_EQ(window->N1->text(), text("Изменить часы лекций потока"));
+    EXPECT_TRUE(window->disciplineBox->twoLineRows());
+    EXPECT_EQ(window->disciplineBox->visibleRows(), 10);
+    EXPECT_EQ(window->groupBox->rowHeight(), 24);
+    EXPECT_EQ(window->newRecordButton->accessibleName(), text("Новая запись"));
+    EXPECT_EQ(window->addGroupsAction->text(), text("Добавить группы/у в поток"));
+    EXPECT_EQ(window->changeLectureHoursAction->text(), text("Изменить часы лекций потока"));
 }
 
 // --- the cascade
@@ -145,7 +145,7 @@ TEST_F(FixedWindowTest, CascadeSendsEachStepsStatementInOrder)
               }));
 
     // What the group's choice shows: its curriculum hours and both student counts.
-    ResultSet &group = dm.ADOQ_group;
+    ResultSet &group = dm.groups;
     QStringList hours;
     for (const char *column : {"p51", "p52", "p53", "seminar", "interactive", "srs", "p54"})
         hours << group.field(QLatin1String(column)).asString();
@@ -161,7 +161,7 @@ TEST_F(FixedWindowTest, CascadeSendsEachStepsStatementInOrder)
                     QStringLiteral("endDate"))
                   .toDateTime()
                   .toString(QStringLiteral("dd.MM.yyyy")));
-    EXPECT_GT(window->DBGridEh1->model()->rowCount(), 0);
+    EXPECT_GT(window->loadGrid->model()->rowCount(), 0);
 }
 
 struct ScheduleCase
@@ -186,11 +186,11 @@ TEST_P(FixedScheduleTest, HalfYearReadsWhetherPlanningIsOpen)
     const ScheduleCase &c = GetParam();
     openWindow();
     window->activeGrid = 7;
-    window->DBLookupComboboxEh1->setKeyValue(c.department);
-    window->DBLookupComboboxEh3->setKeyValue(c.halfYear);
+    window->departmentBox->setKeyValue(c.department);
+    window->halfYearBox->setKeyValue(c.halfYear);
     EXPECT_EQ(window->activeGrid, c.active);
     // The department's change keeps the last reading.
-    window->DBLookupComboboxEh1->setKeyValue(c.department == 1 ? 4 : 1);
+    window->departmentBox->setKeyValue(c.department == 1 ? 4 : 1);
     EXPECT_EQ(window->activeGrid, c.active);
 }
 
@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Departments, FixedScheduleTest,
 struct GuardCase
 {
     const char *name;
-    std::function<void(TForm1 &)> prepare; // after the department and half-year are set
-    std::function<void(TForm1 &)> act;
+    std::function<void(FixedLoadWindow &)> prepare; // after the department and half-year are set
+    std::function<void(FixedLoadWindow &)> act;
 };
 
 void PrintTo(const GuardCase &c, std::ostream *os)
@@ -225,71 +225,71 @@ TEST_P(FixedGuardTest, HandlerWithAnEmptyRequiredSelectorDoesNothing)
     takeStatements();
     window->planHours[0]->setText(QStringLiteral("9"));
     const QString from = window->scheduleFrom->text();
-    const bool semesters = dm.ADOQ_semestr.isActive();
+    const bool semesters = dm.semesters.isActive();
     c.act(*window);
     EXPECT_EQ(takeStatements(), QStringList());
     EXPECT_EQ(window->planHours[0]->text(), QStringLiteral("9")) << "nothing reset";
     EXPECT_EQ(window->scheduleFrom->text(), from);
-    EXPECT_EQ(dm.ADOQ_semestr.isActive(), semesters);
+    EXPECT_EQ(dm.semesters.isActive(), semesters);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Guards, FixedGuardTest,
     ::testing::Values(
-        GuardCase{"HalfYearWithoutDepartment", [](TForm1 &) {},
-                  [](TForm1 &w) { w.DBLookupComboboxEh3->setKeyValue(1); }},
-        GuardCase{"SemesterWithoutHalfYear", [](TForm1 &w) { w.DBLookupComboboxEh1->setKeyValue(1); },
-                  [](TForm1 &w) { w.DBLookupComboboxEh4->setKeyValue(1); }},
-        GuardCase{"FacultyWithoutSemester", [](TForm1 &w) { w.DBLookupComboboxEh1->setKeyValue(1); },
-                  [](TForm1 &w) { w.DBLookupComboboxEh5->setKeyValue(1); }},
+        GuardCase{"HalfYearWithoutDepartment", [](FixedLoadWindow &) {},
+                  [](FixedLoadWindow &w) { w.halfYearBox->setKeyValue(1); }},
+        GuardCase{"SemesterWithoutHalfYear", [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(1); },
+                  [](FixedLoadWindow &w) { w.semesterBox->setKeyValue(1); }},
+        GuardCase{"FacultyWithoutSemester", [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(1); },
+                  [](FixedLoadWindow &w) { w.facultyBox->setKeyValue(1); }},
         GuardCase{"DisciplineWithoutFaculty",
-                  [](TForm1 &w) {
-                      w.DBLookupComboboxEh1->setKeyValue(1);
-                      w.DBLookupComboboxEh3->setKeyValue(1);
-                      w.DBLookupComboboxEh4->hidePopup();
+                  [](FixedLoadWindow &w) {
+                      w.departmentBox->setKeyValue(1);
+                      w.halfYearBox->setKeyValue(1);
+                      w.semesterBox->hidePopup();
                   },
-                  [](TForm1 &w) { w.DBLookupComboboxEh6->setKeyValue(1); }},
-        GuardCase{"GroupCleared", [](TForm1 &) {}, [](TForm1 &w) { w.DBLookupComboboxEh7->clear(); }}),
+                  [](FixedLoadWindow &w) { w.disciplineBox->setKeyValue(1); }},
+        GuardCase{"GroupCleared", [](FixedLoadWindow &) {}, [](FixedLoadWindow &w) { w.groupBox->clear(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FixedWindowTest, ListOfOneRowIsChosenAndItsStepRuns)
 {
     openWindow();
-    window->DBLookupComboboxEh1->setKeyValue(Demo::kInformatics);
-    window->DBLookupComboboxEh3->setKeyValue(Demo::kFirstHalf);
+    window->departmentBox->setKeyValue(Demo::kInformatics);
+    window->halfYearBox->setKeyValue(Demo::kFirstHalf);
     takeStatements();
-    window->DBLookupComboboxEh4->setKeyValue(3); // one faculty studies in the third semester
-    EXPECT_EQ(window->DBLookupComboboxEh5->keyValue().toInt(), 1);
+    window->semesterBox->setKeyValue(3); // one faculty studies in the third semester
+    EXPECT_EQ(window->facultyBox->keyValue().toInt(), 1);
     const QStringList sent = takeStatements();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1], QStringLiteral("exec SP_zelk_discipline @id_a_year = 26, @id_w_s =1, @id_semester = 3, "
                                       "@id_faculty =1, @id_kafedra =1 ,@isSelect =0"));
-    EXPECT_TRUE(dm.ADOQ_discipline.isActive());
+    EXPECT_TRUE(dm.disciplines.isActive());
 }
 
 TEST_F(FixedWindowTest, ListOfSeveralRowsOpensItsDropDown)
 {
     openWindow();
-    window->DBLookupComboboxEh1->setKeyValue(Demo::kInformatics);
-    QSignalSpy semesters(window->DBLookupComboboxEh4, &DBLookupComboboxEh::popupShown);
-    window->DBLookupComboboxEh3->setKeyValue(Demo::kFirstHalf);
+    window->departmentBox->setKeyValue(Demo::kInformatics);
+    QSignalSpy semesters(window->semesterBox, &LookupBox::popupShown);
+    window->halfYearBox->setKeyValue(Demo::kFirstHalf);
     EXPECT_EQ(semesters.count(), 1);
-    EXPECT_TRUE(window->DBLookupComboboxEh4->isEmpty());
-    EXPECT_EQ(dm.ADOQ_semestr.recordCount(), 3);
-    window->DBLookupComboboxEh4->hidePopup();
+    EXPECT_TRUE(window->semesterBox->isEmpty());
+    EXPECT_EQ(dm.semesters.recordCount(), 3);
+    window->semesterBox->hidePopup();
 
-    QSignalSpy faculties(window->DBLookupComboboxEh5, &DBLookupComboboxEh::popupShown);
-    window->DBLookupComboboxEh4->setKeyValue(1);
+    QSignalSpy faculties(window->facultyBox, &LookupBox::popupShown);
+    window->semesterBox->setKeyValue(1);
     EXPECT_EQ(faculties.count(), 1);
-    EXPECT_TRUE(window->DBLookupComboboxEh5->isEmpty());
-    window->DBLookupComboboxEh5->hidePopup();
+    EXPECT_TRUE(window->facultyBox->isEmpty());
+    window->facultyBox->hidePopup();
 }
 
 // What each step clears, closes and leaves.
 struct ClearCase
 {
     const char *name;
-    std::function<void(TForm1 &)> change;
+    std::function<void(FixedLoadWindow &)> change;
     bool controlFormSet; // kept, or chosen again by the steps that ran below
     bool planHoursReset;
 };
@@ -314,10 +314,10 @@ TEST_P(FixedClearTest, ChangeAboveTheGroupClosesTheRecordsAndKeepsStudentCounts)
 
     c.change(*window);
 
-    EXPECT_TRUE(window->DBLookupComboboxEh7->isEmpty());
-    EXPECT_FALSE(dm.ADOQ_ZELK.isActive());
-    EXPECT_EQ(window->DBGridEh1->model()->rowCount(), 0);
-    EXPECT_EQ(window->DBLookupComboboxEh8->keyValue().isNull(), !c.controlFormSet);
+    EXPECT_TRUE(window->groupBox->isEmpty());
+    EXPECT_FALSE(dm.loadRecords.isActive());
+    EXPECT_EQ(window->loadGrid->model()->rowCount(), 0);
+    EXPECT_EQ(window->controlFormBox->keyValue().isNull(), !c.controlFormSet);
     EXPECT_EQ(labelTexts(window->planHours, 7), c.planHoursReset ? QStringList(7, QStringLiteral("0")) : hours);
     EXPECT_EQ(labelTexts(window->currentStudents, 3), current);
     EXPECT_EQ(labelTexts(window->plannedStudents, 3), planned);
@@ -325,17 +325,17 @@ TEST_P(FixedClearTest, ChangeAboveTheGroupClosesTheRecordsAndKeepsStudentCounts)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FixedClearTest,
-    ::testing::Values(ClearCase{"Semester", [](TForm1 &w) { w.DBLookupComboboxEh4->setKeyValue(5); }, false, true},
+    ::testing::Values(ClearCase{"Semester", [](FixedLoadWindow &w) { w.semesterBox->setKeyValue(5); }, false, true},
                       // The economists' one discipline and its one control form come by themselves.
-                      ClearCase{"Faculty", [](TForm1 &w) { w.DBLookupComboboxEh5->setKeyValue(2); }, true, true},
-                      ClearCase{"ControlForm", [](TForm1 &w) { w.DBLookupComboboxEh8->setKeyValue(2); }, true,
+                      ClearCase{"Faculty", [](FixedLoadWindow &w) { w.facultyBox->setKeyValue(2); }, true, true},
+                      ClearCase{"ControlForm", [](FixedLoadWindow &w) { w.controlFormBox->setKeyValue(2); }, true,
                                 true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct TopClearCase
 {
     const char *name;
-    std::function<void(TForm1 &)> change;
+    std::function<void(FixedLoadWindow &)> change;
     QStringList statements;
 };
 
@@ -356,22 +356,22 @@ TEST_P(FixedTopClearTest, DepartmentOrYearClearsHalfYearToGroupButNotTheControlF
     takeStatements();
     c.change(*window);
     EXPECT_EQ(takeStatements(), c.statements);
-    for (DBLookupComboboxEh *cleared : {window->DBLookupComboboxEh3, window->DBLookupComboboxEh4,
-                                        window->DBLookupComboboxEh5, window->DBLookupComboboxEh6,
-                                        window->DBLookupComboboxEh7})
+    for (LookupBox *cleared : {window->halfYearBox, window->semesterBox,
+                                        window->facultyBox, window->disciplineBox,
+                                        window->groupBox})
         EXPECT_TRUE(cleared->isEmpty()) << cleared->caption().toStdString();
-    for (ResultSet *closed : {&dm.ADOQ_semestr, &dm.ADOQ_faculty, &dm.ADOQ_discipline, &dm.ADOQ_group, &dm.ADOQ_ZELK})
+    for (ResultSet *closed : {&dm.semesters, &dm.faculties, &dm.disciplines, &dm.groups, &dm.loadRecords})
         EXPECT_FALSE(closed->isActive()) << closed->name().toStdString();
-    EXPECT_EQ(window->DBLookupComboboxEh8->keyValue().toInt(), 1);
-    EXPECT_TRUE(dm.ADOQ_examination.isActive());
+    EXPECT_EQ(window->controlFormBox->keyValue().toInt(), 1);
+    EXPECT_TRUE(dm.controlForms.isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FixedTopClearTest,
     ::testing::Values(
-        TopClearCase{"Department", [](TForm1 &w) { w.DBLookupComboboxEh1->setKeyValue(4); },
+        TopClearCase{"Department", [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(4); },
                      {QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 4)")}},
-        TopClearCase{"Year", [](TForm1 &w) { w.DBLookupComboboxEh2->setKeyValue(Demo::kPastYear); }, {}}),
+        TopClearCase{"Year", [](FixedLoadWindow &w) { w.yearBox->setKeyValue(Demo::kPastYear); }, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- the grid
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FixedWindowTest, GridHasItsColumnsTitlesFootersAndColours)
 {
     openWindow();
-    DBGridEh *grid = window->DBGridEh1;
+    DataGrid *grid = window->loadGrid;
     ASSERT_EQ(grid->columnCount(), 31);
     EXPECT_EQ(grid->column(0).fieldName(), QStringLiteral("tfio"));
     EXPECT_EQ(grid->column(0).footer(), GridColumn::Footer::Text);
@@ -396,7 +396,7 @@ TEST_F(FixedWindowTest, GridHasItsColumnsTitlesFootersAndColours)
     EXPECT_EQ(grid->column(29).background(), QColor(237, 240, 213));
     EXPECT_TRUE(grid->column(30).hasButton());
     EXPECT_EQ(grid->column(30).title(), text("Удалить запись"));
-    EXPECT_EQ(grid->column(1).contextMenu(), window->PopupMenu1);
+    EXPECT_EQ(grid->column(1).contextMenu(), window->lectureMenu);
     EXPECT_TRUE(grid->recordNumbers());
     EXPECT_TRUE(grid->fitColumns());
 }
@@ -408,14 +408,14 @@ TEST_F(FixedWindowTest, ColumnSetupHidesRetitlesAndLeavesUnlistedColumns)
     connection().execute(QStringLiteral("DELETE FROM zelk_elements WHERE r_element = 'irs'"));
     connection().execute(text("UPDATE zelk_elements SET n_element = 'Ничей' WHERE r_element = 'gr_kons'"));
     openWindow();
-    DBGridEh *grid = window->DBGridEh1;
+    DataGrid *grid = window->loadGrid;
     EXPECT_TRUE(grid->view()->isColumnHidden(2)) << "n_lb listed as not visible";
     EXPECT_EQ(grid->column(1).title(), text("Лекции")) << "field names compared without case";
     EXPECT_EQ(grid->column(6).title(), text("ИРС")) << "not listed: design title";
     EXPECT_FALSE(grid->view()->isColumnHidden(6));
     for (int c = 0; c < grid->columnCount(); ++c)
         EXPECT_NE(grid->column(c).title(), text("Ничей"));
-    EXPECT_FALSE(dm.ADOQ_zelk_elements_full.isActive());
+    EXPECT_FALSE(dm.loadElements.isActive());
 }
 
 struct ClickCase
@@ -443,9 +443,9 @@ TEST_P(FixedClickTest, CellClickAllowsEditingByScheduleAndPlanFact)
     openWindow();
     chooseInformaticsGroup();
     connection().execute(QStringLiteral("UPDATE ZELK SET plan_fakt = %1").arg(c.planFakt));
-    window->RzBitBtn4->click();
+    window->refreshButton->click();
     window->activeGrid = c.active;
-    DBGridEh *grid = window->DBGridEh1;
+    DataGrid *grid = window->loadGrid;
     grid->setReadOnly(!c.gridReadOnly); // the click decides, whatever came before
     emit grid->view()->clicked(grid->model()->index(0, 2));
 
@@ -496,7 +496,7 @@ TEST_P(FixedDeleteTest, DeletionButtonFollowsScheduleMarksAndConfirmation)
     const DeleteCase &c = GetParam();
     openWindow();
     chooseInformaticsGroup();
-    ResultSet &records = dm.ADOQ_ZELK;
+    ResultSet &records = dm.loadRecords;
     // The record under test is the first of the group.
     const int id = records.field(QStringLiteral("id_zelk")).asInteger();
     const int teacher = records.field(QStringLiteral("id_teacher")).asInteger();
@@ -513,7 +513,7 @@ TEST_P(FixedDeleteTest, DeletionButtonFollowsScheduleMarksAndConfirmation)
                                  .arg(student)
                                  .arg(teacher));
     }
-    window->RzBitBtn4->click();
+    window->refreshButton->click();
     ASSERT_TRUE(records.locate(QStringLiteral("id_zelk"), id));
     const QString name = records.field(QStringLiteral("tfio")).asString();
     window->activeGrid = c.active;
@@ -521,7 +521,7 @@ TEST_P(FixedDeleteTest, DeletionButtonFollowsScheduleMarksAndConfirmation)
         messages->script(c.answer);
     takeStatements();
 
-    DBGridEh *grid = window->DBGridEh1;
+    DataGrid *grid = window->loadGrid;
     auto *delegate = qobject_cast<GridItemDelegate *>(grid->view()->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     emit delegate->buttonClicked(grid->model()->index(int(records.recNo()), 30));
@@ -588,7 +588,7 @@ TEST_P(FixedKeyTest, KeysNeverInsertDeleteOrAppend)
     const KeyCase &c = GetParam();
     openWindow();
     chooseInformaticsGroup();
-    ResultSet &records = dm.ADOQ_ZELK;
+    ResultSet &records = dm.loadRecords;
     const qsizetype count = records.recordCount();
     ASSERT_GE(count, 2);
     const qsizetype start = c.fromLastRow ? count - 1 : 0;
@@ -596,7 +596,7 @@ TEST_P(FixedKeyTest, KeysNeverInsertDeleteOrAppend)
     takeStatements();
 
     QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
-    QApplication::sendEvent(window->DBGridEh1->view(), &press);
+    QApplication::sendEvent(window->loadGrid->view(), &press);
 
     EXPECT_EQ(records.recordCount(), count);
     EXPECT_EQ(records.state(), ResultSet::State::Browse);
@@ -621,17 +621,17 @@ TEST_F(FixedWindowTest, NewRecordOnlyWhenTheGroupHasOne)
     openWindow();
     chooseInformaticsGroup();
     const int educSh = educShOfGroup5();
-    window->RzBitBtn2->click();
-    EXPECT_EQ(dm.ADOQ_ZELK.state(), ResultSet::State::Insert);
-    EXPECT_EQ(dm.ADOQ_ZELK.field(QStringLiteral("plan_fakt")).asInteger(), 0) << "planning is open";
-    dm.ADOQ_ZELK.cancel();
+    window->newRecordButton->click();
+    EXPECT_EQ(dm.loadRecords.state(), ResultSet::State::Insert);
+    EXPECT_EQ(dm.loadRecords.field(QStringLiteral("plan_fakt")).asInteger(), 0) << "planning is open";
+    dm.loadRecords.cancel();
 
     connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_group = 5 AND id_educ_sh = %1").arg(educSh));
-    window->RzBitBtn4->click();
-    ASSERT_TRUE(dm.ADOQ_ZELK.isEmpty());
+    window->refreshButton->click();
+    ASSERT_TRUE(dm.loadRecords.isEmpty());
     takeStatements();
-    window->RzBitBtn2->click();
-    EXPECT_EQ(dm.ADOQ_ZELK.state(), ResultSet::State::Browse);
+    window->newRecordButton->click();
+    EXPECT_EQ(dm.loadRecords.state(), ResultSet::State::Browse);
     EXPECT_EQ(takeStatements(), QStringList());
 }
 
@@ -639,14 +639,14 @@ TEST_F(FixedWindowTest, SaveOnlyWhenChangedAndSaysSo)
 {
     openWindow();
     chooseInformaticsGroup();
-    ResultSet &records = dm.ADOQ_ZELK;
+    ResultSet &records = dm.loadRecords;
     const int id = records.field(QStringLiteral("id_zelk")).asInteger();
-    window->RzBitBtn7->click();
+    window->saveButton->click();
     EXPECT_TRUE(messages->messages().isEmpty());
 
     records.edit();
     records.field(QStringLiteral("n_lb")).setValue(11.5);
-    window->RzBitBtn7->click();
+    window->saveButton->click();
     EXPECT_EQ(records.state(), ResultSet::State::Browse);
     EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(),
               11.5);
@@ -658,12 +658,12 @@ TEST_F(FixedWindowTest, RefreshReadsTheGroupsRecordsAgain)
 {
     openWindow();
     takeStatements();
-    window->RzBitBtn4->click();
+    window->refreshButton->click();
     EXPECT_EQ(takeStatements(), QStringList()) << "no records open: nothing";
     chooseInformaticsGroup();
     const int educSh = educShOfGroup5();
     takeStatements();
-    window->RzBitBtn4->click();
+    window->refreshButton->click();
     EXPECT_EQ(takeStatements(),
               QStringList{QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =5").arg(educSh)});
 }
@@ -674,25 +674,25 @@ TEST_F(FixedWindowTest, DialogsOpenOnlyWithRecordsToWorkOn)
     QStringList opened;
     window->runDialog = [&](QDialog &dialog) { opened << QString::fromLatin1(dialog.metaObject()->className()); };
 
-    window->RzBitBtn6->click();
-    window->N2->trigger();
-    window->N1->trigger(); // no test at all
-    EXPECT_EQ(opened, QStringList{QStringLiteral("TForm6")});
+    window->addGroupButton->click();
+    window->addGroupsAction->trigger();
+    window->changeLectureHoursAction->trigger(); // no test at all
+    EXPECT_EQ(opened, QStringList{QStringLiteral("LectureHoursDialog")});
     EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Выберите все позиции"),
                                                              QMessageBox::NoIcon, QMessageBox::Ok}}));
 
     chooseInformaticsGroup();
     opened.clear();
     messages->clear();
-    window->RzBitBtn6->click();
-    window->N2->trigger();
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("TForm9"), QStringLiteral("TForm5")}));
+    window->addGroupButton->click();
+    window->addGroupsAction->trigger();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("AddGroupDialog"), QStringLiteral("StreamGroupsDialog")}));
 
     connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_group = 5"));
-    window->RzBitBtn4->click();
+    window->refreshButton->click();
     opened.clear();
-    window->RzBitBtn6->click();
-    window->N2->trigger();
+    window->addGroupButton->click();
+    window->addGroupsAction->trigger();
     EXPECT_EQ(opened, QStringList());
     EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(),
                                                              text("Нет записи для добавления"), QMessageBox::NoIcon,
@@ -705,16 +705,16 @@ TEST_F(FixedWindowTest, TypedHoursArePostedBeforeTheUsersSelectorChange)
 {
     openWindow();
     chooseInformaticsGroup();
-    ResultSet &records = dm.ADOQ_ZELK;
+    ResultSet &records = dm.loadRecords;
     const int id = records.field(QStringLiteral("id_zelk")).asInteger();
     connection().execute(QStringLiteral("UPDATE ZELK SET id_group = 5 WHERE id_zelk = %1").arg(id));
     records.edit();
     records.field(QStringLiteral("n_lb")).setValue(13.0);
     takeStatements();
 
-    userPicks(window->DBLookupComboboxEh4, 3);
+    userPicks(window->semesterBox, 3);
 
-    EXPECT_EQ(window->DBLookupComboboxEh4->keyValue().toInt(), 3);
+    EXPECT_EQ(window->semesterBox->keyValue().toInt(), 3);
     EXPECT_FALSE(records.isActive());
     const QStringList sent = takeStatements();
     ASSERT_GE(sent.size(), 2);
@@ -732,7 +732,7 @@ TEST_F(FixedWindowTest, FailedPostKeepsTheOldChoice)
 {
     openWindow();
     chooseInformaticsGroup();
-    ResultSet &records = dm.ADOQ_ZELK;
+    ResultSet &records = dm.loadRecords;
     const int id = records.field(QStringLiteral("id_zelk")).asInteger();
     records.edit();
     records.field(QStringLiteral("n_lb")).setValue(13.0);
@@ -740,11 +740,11 @@ TEST_F(FixedWindowTest, FailedPostKeepsTheOldChoice)
     connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_zelk = %1").arg(id));
     takeStatements();
 
-    userPicks(window->DBLookupComboboxEh4, 3);
+    userPicks(window->semesterBox, 3);
 
-    EXPECT_EQ(window->DBLookupComboboxEh4->keyValue().toInt(), 1);
-    EXPECT_EQ(window->DBLookupComboboxEh4->comboBox()->currentText(), window->DBLookupComboboxEh4->text());
-    EXPECT_EQ(window->DBLookupComboboxEh7->keyValue().toInt(), 5);
+    EXPECT_EQ(window->semesterBox->keyValue().toInt(), 1);
+    EXPECT_EQ(window->semesterBox->comboBox()->currentText(), window->semesterBox->text());
+    EXPECT_EQ(window->groupBox->keyValue().toInt(), 5);
     EXPECT_TRUE(records.isEditing()) << "the typed hours are still there";
     EXPECT_EQ(records.field(QStringLiteral("n_lb")).asFloat(), 13.0);
     const QStringList sent = takeStatements();
@@ -758,9 +758,9 @@ TEST_F(FixedWindowTest, UnchangedRecordNeedsNoPostBeforeAChange)
 {
     openWindow();
     chooseInformaticsGroup();
-    dm.ADOQ_ZELK.edit();
+    dm.loadRecords.edit();
     takeStatements();
-    userPicks(window->DBLookupComboboxEh5, 2);
+    userPicks(window->facultyBox, 2);
     const QStringList sent = takeStatements();
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_TRUE(sent[0].startsWith(QStringLiteral("exec SP_zelk_discipline"))) << sent[0].toStdString();
@@ -772,13 +772,13 @@ TEST_F(FixedWindowTest, ClosingPostsPendingEditsAndFreesTheWindow)
 {
     openWindow();
     chooseInformaticsGroup();
-    ResultSet &records = dm.ADOQ_ZELK;
+    ResultSet &records = dm.loadRecords;
     const int id = records.field(QStringLiteral("id_zelk")).asInteger();
     records.edit();
     records.field(QStringLiteral("n_pr")).setValue(21.0);
 
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(Form1, nullptr);
+
     EXPECT_EQ(value(QStringLiteral("SELECT n_pr FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_pr")).toDouble(),
               21.0);
     EXPECT_TRUE(messages->messages().isEmpty());
@@ -790,14 +790,14 @@ TEST_F(FixedWindowTest, FailedPostOnClosingKeepsTheWindowOpen)
 {
     openWindow();
     chooseInformaticsGroup();
-    ResultSet &records = dm.ADOQ_ZELK;
+    ResultSet &records = dm.loadRecords;
     const int id = records.field(QStringLiteral("id_zelk")).asInteger();
     records.edit();
     records.field(QStringLiteral("n_pr")).setValue(21.0);
     connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_zelk = %1").arg(id));
 
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(Form1, window.data());
+
     EXPECT_TRUE(records.isEditing());
     ASSERT_EQ(messages->messages().size(), 1);
     EXPECT_EQ(messages->messages()[0].kind, MessageKind::Error);
@@ -810,32 +810,35 @@ TEST_F(FixedWindowTest, FailedPostOnClosingKeepsTheWindowOpen)
 
 TEST_F(FixedWindowTest, MainWindowOpensTheWindowOnceWithTheButtonsCaption)
 {
-    dm.ADOQ_Kafedra.setSql(QStringLiteral("SELECT id_kafedra, f1 FROM Kafedra WHERE id_kafedra = 1"));
-    dm.ADOQ_Kafedra.open();
-    TForm4 main(dm, [](TForm4 &) { return true; });
+    MainWindow main([this](MainWindow &w) {
+        DataModule &own = w.dataModule();
+        own.connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
+        own.departments.setSql(QStringLiteral("SELECT id_kafedra, f1 FROM Kafedra WHERE id_kafedra = 1"));
+        own.departments.open();
+        return true;
+    });
     main.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
     const QString caption = text("Нагрузка на дисциплины \n(фиксированные предметы)");
 
-    main.RzBitBtn2->click();
-    ASSERT_NE(Form1, nullptr);
-    QPointer<TForm1> first = Form1;
+    main.fixedLoadButton->click();
+    ASSERT_NE(main.fixedLoadWindow(), nullptr);
+    QPointer<FixedLoadWindow> first = main.fixedLoadWindow();
     EXPECT_EQ(first->windowTitle(), caption);
     EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
 
     first->setWindowTitle(QStringLiteral("x"));
-    main.RzBitBtn2->click();
-    EXPECT_EQ(Form1, first.data());
+    main.fixedLoadButton->click();
+    EXPECT_EQ(main.fixedLoadWindow(), first.data());
     EXPECT_EQ(first->windowTitle(), caption);
     EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
 
     EXPECT_TRUE(main.mdiArea->subWindowList().first()->close());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(main.fixedLoadWindow(), nullptr);
     EXPECT_TRUE(first.isNull());
 
-    main.RzBitBtn2->click();
-    EXPECT_NE(Form1, nullptr);
-    window = Form1;
+    main.fixedLoadButton->click();
+    EXPECT_NE(main.fixedLoadWindow(), nullptr);
 }
 
 // --- a picture of the window, for the eye
@@ -845,7 +848,7 @@ TEST_F(FixedWindowTest, RendersAGroupsLoad)
     openWindow();
     chooseInformaticsGroup();
     // The drop-downs that opened on the way would be closed by the user's picks.
-    for (DBLookupComboboxEh *selector : window->findChildren<DBLookupComboboxEh *>())
+    for (LookupBox *selector : window->findChildren<LookupBox *>())
         selector->hidePopup();
     QApplication::processEvents();
     const QImage image = window->grab().toImage();

@@ -18,7 +18,7 @@ void GridFixture::SetUp()
 
 std::unique_ptr<ResultSet> GridFixture::teachers(const QString &where)
 {
-    auto list = std::make_unique<ResultSet>(con, QStringLiteral("ADOQ_Teachers"));
+    auto list = std::make_unique<ResultSet>(con, QStringLiteral("teacherList"));
     list->setSql(QStringLiteral("SELECT id_teacher, t_fio FROM teacher %1 ORDER BY id_teacher").arg(where));
     list->setUpdateTable(QStringLiteral("teacher"), QStringLiteral("id_teacher"));
     return list;
@@ -26,7 +26,7 @@ std::unique_ptr<ResultSet> GridFixture::teachers(const QString &where)
 
 std::unique_ptr<ResultSet> GridFixture::load(ResultSet &teacherList)
 {
-    auto rs = std::make_unique<ResultSet>(con, QStringLiteral("ADOQ_Load"));
+    auto rs = std::make_unique<ResultSet>(con, QStringLiteral("loadSet"));
     rs->setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
     rs->addField(QStringLiteral("id"), FieldType::AutoInc);
     rs->addField(QStringLiteral("teacher"), FieldType::Integer);

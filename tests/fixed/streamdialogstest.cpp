@@ -4,7 +4,7 @@
 // of the same year, ИВТ-25-0, is added for these tests: last by its place in the year
 // (id_sub_group_int 3), first by name.
 
-#include "app/sessioncontext.h"
+#include "data/sessioncontext.h"
 #include "data/datamodule.h"
 #include "demoserver.h"
 #include "fixed/addgroupdialog.h"
@@ -12,7 +12,7 @@
 #include "fixed/lecturehoursdialog.h"
 #include "fixed/streamgroupsdialog.h"
 #include "qtprinters.h"
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
 #include <QCheckBox>
@@ -107,36 +107,36 @@ protected:
             QStringLiteral("INSERT INTO g_r_y (id_group, id_a_year, id_rate) VALUES (90, 26, 2)"));
 
         mTracePath = mDir.path(QStringLiteral("trace.jsonl"));
-        dm.ADOCon.trace().setFile(mTracePath);
-        dm.ADOCon.open(params());
-        dm.ADOCon.execute(QStringLiteral("SET DATEFORMAT dmy"));
+        dm.connection.trace().setFile(mTracePath);
+        dm.connection.open(params());
+        dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         session.OLM_User = kLogin;
         session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
-        dm.ADOQ_Kafedra.setSql(QStringLiteral("SELECT id_kafedra, f1 FROM Kafedra ORDER BY f1"));
-        dm.ADOQ_Kafedra.open();
-        dm.ADOQ_year.open();
-        dm.ADOQ_WS.open();
-        dm.ADOQ_plan_fakt.open();
-        dm.ADOQ_TypeChasov.open();
+        dm.departments.setSql(QStringLiteral("SELECT id_kafedra, f1 FROM Kafedra ORDER BY f1"));
+        dm.departments.open();
+        dm.years.open();
+        dm.halfYears.open();
+        dm.planFactStates.open();
+        dm.hourTypes.open();
 
-        form = std::make_unique<TForm1>(dm, session);
-        form->FormShow();
-        form->DBLookupComboboxEh1->setKeyValue(Demo::kInformatics);
-        form->DBLookupComboboxEh3->setKeyValue(Demo::kFirstHalf);
-        form->DBLookupComboboxEh4->setKeyValue(3); // the faculty follows: ФИТ is the only one
-        ASSERT_EQ(form->DBLookupComboboxEh5->keyValue().toInt(), 1);
-        ASSERT_TRUE(dm.ADOQ_discipline.locate(QStringLiteral("id_discipline"), 2));
-        form->DBLookupComboboxEh6->setKeyValue(
-            dm.ADOQ_discipline.field(QStringLiteral("row")).value());
-        ASSERT_FALSE(form->DBLookupComboboxEh8->isEmpty()); // the only control form
-        form->DBLookupComboboxEh7->setKeyValue(kIvt251);
-        ASSERT_TRUE(dm.ADOQ_ZELK.isActive());
+        form = std::make_unique<FixedLoadWindow>(dm, session);
+        form->onShow();
+        form->departmentBox->setKeyValue(Demo::kInformatics);
+        form->halfYearBox->setKeyValue(Demo::kFirstHalf);
+        form->semesterBox->setKeyValue(3); // the faculty follows: ФИТ is the only one
+        ASSERT_EQ(form->facultyBox->keyValue().toInt(), 1);
+        ASSERT_TRUE(dm.disciplines.locate(QStringLiteral("id_discipline"), 2));
+        form->disciplineBox->setKeyValue(
+            dm.disciplines.field(QStringLiteral("row")).value());
+        ASSERT_FALSE(form->controlFormBox->isEmpty()); // the only control form
+        form->groupBox->setKeyValue(kIvt251);
+        ASSERT_TRUE(dm.loadRecords.isActive());
         chooseSokolova();
 
-        row = form->DBLookupComboboxEh6->keyValue().toInt();
-        educ = dm.ADOQ_group.field(QStringLiteral("id_educ_sh")).asInteger();
+        row = form->disciplineBox->keyValue().toInt();
+        educ = dm.groups.field(QStringLiteral("id_educ_sh")).asInteger();
         ASSERT_EQ(row, educ); // ИВТ's row of the discipline is the list's key
-        zelk = dm.ADOQ_ZELK.field(QStringLiteral("id_zelk")).asInteger();
+        zelk = dm.loadRecords.field(QStringLiteral("id_zelk")).asInteger();
         sent();
     }
 
@@ -148,7 +148,7 @@ protected:
 
     void chooseSokolova()
     {
-        ASSERT_TRUE(dm.ADOQ_ZELK.locate(QStringLiteral("id_teacher"), kSokolova));
+        ASSERT_TRUE(dm.loadRecords.locate(QStringLiteral("id_teacher"), kSokolova));
     }
 
     // Соколова's share for another group, as the server makes it (the stream's lecture hours).
@@ -184,9 +184,9 @@ protected:
 
     MessageRecorder messages;
     Connection checker; // reads and prepares the database behind the program's back
-    TDM dm;
+    DataModule dm;
     SessionContext session;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<FixedLoadWindow> form;
     int row = 0;
     int educ = 0;
     int zelk = 0;
@@ -215,18 +215,18 @@ QString candidatesOfTheStream(int row)
 
 TEST_F(StreamDialogsTest, AddGroupsOpensWithEveryCandidateTicked)
 {
-    TForm5 dialog(*form, form.get());
+    StreamGroupsDialog dialog(*form, form.get());
     dialog.show();
 
     EXPECT_EQ(sent(), (QStringList{candidatesOfTheStream(row), groupsOfTheStream(row)}));
-    EXPECT_EQ(texts({dialog.LabelKafedra, dialog.LabelYear, dialog.LabelFaculty,
-                     dialog.LabelDiscipline, dialog.LabelTeacher, dialog.LabelLectures}),
+    EXPECT_EQ(texts({dialog.departmentLabel, dialog.yearLabel, dialog.facultyLabel,
+                     dialog.disciplineLabel, dialog.teacherLabel, dialog.lecturesLabel}),
               kHeaderValues + QStringList{QStringLiteral("36")});
-    EXPECT_EQ(items(*dialog.CheckListBox1), utf8({"ИВТ-25-2", "ИВТ-25-0"}));
-    EXPECT_EQ(ticks(*dialog.CheckListBox1), (QList<bool>{true, true}));
-    EXPECT_EQ(dialog.GroupsFromList, (QStringList{QStringLiteral("4"), QStringLiteral("90")}));
-    EXPECT_TRUE(dialog.CheckBox1->isChecked());
-    EXPECT_EQ(items(*dialog.ListBox1), utf8({"ИВТ-25-1"}));
+    EXPECT_EQ(items(*dialog.groupCheckList), utf8({"ИВТ-25-2", "ИВТ-25-0"}));
+    EXPECT_EQ(ticks(*dialog.groupCheckList), (QList<bool>{true, true}));
+    EXPECT_EQ(dialog.groupIds, (QStringList{QStringLiteral("4"), QStringLiteral("90")}));
+    EXPECT_TRUE(dialog.selectAllBox->isChecked());
+    EXPECT_EQ(items(*dialog.memberList), utf8({"ИВТ-25-1"}));
     EXPECT_TRUE(messages.messages().isEmpty());
 }
 
@@ -254,13 +254,13 @@ TEST_P(AddGroupsTest, CreatesTheTickedGroupsAfterConfirmation)
 {
     const AddGroupsCase &c = GetParam();
     session.OLM_User = c.login;
-    TForm5 dialog(*form, form.get());
+    StreamGroupsDialog dialog(*form, form.get());
     dialog.show();
-    setTicks(*dialog.CheckListBox1, c.untick, Qt::Unchecked);
+    setTicks(*dialog.groupCheckList, c.untick, Qt::Unchecked);
     sent();
 
     messages.script(c.answer);
-    QTest::mouseClick(dialog.RzBitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog.addButton, Qt::LeftButton);
 
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages()[0],
@@ -281,12 +281,12 @@ TEST_P(AddGroupsTest, CreatesTheTickedGroupsAfterConfirmation)
 
     for (int group : c.created)
         EXPECT_EQ(stored(QStringLiteral("OLM_user"), group).toString(), c.login);
-    EXPECT_EQ(items(*dialog.CheckListBox1), c.candidatesAfter);
+    EXPECT_EQ(items(*dialog.groupCheckList), c.candidatesAfter);
     if (c.answer == QMessageBox::Yes) {
-        EXPECT_EQ(ticks(*dialog.CheckListBox1), QList<bool>(c.candidatesAfter.size(), true));
-        EXPECT_TRUE(dialog.CheckBox1->isChecked());
+        EXPECT_EQ(ticks(*dialog.groupCheckList), QList<bool>(c.candidatesAfter.size(), true));
+        EXPECT_TRUE(dialog.selectAllBox->isChecked());
     }
-    EXPECT_EQ(items(*dialog.ListBox1), c.streamAfter);
+    EXPECT_EQ(items(*dialog.memberList), c.streamAfter);
     EXPECT_TRUE(dialog.isVisible());
 }
 
@@ -324,14 +324,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddGroupsTest,
 
 TEST_F(StreamDialogsTest, SelectAllTicksOrUnticksEveryGroup)
 {
-    TForm5 dialog(*form, form.get());
+    StreamGroupsDialog dialog(*form, form.get());
     dialog.show();
-    QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton, {},
-                      QPoint(6, dialog.CheckBox1->height() / 2));
-    EXPECT_EQ(ticks(*dialog.CheckListBox1), (QList<bool>{false, false}));
-    QTest::mouseClick(dialog.CheckBox1, Qt::LeftButton, {},
-                      QPoint(6, dialog.CheckBox1->height() / 2));
-    EXPECT_EQ(ticks(*dialog.CheckListBox1), (QList<bool>{true, true}));
+    QTest::mouseClick(dialog.selectAllBox, Qt::LeftButton, {},
+                      QPoint(6, dialog.selectAllBox->height() / 2));
+    EXPECT_EQ(ticks(*dialog.groupCheckList), (QList<bool>{false, false}));
+    QTest::mouseClick(dialog.selectAllBox, Qt::LeftButton, {},
+                      QPoint(6, dialog.selectAllBox->height() / 2));
+    EXPECT_EQ(ticks(*dialog.groupCheckList), (QList<bool>{true, true}));
 }
 
 // --- "Изменить лекционные часы"
@@ -366,11 +366,11 @@ TEST_P(LectureHoursShowTest, ListsTheGroupsWithTheSameLectureHoursTicked)
         QStringLiteral(
             "UPDATE ZELK SET n_lk = 18 WHERE id_educ_sh = %1 AND id_teacher = 3 AND id_group = 90")
             .arg(educ));
-    form->RzBitBtn4Click();
+    form->refresh();
     chooseSokolova();
     sent();
 
-    TForm6 dialog(*form, form.get());
+    LectureHoursDialog dialog(*form, form.get());
     dialog.show();
 
     EXPECT_EQ(sent(), QStringList{QStringLiteral(
@@ -380,16 +380,16 @@ TEST_P(LectureHoursShowTest, ListsTheGroupsWithTheSameLectureHoursTicked)
                                       "AND ZELK.id_teacher =3 AND ZELK.n_lk=%2")
                                       .arg(educ)
                                       .arg(QLatin1String(c.written))});
-    EXPECT_EQ(texts({dialog.LabelKafedra, dialog.LabelYear, dialog.LabelFaculty,
-                     dialog.LabelDiscipline, dialog.LabelTeacher}),
+    EXPECT_EQ(texts({dialog.departmentLabel, dialog.yearLabel, dialog.facultyLabel,
+                     dialog.disciplineLabel, dialog.teacherLabel}),
               kHeaderValues);
-    EXPECT_EQ(dialog.RzEdit1->text(), QLatin1String(c.written));
-    EXPECT_TRUE(dialog.RzEdit1->isReadOnly());
-    EXPECT_EQ(dialog.RzEdit2->text(), QStringLiteral("0"));
-    EXPECT_EQ(items(*dialog.CheckListBox1), utf8({"ИВТ-25-1", "ИВТ-25-2"}));
-    EXPECT_EQ(ticks(*dialog.CheckListBox1), (QList<bool>{true, true}));
-    EXPECT_EQ(dialog.GroupsFromList, (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
-    EXPECT_TRUE(dialog.CheckBox1->isChecked());
+    EXPECT_EQ(dialog.currentHoursEdit->text(), QLatin1String(c.written));
+    EXPECT_TRUE(dialog.currentHoursEdit->isReadOnly());
+    EXPECT_EQ(dialog.newHoursEdit->text(), QStringLiteral("0"));
+    EXPECT_EQ(items(*dialog.groupCheckList), utf8({"ИВТ-25-1", "ИВТ-25-2"}));
+    EXPECT_EQ(ticks(*dialog.groupCheckList), (QList<bool>{true, true}));
+    EXPECT_EQ(dialog.groupIds, (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_TRUE(dialog.selectAllBox->isChecked());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LectureHoursShowTest,
@@ -425,15 +425,15 @@ TEST_P(ChangeHoursTest, UpdatesTheTickedGroupsAndRefreshesTheGrid)
     const ChangeHoursCase &c = GetParam();
     session.OLM_User = c.login;
     joinStream(kIvt252);
-    TForm6 dialog(*form, form.get());
+    LectureHoursDialog dialog(*form, form.get());
     dialog.show();
-    setTicks(*dialog.CheckListBox1, c.untick, Qt::Unchecked);
-    dialog.RzEdit2->clear();
-    type(dialog.RzEdit2, QString::fromUtf8(c.typed));
+    setTicks(*dialog.groupCheckList, c.untick, Qt::Unchecked);
+    dialog.newHoursEdit->clear();
+    type(dialog.newHoursEdit, QString::fromUtf8(c.typed));
     sent();
 
     messages.script(c.answer);
-    QTest::mouseClick(dialog.RzBitBtn6, Qt::LeftButton);
+    QTest::mouseClick(dialog.changeButton, Qt::LeftButton);
 
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages()[0],
@@ -457,9 +457,9 @@ TEST_P(ChangeHoursTest, UpdatesTheTickedGroupsAndRefreshesTheGrid)
               c.hoursAfter);
     for (int group : c.updated)
         EXPECT_EQ(stored(QStringLiteral("OLM_user"), group).toString(), c.login);
-    EXPECT_EQ(dialog.RzEdit1->text(), QString::fromUtf8(c.currentAfter));
+    EXPECT_EQ(dialog.currentHoursEdit->text(), QString::fromUtf8(c.currentAfter));
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(dm.ADOQ_ZELK.isActive());
+    EXPECT_TRUE(dm.loadRecords.isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -510,10 +510,10 @@ class NewHoursKeyTest : public StreamDialogsTest, public ::testing::WithParamInt
 TEST_P(NewHoursKeyTest, TakesDigitsAndOneComma)
 {
     const KeyCase &c = GetParam();
-    TForm6 dialog(*form, form.get());
-    dialog.RzEdit2->setText(QString::fromUtf8(c.before));
-    type(dialog.RzEdit2, QString::fromUtf8(c.typed));
-    EXPECT_EQ(dialog.RzEdit2->text(), QString::fromUtf8(c.after));
+    LectureHoursDialog dialog(*form, form.get());
+    dialog.newHoursEdit->setText(QString::fromUtf8(c.before));
+    type(dialog.newHoursEdit, QString::fromUtf8(c.typed));
+    EXPECT_EQ(dialog.newHoursEdit->text(), QString::fromUtf8(c.after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -538,24 +538,24 @@ QString groupsOfTheTeacher(int educ, const char *order)
 TEST_F(StreamDialogsTest, AddGroupOpensWithNothingTickedAndTheGroupsByName)
 {
     joinStream(kIvt250);
-    TForm9 dialog(*form, form.get());
-    EXPECT_EQ(dialog.LabelTeacher->text(), QStringLiteral("Ф.И.О."));
+    AddGroupDialog dialog(*form, form.get());
+    EXPECT_EQ(dialog.teacherLabel->text(), QStringLiteral("Ф.И.О."));
     dialog.show();
 
     EXPECT_EQ(sent(), (QStringList{QStringLiteral("SP_zelk_group_educ_sh_select @id_educ_sh =%1, "
                                                   "@id_teacher =3")
                                        .arg(educ),
                                    groupsOfTheTeacher(educ, "[group].p20")}));
-    EXPECT_EQ(texts({dialog.LabelTeacher, dialog.LabelDiscipline, dialog.LabelYear,
-                     dialog.LabelSemester, dialog.LabelFaculty}),
+    EXPECT_EQ(texts({dialog.teacherLabel, dialog.disciplineLabel, dialog.yearLabel,
+                     dialog.semesterLabel, dialog.facultyLabel}),
               utf8({"Соколова М.А.", "Базы данных (5 кр.)", "2026/2027", "3 семестр",
                     "Факультет информационных технологий"}));
-    EXPECT_EQ(texts({dialog.LabelLectures, dialog.LabelPracticals, dialog.LabelLaboratory}),
+    EXPECT_EQ(texts({dialog.lecturesLabel, dialog.practicalsLabel, dialog.laboratoryLabel}),
               utf8({" Лекций:       36", " Практические: 0", " Лабораторные: 0"}));
-    EXPECT_EQ(items(*dialog.CheckListBox1), utf8({"ИВТ-25-2"}));
-    EXPECT_EQ(ticks(*dialog.CheckListBox1), QList<bool>{false});
-    EXPECT_EQ(dialog.GroupsFromList, QStringList{QStringLiteral("4")});
-    EXPECT_EQ(items(*dialog.ListBox1), utf8({"ИВТ-25-0", "ИВТ-25-1"}));
+    EXPECT_EQ(items(*dialog.groupCheckList), utf8({"ИВТ-25-2"}));
+    EXPECT_EQ(ticks(*dialog.groupCheckList), QList<bool>{false});
+    EXPECT_EQ(dialog.groupIds, QStringList{QStringLiteral("4")});
+    EXPECT_EQ(items(*dialog.memberList), utf8({"ИВТ-25-0", "ИВТ-25-1"}));
 }
 
 struct CopyCase
@@ -581,17 +581,17 @@ TEST_P(AddGroupTest, CopiesTheRecordToTheTickedGroupsAndCloses)
 {
     const CopyCase &c = GetParam();
     session.OLM_User = c.login;
-    TForm9 dialog(*form, form.get());
+    AddGroupDialog dialog(*form, form.get());
     dialog.show();
-    ASSERT_EQ(items(*dialog.CheckListBox1), utf8({"ИВТ-25-0", "ИВТ-25-2"}));
+    ASSERT_EQ(items(*dialog.groupCheckList), utf8({"ИВТ-25-0", "ИВТ-25-2"}));
     for (int row : c.tickWithSpace) {
-        dialog.CheckListBox1->setCurrentRow(row);
-        QTest::keyClick(dialog.CheckListBox1, Qt::Key_Space);
+        dialog.groupCheckList->setCurrentRow(row);
+        QTest::keyClick(dialog.groupCheckList, Qt::Key_Space);
     }
     sent();
 
     messages.script(c.answer);
-    QTest::mouseClick(dialog.RzBitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog.addButton, Qt::LeftButton);
 
     const RecordedMessage question{MessageKind::YesNo, QStringLiteral("Уведомление"),
                                    QStringLiteral("Вы действительно хотите добавить группу(ы)?"),
@@ -612,7 +612,7 @@ TEST_P(AddGroupTest, CopiesTheRecordToTheTickedGroupsAndCloses)
     const QRegularExpression now(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
     for (qsizetype i = 0; i < c.copied.size(); ++i) {
         const QStringList parts =
-            TForm9::copyStatement(QString::number(c.copied[i]), escaped, QStringLiteral("{now}"),
+            AddGroupDialog::copyStatement(QString::number(c.copied[i]), escaped, QStringLiteral("{now}"),
                                   QString::number(zelk))
                 .split(QStringLiteral("{now}"));
         const QString &statement = statements[i];
@@ -623,7 +623,7 @@ TEST_P(AddGroupTest, CopiesTheRecordToTheTickedGroupsAndCloses)
         EXPECT_TRUE(now.match(stamp).hasMatch()) << stamp.toStdString();
     }
     EXPECT_EQ(statements.last(), groupsOfTheTeacher(educ, "id_sub_group_int"));
-    EXPECT_EQ(items(*dialog.ListBox1), c.groupsAfter);
+    EXPECT_EQ(items(*dialog.memberList), c.groupsAfter);
     for (int group : c.copied)
         EXPECT_EQ(stored(QStringLiteral("OLM_user"), group).toString(), c.login);
     EXPECT_FALSE(dialog.isVisible());
@@ -646,7 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CopyStatement, IsTheFixedTextWithTheValues)
 {
     EXPECT_EQ(
-        TForm9::copyStatement(QStringLiteral("4"), QStringLiteral("o''hara"),
+        AddGroupDialog::copyStatement(QStringLiteral("4"), QStringLiteral("o''hara"),
                               QStringLiteral("2026-12-13T10:15:07"), QStringLiteral("517")),
         QStringLiteral(
             "INSERT INTO [OLM].[dbo].[ZELK]([id_educ_sh],[id_teacher],[id_group],[n_lb],[n_pr],"
@@ -670,12 +670,12 @@ TEST_F(StreamDialogsTest, CopyTakesEverythingButLecturesAndCreditsWithZeroIrsAnd
         QStringLiteral("UPDATE ZELK SET irs = 5, n_sem = 2.5, rucov = 1 WHERE id_zelk = %1")
             .arg(zelk));
     session.OLM_User = kQuotedLogin;
-    TForm9 dialog(*form, form.get());
+    AddGroupDialog dialog(*form, form.get());
     dialog.show();
-    setTicks(*dialog.CheckListBox1, {1}, Qt::Checked); // ИВТ-25-2
+    setTicks(*dialog.groupCheckList, {1}, Qt::Checked); // ИВТ-25-2
     sent();
     messages.script(QMessageBox::Yes);
-    QTest::mouseClick(dialog.RzBitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog.addButton, Qt::LeftButton);
     const QRegularExpressionMatch stamp =
         QRegularExpression(QStringLiteral("'(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2})'"))
             .match(sent().value(0));
@@ -687,7 +687,7 @@ TEST_F(StreamDialogsTest, CopyTakesEverythingButLecturesAndCreditsWithZeroIrsAnd
             "id_ebe_var, isKPV, beg_nedel, end_nedel, Vedomost, OLM_user, OLM_update FROM ZELK "
             "WHERE id_educ_sh = %1 AND id_teacher = 3 AND id_group IN (3, 4) ORDER BY id_group")
             .arg(educ);
-    ResultSet records(checker, QStringLiteral("ADOQ_Check"));
+    ResultSet records(checker, QStringLiteral("checkSet"));
     records.setSql(both);
     records.open();
     ASSERT_EQ(records.recordCount(), 2);
@@ -729,10 +729,10 @@ TEST_F(StreamDialogsTest, CopyTakesEverythingButLecturesAndCreditsWithZeroIrsAnd
 TEST_F(StreamDialogsTest, DialogsHaveOnlyACloseBoxAWhiteBackgroundAndSitInTheMiddle)
 {
     const std::pair<QString, std::function<QDialog *()>> dialogs[] = {
-        {QStringLiteral("Добавить группы"), [this] { return new TForm5(*form, form.get()); }},
+        {QStringLiteral("Добавить группы"), [this] { return new StreamGroupsDialog(*form, form.get()); }},
         {QStringLiteral("Изменить лекционные часы"),
-         [this] { return new TForm6(*form, form.get()); }},
-        {QStringLiteral("Добавить группу"), [this] { return new TForm9(*form, form.get()); }},
+         [this] { return new LectureHoursDialog(*form, form.get()); }},
+        {QStringLiteral("Добавить группу"), [this] { return new AddGroupDialog(*form, form.get()); }},
     };
     for (const auto &[caption, make] : dialogs) {
         SCOPED_TRACE(caption.toStdString());

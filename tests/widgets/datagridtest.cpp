@@ -2,7 +2,7 @@
 // totals, lookup and read-only columns, keys, search and the model's consistency.
 
 #include "gridfixture.h"
-#include "widgets/dbgrideh.h"
+#include "widgets/datagrid.h"
 #include "widgets/footertotals.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
@@ -64,7 +64,7 @@ protected:
 
     std::unique_ptr<ResultSet> list;
     std::unique_ptr<ResultSet> rs;
-    DBGridEh grid;
+    DataGrid grid;
 };
 
 TEST_F(GridTest, ShowsTheFieldsAsTheUserReadsThem)
@@ -438,7 +438,7 @@ TEST_F(GridTest, ClickRulesReportTheCell)
     QList<QPair<int, int>> buttons;
     grid.onCellClick = [&](int row, int column) { clicks << qMakePair(row, column); };
     grid.onCellButtonClick = [&](int row, int column) { buttons << qMakePair(row, column); };
-    QSignalSpy buttonSignal(&grid, &DBGridEh::cellButtonClicked);
+    QSignalSpy buttonSignal(&grid, &DataGrid::cellButtonClicked);
 
     const QRect button = view()->visualRect(model()->index(1, Key));
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, button.center());

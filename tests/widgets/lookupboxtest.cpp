@@ -3,7 +3,7 @@
 
 #include "db/dberror.h"
 #include "gridfixture.h"
-#include "widgets/dblookupcomboboxeh.h"
+#include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 
 #include <QAbstractItemModelTester>
@@ -19,10 +19,10 @@ class LookupComboTest : public GridFixture
 {
 protected:
     // A window holding the drop-down, so that focus has somewhere to be.
-    DBLookupComboboxEh *makeCombo(ResultSet *list)
+    LookupBox *makeCombo(ResultSet *list)
     {
         auto *layout = new QVBoxLayout(&window);
-        auto *combo = new DBLookupComboboxEh(&window);
+        auto *combo = new LookupBox(&window);
         layout->addWidget(combo);
         layout->addWidget(new QComboBox(&window)); // something else to hold the focus
         combo->setListSource(list, QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
@@ -45,8 +45,8 @@ TEST_F(LookupComboTest, ChangeRuleRunsOnEveryChangeAtOnceAndNeverForTheSameValue
 {
     auto list = teachers();
     list->open();
-    DBLookupComboboxEh *combo = makeCombo(list.get());
-    QSignalSpy changed(combo, &DBLookupComboboxEh::changed);
+    LookupBox *combo = makeCombo(list.get());
+    QSignalSpy changed(combo, &LookupBox::changed);
     QAbstractItemModelTester tester(combo->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QComboBox *box = combo->comboBox();
 
@@ -93,7 +93,7 @@ TEST_F(LookupComboTest, UserPickRunsTheRuleUnderTheGuard)
 {
     auto list = teachers();
     list->open();
-    DBLookupComboboxEh *combo = makeCombo(list.get());
+    LookupBox *combo = makeCombo(list.get());
     combo->onChange = [] { throw DbError(QStringLiteral("Нарушение ограничения FK_Нагрузка")); };
     QTest::keyClick(combo->comboBox(), Qt::Key_Down);
     EXPECT_EQ(combo->keyValue(), 7);
@@ -126,14 +126,14 @@ TEST_F(LookupComboTest, AutoChoiceAfterTheListIsFilled)
         QWidget host;
         auto *layout = new QVBoxLayout(&host);
         auto *other = new QComboBox(&host);
-        auto *combo = new DBLookupComboboxEh(&host);
+        auto *combo = new LookupBox(&host);
         layout->addWidget(other);
         layout->addWidget(combo);
         combo->setListSource(list.get(), QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
         combo->onChange = [this] { ++rules; };
         host.show();
         other->setFocus();
-        QSignalSpy popup(combo, &DBLookupComboboxEh::popupShown);
+        QSignalSpy popup(combo, &LookupBox::popupShown);
         list->open();
         combo->autoChoose();
         EXPECT_EQ(combo->keyValue(), c.key);
@@ -149,10 +149,10 @@ TEST_F(LookupComboTest, ClosedListOffersNothingAndTheValueOutlivesIt)
 {
     auto list = teachers();
     list->open();
-    DBLookupComboboxEh *combo = makeCombo(list.get());
+    LookupBox *combo = makeCombo(list.get());
     combo->setKeyValue(9);
     rules = 0;
-    QSignalSpy popup(combo, &DBLookupComboboxEh::popupShown);
+    QSignalSpy popup(combo, &LookupBox::popupShown);
 
     list->close();
     EXPECT_EQ(combo->listModel()->rowCount(), 0);
@@ -232,7 +232,7 @@ TEST_F(LookupComboTest, OptionsOfTheDisciplineList)
 {
     auto list = teachers();
     list->open();
-    DBLookupComboboxEh *combo = makeCombo(list.get());
+    LookupBox *combo = makeCombo(list.get());
     combo->setCaption(QStringLiteral("Дисциплина"));
     combo->setRowHeight(24);
     combo->setTwoLineRows(true);
@@ -248,7 +248,7 @@ TEST_F(LookupComboTest, OptionsOfTheDisciplineList)
 
     // Alt+Down opens the drop-down from the keyboard.
     window.show();
-    QSignalSpy popup(combo, &DBLookupComboboxEh::popupShown);
+    QSignalSpy popup(combo, &LookupBox::popupShown);
     QTest::keyClick(combo->comboBox(), Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(popup.size(), 1);
     combo->hidePopup();

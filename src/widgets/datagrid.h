@@ -29,12 +29,12 @@ class ResultSetModel;
 // inserts a record, Ctrl+Delete deletes the current one after confirmation, Down on the last row
 // appends one, Escape cancels the edit, Ctrl+F opens the search box. Nothing is inserted,
 // deleted or edited in a read-only grid.
-class DBGridEh : public QWidget
+class DataGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DBGridEh(QWidget *parent = nullptr);
-    ~DBGridEh() override;
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
 
     void setResultSet(ResultSet *set);
     ResultSet *resultSet() const;

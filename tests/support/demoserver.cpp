@@ -32,7 +32,7 @@ ConnectParams DemoServerTest::params(const QString &login, const QString &passwo
 
 std::unique_ptr<ResultSet> DemoServerTest::open(const QString &sql)
 {
-    auto set = std::make_unique<ResultSet>(mConnection, QStringLiteral("ADOQ_Test"));
+    auto set = std::make_unique<ResultSet>(mConnection, QStringLiteral("testSet"));
     set->setSql(sql);
     set->open();
     return set;

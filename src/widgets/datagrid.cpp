@@ -1,4 +1,4 @@
-#include "dbgrideh.h"
+#include "datagrid.h"
 
 #include "actionguard.h"
 #include "db/resultset.h"
@@ -18,7 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-DBGridEh::DBGridEh(QWidget *parent)
+DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent), mModel(new ResultSetModel(this)), mTotals(new FooterTotals(mModel, this)),
       mView(new QTableView(this)), mHeader(new GridHeaderView(mView))
 {
@@ -77,7 +77,7 @@ DBGridEh::DBGridEh(QWidget *parent)
             guarded(this, [&] { onCellButtonClick(index.row(), index.column()); });
     });
     connect(mView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { showContextMenu(pos); });
-    connect(mModel, &ResultSetModel::columnChanged, this, &DBGridEh::applyColumn);
+    connect(mModel, &ResultSetModel::columnChanged, this, &DataGrid::applyColumn);
     connect(mHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (mFitting)
             return;
@@ -87,7 +87,7 @@ DBGridEh::DBGridEh(QWidget *parent)
     });
 }
 
-DBGridEh::~DBGridEh()
+DataGrid::~DataGrid()
 {
     // The children outlive this object's members; nothing they emit while going may reach back
     // into a member that is already gone. The view goes first, while everything is whole.
@@ -100,24 +100,24 @@ DBGridEh::~DBGridEh()
     disconnect(mModel, nullptr, this, nullptr);
 }
 
-void DBGridEh::setResultSet(ResultSet *set)
+void DataGrid::setResultSet(ResultSet *set)
 {
     if (mSet)
         disconnect(mSet, nullptr, this, nullptr);
     mSet = set;
     mModel->setResultSet(set);
     if (set) {
-        connect(set, &ResultSet::currentChanged, this, &DBGridEh::followSet);
+        connect(set, &ResultSet::currentChanged, this, &DataGrid::followSet);
         followSet(set->recNo());
     }
 }
 
-ResultSet *DBGridEh::resultSet() const
+ResultSet *DataGrid::resultSet() const
 {
     return mSet.data();
 }
 
-GridColumn &DBGridEh::addColumn(const QString &fieldName, const QString &title)
+GridColumn &DataGrid::addColumn(const QString &fieldName, const QString &title)
 {
     GridColumn &column = mModel->addColumn(fieldName, title);
     mAppliedWidths.resize(std::size_t(mModel->columnCount()), 0);
@@ -126,17 +126,17 @@ GridColumn &DBGridEh::addColumn(const QString &fieldName, const QString &title)
     return column;
 }
 
-GridColumn &DBGridEh::column(int column)
+GridColumn &DataGrid::column(int column)
 {
     return mModel->column(column);
 }
 
-int DBGridEh::columnCount() const
+int DataGrid::columnCount() const
 {
     return mModel->columnCount();
 }
 
-void DBGridEh::applyColumn(int column)
+void DataGrid::applyColumn(int column)
 {
     mAppliedWidths.resize(std::size_t(mModel->columnCount()), 0);
     const int width = mModel->column(column).width();
@@ -149,39 +149,39 @@ void DBGridEh::applyColumn(int column)
     mFooter->setVisible(mTotals->hasFooter());
 }
 
-void DBGridEh::setVerticalTitles(bool on)
+void DataGrid::setVerticalTitles(bool on)
 {
     mHeader->setVerticalTitles(on);
 }
 
-void DBGridEh::setRecordNumbers(bool on)
+void DataGrid::setRecordNumbers(bool on)
 {
     mView->verticalHeader()->setVisible(on);
 }
 
-bool DBGridEh::recordNumbers() const
+bool DataGrid::recordNumbers() const
 {
     return !mView->verticalHeader()->isHidden();
 }
 
-void DBGridEh::setReadOnly(bool readOnly)
+void DataGrid::setReadOnly(bool readOnly)
 {
     mModel->setReadOnly(readOnly);
 }
 
-bool DBGridEh::isReadOnly() const
+bool DataGrid::isReadOnly() const
 {
     return mModel->isReadOnly();
 }
 
-void DBGridEh::setFitColumns(bool on)
+void DataGrid::setFitColumns(bool on)
 {
     mFit = on;
     if (on)
         fit();
 }
 
-void DBGridEh::fit()
+void DataGrid::fit()
 {
     if (mFitting)
         return;
@@ -217,31 +217,31 @@ void DBGridEh::fit()
     mFitting = false;
 }
 
-void DBGridEh::setCaption(const QString &caption)
+void DataGrid::setCaption(const QString &caption)
 {
     setAccessibleName(caption);
     mView->setAccessibleName(caption);
 }
 
-int DBGridEh::currentRow() const
+int DataGrid::currentRow() const
 {
     return mView->currentIndex().row();
 }
 
-int DBGridEh::currentColumn() const
+int DataGrid::currentColumn() const
 {
     const QModelIndex current = mView->currentIndex();
     return current.isValid() ? current.column() : 0;
 }
 
-void DBGridEh::setCurrentColumn(int column)
+void DataGrid::setCurrentColumn(int column)
 {
     const int row = mSet ? int(mSet->recNo()) : -1;
     if (row >= 0 && column >= 0 && column < mModel->columnCount())
         mView->setCurrentIndex(mModel->index(row, column));
 }
 
-void DBGridEh::followSet(qsizetype position)
+void DataGrid::followSet(qsizetype position)
 {
     if (mSyncing)
         return;
@@ -257,7 +257,7 @@ void DBGridEh::followSet(qsizetype position)
     mSyncing = false;
 }
 
-void DBGridEh::followView(const QModelIndex &current)
+void DataGrid::followView(const QModelIndex &current)
 {
     if (mSyncing || mSetChanging > 0 || !current.isValid() || !mSet || !mSet->isActive())
         return;
@@ -270,12 +270,12 @@ void DBGridEh::followView(const QModelIndex &current)
         followSet(mSet->recNo());
 }
 
-bool DBGridEh::canModify() const
+bool DataGrid::canModify() const
 {
     return !mModel->isReadOnly() && mSet && mSet->isActive() && !mSet->isReadOnly();
 }
 
-bool DBGridEh::eventFilter(QObject *watched, QEvent *event)
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mView && event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent *>(event));
@@ -284,7 +284,7 @@ bool DBGridEh::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool DBGridEh::handleKey(QKeyEvent *event)
+bool DataGrid::handleKey(QKeyEvent *event)
 {
     if (onKeyDown) {
         bool handled = true;
@@ -295,7 +295,7 @@ bool DBGridEh::handleKey(QKeyEvent *event)
     return defaultKey(event);
 }
 
-bool DBGridEh::defaultKey(QKeyEvent *event)
+bool DataGrid::defaultKey(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
@@ -334,7 +334,7 @@ bool DBGridEh::defaultKey(QKeyEvent *event)
     return false;
 }
 
-bool DBGridEh::find(const QString &text, int column)
+bool DataGrid::find(const QString &text, int column)
 {
     if (column < 0)
         column = currentColumn();
@@ -357,7 +357,7 @@ bool DBGridEh::find(const QString &text, int column)
     return false;
 }
 
-void DBGridEh::showFindDialog()
+void DataGrid::showFindDialog()
 {
     if (!mFind) {
         mFind = new GridFindDialog(this);
@@ -378,7 +378,7 @@ void DBGridEh::showFindDialog()
     mFind->textEdit()->selectAll();
 }
 
-bool DBGridEh::showContextMenu(const QPoint &viewportPos)
+bool DataGrid::showContextMenu(const QPoint &viewportPos)
 {
     const QModelIndex index = mView->indexAt(viewportPos);
     if (!index.isValid())

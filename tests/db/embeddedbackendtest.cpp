@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         mPath = mDir.path(QStringLiteral("olm.db"));
-        OlmEngine::create(mPath)->runScript(readFixture(QStringLiteral("embedded/fixture.sql")));
+        OlmEngine::create(mPath)->runScript(readFixture(QStringLiteral("db/embedded.sql")));
         mBackend = connect();
     }
 

@@ -20,12 +20,12 @@ class ResultSet;
 // and never when the value set is the one already held. Choosing a value first moves the list's
 // current record to it, so the rule can read the chosen record from the list. A user's pick runs
 // under guarded(): a database error in the rule shows the standard error box.
-class DBLookupComboboxEh : public QWidget
+class LookupBox : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DBLookupComboboxEh(QWidget *parent = nullptr);
-    ~DBLookupComboboxEh() override;
+    explicit LookupBox(QWidget *parent = nullptr);
+    ~LookupBox() override;
 
     void setListSource(ResultSet *list, const QString &keyField, const QString &listField);
     ResultSet *listSource() const;

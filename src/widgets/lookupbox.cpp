@@ -1,4 +1,4 @@
-#include "dblookupcomboboxeh.h"
+#include "lookupbox.h"
 
 #include "actionguard.h"
 #include "cellformat.h"
@@ -11,7 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 
-DBLookupComboboxEh::DBLookupComboboxEh(QWidget *parent)
+LookupBox::LookupBox(QWidget *parent)
     : QWidget(parent), mCombo(new QComboBox(this)), mModel(new LookupListModel(this)),
       mDelegate(new LookupRowDelegate(this))
 {
@@ -31,22 +31,22 @@ DBLookupComboboxEh::DBLookupComboboxEh(QWidget *parent)
 
     // The combo box picks a row by itself when its rows change; the value here is the truth,
     // so the shown row is put back after the combo box's own handling (connected after it).
-    connect(mModel, &QAbstractItemModel::modelReset, this, &DBLookupComboboxEh::showKey);
-    connect(mModel, &QAbstractItemModel::rowsInserted, this, &DBLookupComboboxEh::showKey);
-    connect(mModel, &QAbstractItemModel::rowsRemoved, this, &DBLookupComboboxEh::showKey);
+    connect(mModel, &QAbstractItemModel::modelReset, this, &LookupBox::showKey);
+    connect(mModel, &QAbstractItemModel::rowsInserted, this, &LookupBox::showKey);
+    connect(mModel, &QAbstractItemModel::rowsRemoved, this, &LookupBox::showKey);
     // activated: the user chose a row with the mouse, the arrow keys or the wheel; code that
     // sets the combo box's index does not emit it.
-    connect(mCombo, &QComboBox::activated, this, &DBLookupComboboxEh::pick);
+    connect(mCombo, &QComboBox::activated, this, &LookupBox::pick);
     showKey();
 }
 
-DBLookupComboboxEh::~DBLookupComboboxEh()
+LookupBox::~LookupBox()
 {
     if (mPopup)
         mPopup->removeEventFilter(this);
 }
 
-void DBLookupComboboxEh::watchPopup()
+void LookupBox::watchPopup()
 {
     // The drop-down's frame is the view's window; it is created with the view.
     QWidget *popup = mCombo->view() ? mCombo->view()->window() : nullptr;
@@ -59,25 +59,25 @@ void DBLookupComboboxEh::watchPopup()
         mPopup->installEventFilter(this);
 }
 
-bool DBLookupComboboxEh::eventFilter(QObject *watched, QEvent *event)
+bool LookupBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mPopup && event->type() == QEvent::Show)
         emit popupShown();
     return QWidget::eventFilter(watched, event);
 }
 
-void DBLookupComboboxEh::setListSource(ResultSet *list, const QString &keyField, const QString &listField)
+void LookupBox::setListSource(ResultSet *list, const QString &keyField, const QString &listField)
 {
     mModel->setSource(list, keyField, listField);
     showKey();
 }
 
-ResultSet *DBLookupComboboxEh::listSource() const
+ResultSet *LookupBox::listSource() const
 {
     return mModel->source();
 }
 
-void DBLookupComboboxEh::setKeyValue(const QVariant &key)
+void LookupBox::setKeyValue(const QVariant &key)
 {
     const QVariant value = normalizedCellValue(key);
     if (sameCellValue(value, mKey))
@@ -92,7 +92,7 @@ void DBLookupComboboxEh::setKeyValue(const QVariant &key)
         onChange();
 }
 
-void DBLookupComboboxEh::pick(int row)
+void LookupBox::pick(int row)
 {
     const QVariant key = mModel->keyAt(row);
     if (beforeUserChange && !sameCellValue(normalizedCellValue(key), mKey)) {
@@ -108,7 +108,7 @@ void DBLookupComboboxEh::pick(int row)
     showKey();
 }
 
-void DBLookupComboboxEh::showKey()
+void LookupBox::showKey()
 {
     const int row = mModel->rowForKey(mKey);
     if (mCombo->currentIndex() != row) {
@@ -117,12 +117,12 @@ void DBLookupComboboxEh::showKey()
     }
 }
 
-QString DBLookupComboboxEh::text() const
+QString LookupBox::text() const
 {
     return mModel->textAt(mModel->rowForKey(mKey));
 }
 
-void DBLookupComboboxEh::autoChoose()
+void LookupBox::autoChoose()
 {
     const int rows = mModel->rowCount();
     if (rows == 1) {
@@ -133,7 +133,7 @@ void DBLookupComboboxEh::autoChoose()
     }
 }
 
-void DBLookupComboboxEh::showPopup()
+void LookupBox::showPopup()
 {
     if (mModel->rowCount() == 0)
         return;
@@ -141,17 +141,17 @@ void DBLookupComboboxEh::showPopup()
     mCombo->showPopup();
 }
 
-void DBLookupComboboxEh::hidePopup()
+void LookupBox::hidePopup()
 {
     mCombo->hidePopup();
 }
 
-bool DBLookupComboboxEh::isPopupVisible() const
+bool LookupBox::isPopupVisible() const
 {
     return mPopup && mPopup->isVisible();
 }
 
-void DBLookupComboboxEh::setCaption(const QString &caption)
+void LookupBox::setCaption(const QString &caption)
 {
     mCaption = caption;
     setAccessibleName(caption);
@@ -159,39 +159,39 @@ void DBLookupComboboxEh::setCaption(const QString &caption)
     mCombo->setToolTip(caption);
 }
 
-void DBLookupComboboxEh::setRowHeight(int pixels)
+void LookupBox::setRowHeight(int pixels)
 {
     mDelegate->setRowHeight(pixels);
     mCombo->view()->doItemsLayout();
 }
 
-int DBLookupComboboxEh::rowHeight() const
+int LookupBox::rowHeight() const
 {
     return mDelegate->rowHeight();
 }
 
-void DBLookupComboboxEh::setTwoLineRows(bool on)
+void LookupBox::setTwoLineRows(bool on)
 {
     mDelegate->setTwoLines(on);
     mCombo->view()->doItemsLayout();
 }
 
-bool DBLookupComboboxEh::twoLineRows() const
+bool LookupBox::twoLineRows() const
 {
     return mDelegate->twoLines();
 }
 
-void DBLookupComboboxEh::setVisibleRows(int rows)
+void LookupBox::setVisibleRows(int rows)
 {
     mCombo->setMaxVisibleItems(rows);
 }
 
-int DBLookupComboboxEh::visibleRows() const
+int LookupBox::visibleRows() const
 {
     return mCombo->maxVisibleItems();
 }
 
-void DBLookupComboboxEh::setHandCursor(bool on)
+void LookupBox::setHandCursor(bool on)
 {
     if (on) {
         mCombo->setCursor(Qt::PointingHandCursor);
