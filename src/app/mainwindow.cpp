@@ -39,6 +39,7 @@ MainWindow::MainWindow(SignIn signIn, QWidget *parent)
     splitter->setSizes({leftPanel->sizeHint().width(), 1000});
     setCentralWidget(splitter);
 
+    runDialog = [](QDialog &dialog) { dialog.exec(); };
     signInOnCreate(signIn);
     if (mSignedIn)
         mElectiveData = std::make_unique<ElectiveDataModule>(mDM);

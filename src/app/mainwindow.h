@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QPushButton;
@@ -44,6 +45,10 @@ public:
     void onShow();
     // Opens the fixed-discipline load window, or brings the open one forward.
     void openFixedLoadWindow();
+
+    // Shows a modal window opened from here. Tests replace it to drive the window without a
+    // modal loop; the default runs exec().
+    std::function<void(QDialog &)> runDialog;
 
     // The fixed-discipline load window while it is open, else null.
     FixedLoadWindow *fixedLoadWindow() const;
