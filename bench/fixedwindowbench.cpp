@@ -17,7 +17,7 @@
 
 #include "data/sessioncontext.h"
 #include "data/datamodule.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "fixed/fixedloadwindow.h"
 #include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"

@@ -27,10 +27,10 @@
 // (/proc/self/statm) and of the bytes the allocator hands out (mallinfo2: arena + mmapped).
 
 #include "db/connection.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "db/embeddedbackend.h"
 #include "db/resultset.h"
-#include "db/rowstore.h"
+#include "base/rowstore.h"
 #include "engine/olmengine.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 // comparable dialog. Run without arguments: it builds the demo database once, then starts
 // itself repeatedly in each mode and prints the medians.
 
+#include "app/credentialsfile.h"
 #include "app/mainwindow.h"
 #include "app/signindialog.h"
 #include "data/datamodule.h"
@@ -134,7 +135,9 @@ int drive(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     buildDemoDatabase(dir.filePath(QStringLiteral("Data/OLM.db")));
-    writeDemoCredentialsFile(dir.filePath(QStringLiteral("Data/OLM")));
+    const DemoTechnicalLogin demo = demoTechnicalLogin();
+    writeCredentialsFile(dir.filePath(QStringLiteral("Data/OLM")),
+                         {demo.login, demo.password, demo.database, demo.server});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
     env.insert(QStringLiteral("ZELK_EMBEDDED_DB"), dir.filePath(QStringLiteral("Data/OLM.db")));

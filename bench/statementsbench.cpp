@@ -12,8 +12,8 @@
 #include "universitygenerator.h"
 
 #include "db/connection.h"
-#include "db/dberror.h"
-#include "db/rowstore.h"
+#include "base/dberror.h"
+#include "base/rowstore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

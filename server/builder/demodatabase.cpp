@@ -1,13 +1,12 @@
 #include "demodatabase.h"
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "engine/olmengine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -94,17 +93,8 @@ void buildDemoDatabase(const QString &path)
     insertPhotos(*engine);
 }
 
-FirstConnectInfo demoFirstConnectInfo()
+DemoTechnicalLogin demoTechnicalLogin()
 {
     return {QStringLiteral("olm_connect"), QStringLiteral("Olm6Connect"), QStringLiteral("OLM"),
             QStringLiteral("embedded")};
-}
-
-void writeDemoCredentialsFile(const QString &path, int shift)
-{
-    const QByteArray record = encodeCredentials(demoFirstConnectInfo(), shift);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit())
-        throw CredentialsError(QStringLiteral("Cannot write the credentials file %1").arg(path));
 }

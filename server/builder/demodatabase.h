@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/credentialsfile.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -23,10 +21,13 @@ void buildServerDatabase(const QString &path);
 // schedule are set relative to the day of the build. Writes nothing else.
 void buildDemoDatabase(const QString &path);
 
-// The technical login with which the demo's credentials file signs in first.
-FirstConnectInfo demoFirstConnectInfo();
-
-// Writes the demo credentials file (the 84-byte record of demoFirstConnectInfo(), each
-// character lowered by shift) at path, making its folder. Throws CredentialsError when the
-// file cannot be written.
-void writeDemoCredentialsFile(const QString &path, int shift = 1);
+// The technical login with which the demo's credentials file signs in first, and where it
+// finds the database: what the program's credentials file must hold for the demo.
+struct DemoTechnicalLogin
+{
+    QString login;
+    QString password;
+    QString database;
+    QString server;
+};
+DemoTechnicalLogin demoTechnicalLogin();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/backend.h"
-#include "db/rowstore.h"
+#include "base/cursor.h"
+#include "base/rowstore.h"
 
 // Rows already read into memory: the result of a procedure or batch (whose statements all
 // ran before it returns), or of a command (no columns, only the count of changed rows).

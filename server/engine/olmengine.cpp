@@ -4,8 +4,8 @@
 #include "sqltokenizer.h"
 #include "statementcursor.h"
 
-#include "db/dberror.h"
-#include "db/rowstore.h"
+#include "base/dberror.h"
+#include "base/rowstore.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

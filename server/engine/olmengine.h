@@ -6,7 +6,7 @@
 #include "statementcache.h"
 #include "tsqltranslator.h"
 
-#include "db/backend.h"
+#include "base/cursor.h"
 
 #include <QHash>
 

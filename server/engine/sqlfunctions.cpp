@@ -1,6 +1,6 @@
 #include "sqlfunctions.h"
 
-#include "db/rowstore.h"
+#include "base/rowstore.h"
 
 #include <QRegularExpression>
 

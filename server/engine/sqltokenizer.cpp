@@ -1,6 +1,6 @@
 #include "sqltokenizer.h"
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "statementcache.h"
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 
 #include <sqlite3.h>
 

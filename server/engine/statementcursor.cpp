@@ -2,8 +2,8 @@
 
 #include "statementcache.h"
 
-#include "db/dberror.h"
-#include "db/rowstore.h"
+#include "base/dberror.h"
+#include "base/rowstore.h"
 
 #include <sqlite3.h>
 

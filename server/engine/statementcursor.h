@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/backend.h"
+#include "base/cursor.h"
 
 class StatementCache;
 struct PreparedStatement;

@@ -2,7 +2,7 @@
 
 #include "objectcatalog.h"
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 
 #include <QSet>
 

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -59,11 +61,6 @@ QString moved(const QString &text, int offset)
 
 } // namespace
 
-CredentialsError::CredentialsError(QString message)
-    : mMessage(std::move(message)), mWhat(mMessage.toUtf8())
-{
-}
-
 QString credentialsFilePath()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data/OLM"));
@@ -114,4 +111,13 @@ QString unshift(const QString &text, int offset)
 QString shift(const QString &text, int offset)
 {
     return moved(text, -offset);
+}
+
+void writeCredentialsFile(const QString &path, const FirstConnectInfo &info, int shift)
+{
+    const QByteArray record = encodeCredentials(info, shift);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit())
+        throw CredentialsError(QStringLiteral("Cannot write the credentials file %1").arg(path));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/error.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <exception>
 
 // What the program needs for its first connection: the login and password it signs in with
 // to reach the department's database, and where that database is (SQL = the server, DB = the
@@ -21,17 +21,10 @@ using TFirstConnectInfo = FirstConnectInfo;
 
 // The credentials file cannot be used: it is missing, unreadable or too short, or a record is
 // too long to be written.
-class CredentialsError : public std::exception
+class CredentialsError : public Error
 {
 public:
-    explicit CredentialsError(QString message);
-
-    const QString &message() const { return mMessage; }
-    const char *what() const noexcept override { return mWhat.constData(); }
-
-private:
-    QString mMessage;
-    QByteArray mWhat;
+    using Error::Error;
 };
 
 // The file's record is 84 bytes: four text areas of 20 bytes, each with a one-byte length.
@@ -55,6 +48,10 @@ FirstConnectInfo readCredentialsFile(const QString &path, int shift = 1,
 // longer than 20 characters or has a character that the code page cannot hold once lowered.
 QByteArray encodeCredentials(const FirstConnectInfo &info, int shift = 1,
                              const QByteArray &codePage = "windows-1251");
+
+// Writes the record for `info` at path, making its folder. Throws CredentialsError when the
+// record cannot be encoded or the file cannot be written.
+void writeCredentialsFile(const QString &path, const FirstConnectInfo &info, int shift = 1);
 
 // Raises / lowers every character's code by `offset`. The server hands out the working login
 // and password lowered the same way as the file's fields.

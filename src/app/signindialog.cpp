@@ -7,7 +7,7 @@
 #include "workstation.h"
 
 #include "db/connection.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "db/resultset.h"
 #include "db/settings.h"
 #include "db/sqltext.h"

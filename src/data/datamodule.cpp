@@ -2,7 +2,7 @@
 
 #include "loadrecord.h"
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 
 #include <QDateTime>
 

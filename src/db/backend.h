@@ -1,14 +1,13 @@
 #pragma once
 
-#include "fieldtype.h"
+#include "base/cursor.h"
+#include "base/fieldtype.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
-
-class RowWriter;
 
 // The four values that sign-in supplies.
 struct ConnectParams
@@ -17,23 +16,6 @@ struct ConnectParams
     QString database;
     QString login;
     QString password;
-};
-
-// The rows of one statement, read forward once. A cursor lives only inside the call that
-// produced it (see Connection::run), so no statement outlives its connection.
-class Cursor
-{
-public:
-    virtual ~Cursor() = default;
-
-    // Columns of the result; empty for a statement that returned no rows.
-    virtual const ColumnList &columns() const = 0;
-    // Steps to the next row; false past the last.
-    virtual bool next() = 0;
-    // Writes every cell of the current row.
-    virtual void read(RowWriter &writer) = 0;
-    // Rows changed by a command (-1 when unknown).
-    virtual qint64 rowsAffected() const { return -1; }
 };
 
 // A database engine the connection talks to: the university's SQL Server over ODBC, or the

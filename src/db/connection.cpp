@@ -1,7 +1,7 @@
 #include "connection.h"
 
-#include "dberror.h"
-#include "rowstore.h"
+#include "base/dberror.h"
+#include "base/rowstore.h"
 #include "settings.h"
 
 #include <QElapsedTimer>

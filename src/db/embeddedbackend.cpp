@@ -1,6 +1,6 @@
 #include "embeddedbackend.h"
 
-#include "dberror.h"
+#include "base/dberror.h"
 #include "settings.h"
 
 #include "engine/olmengine.h"

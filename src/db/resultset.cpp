@@ -1,7 +1,7 @@
 #include "resultset.h"
 
 #include "connection.h"
-#include "dberror.h"
+#include "base/dberror.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fieldtype.h"
-#include "rowstore.h"
+#include "base/fieldtype.h"
+#include "base/rowstore.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,6 @@
 #include "actionguard.h"
 
-#include "app/credentialsfile.h"
-#include "db/dberror.h"
+#include "base/error.h"
 #include "messageservice.h"
 
 #include <QAbstractButton>
@@ -15,9 +14,7 @@ bool guarded(QWidget *parent, const std::function<void()> &action)
         return true;
     } catch (const UnscriptedQuestion &) {
         throw;
-    } catch (const DbError &error) {
-        text = error.message();
-    } catch (const CredentialsError &error) {
+    } catch (const Error &error) {
         text = error.message();
     } catch (const std::exception &error) {
         text = QString::fromUtf8(error.what());

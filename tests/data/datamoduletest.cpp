@@ -3,7 +3,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "testbackends.h"
 #include "testdb.h"
 

@@ -1,8 +1,8 @@
 #include "testdb.h"
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "db/embeddedbackend.h"
-#include "db/rowstore.h"
+#include "base/rowstore.h"
 #include "engine/olmengine.h"
 
 #include <QDateTime>

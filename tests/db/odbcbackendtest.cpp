@@ -2,9 +2,9 @@
 // FreeTDS's behaviour against servers that refuse or never answer.
 
 #include "db/connection.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "db/odbcbackend.h"
-#include "db/rowstore.h"
+#include "base/rowstore.h"
 #include "testdb.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // the write-back that refuses to overwrite another user's change.
 
 #include "db/connection.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "db/resultset.h"
 #include "testbackends.h"
 #include "testdb.h"

@@ -1,7 +1,7 @@
 // The statement trace: what was sent, verbatim, with its parameters, and no secret in it.
 
 #include "db/connection.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "testbackends.h"
 #include "testdb.h"
 

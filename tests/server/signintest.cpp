@@ -5,7 +5,7 @@
 #include "app/credentialsfile.h"
 #include "app/md5.h"
 #include "builder/demodatabase.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 
 #include <QFile>
 
@@ -157,7 +157,8 @@ TEST_F(SignInTest, EveryAttemptIsLoggedWithTheWorkstation)
 TEST_F(SignInTest, TheCredentialsFileSignsInWithTheTechnicalLogin)
 {
     const QString file = databasePath() + QStringLiteral(".credentials");
-    writeDemoCredentialsFile(file);
+    const DemoTechnicalLogin demo = demoTechnicalLogin();
+    writeCredentialsFile(file, {demo.login, demo.password, demo.database, demo.server});
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.size(), 84);

@@ -1,6 +1,6 @@
 #include "testbackends.h"
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "db/embeddedbackend.h"
 #include "db/odbcbackend.h"
 #include "engine/olmengine.h"

@@ -1,7 +1,7 @@
 #include "universitygenerator.h"
 #include "testdb.h"
 
-#include "db/rowstore.h"
+#include "base/rowstore.h"
 #include "engine/olmengine.h"
 
 #include <gtest/gtest.h>

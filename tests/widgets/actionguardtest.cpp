@@ -1,6 +1,6 @@
 #include "widgets/actionguard.h"
 #include "app/credentialsfile.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "widgets/messageservice.h"
 
 #include <QPushButton>

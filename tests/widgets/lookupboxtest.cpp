@@ -1,7 +1,7 @@
 // The lookup drop-down: its value and change rule, the automatic choice after a list is
 // filled, a closed list, its key/text model and its options.
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "gridfixture.h"
 #include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"

@@ -2,8 +2,8 @@
 // newcomer signs in to a working department at once. An existing database is left alone
 // unless --force is given.
 
+#include "app/credentialsfile.h"
 #include "builder/demodatabase.h"
-#include "db/dberror.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,8 +35,10 @@ int main(int argc, char **argv)
             buildDemoDatabase(database);
             std::printf("Demo database written to %s\n", qPrintable(QDir::toNativeSeparators(database)));
         }
-        if (parser.isSet(QStringLiteral("force")) || !QFile::exists(credentials))
-            writeDemoCredentialsFile(credentials);
+        if (parser.isSet(QStringLiteral("force")) || !QFile::exists(credentials)) {
+            const DemoTechnicalLogin demo = demoTechnicalLogin();
+            writeCredentialsFile(credentials, {demo.login, demo.password, demo.database, demo.server});
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zelk-demo-db: %s\n", e.what());
         return 1;

@@ -1,6 +1,6 @@
 #include "universitygenerator.h"
 
-#include "db/dberror.h"
+#include "base/dberror.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

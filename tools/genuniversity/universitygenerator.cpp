@@ -3,7 +3,7 @@
 #include "seededrandom.h"
 
 #include "builder/demodatabase.h"
-#include "db/dberror.h"
+#include "base/dberror.h"
 #include "engine/olmengine.h"
 
 #include <QCryptographicHash>

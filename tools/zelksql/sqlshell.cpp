@@ -1,7 +1,7 @@
 #include "sqlshell.h"
 
-#include "db/dberror.h"
-#include "db/rowstore.h"
+#include "base/dberror.h"
+#include "base/rowstore.h"
 #include "engine/olmengine.h"
 
 #include <QCommandLineParser>

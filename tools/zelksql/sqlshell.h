@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/fieldtype.h"
+#include "base/fieldtype.h"
 
 #include <QIODevice>
 #include <QString>

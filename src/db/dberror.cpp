@@ -1,6 +1,0 @@
-#include "dberror.h"
-
-DbError::DbError(QString message, QString statement)
-    : mMessage(std::move(message)), mStatement(std::move(statement)), mWhat(mMessage.toUtf8())
-{
-}
