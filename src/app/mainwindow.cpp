@@ -175,7 +175,7 @@ void MainWindow::onShow()
 
     mDM.years.open();
     mDM.halfYears.open();
-    mDM.gradingScales.open();
+    mDM.paymentForms.open();
     mDM.planFactStates.open();
     mDM.hourTypes.open();
     if (mElectiveData)

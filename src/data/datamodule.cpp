@@ -32,7 +32,7 @@ DataModule::DataModule(QObject *parent)
       loadRecords(connection, QStringLiteral("loadRecords"), this),
       planFactStates(connection, QStringLiteral("planFactStates"), this),
       hourTypes(connection, QStringLiteral("hourTypes"), this),
-      gradingScales(connection, QStringLiteral("gradingScales"), this),
+      paymentForms(connection, QStringLiteral("paymentForms"), this),
       loadElements(connection, QStringLiteral("loadElements"), this),
       secondScratch(connection, QStringLiteral("secondScratch"), this)
 {
@@ -44,7 +44,7 @@ DataModule::DataModule(QObject *parent)
     planFactStates.setSql(QStringLiteral("Select 0 As id_plan_fakt, 'План' As plan_fakt\nUnion\n"
                                          "Select 1 As id_plan_fakt, 'Факт' As plan_fakt"));
     hourTypes.setSql(QStringLiteral("SELECT id_type_chasov, n_type_chasov\nFROM TypeChasov"));
-    gradingScales.setSql(QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
+    paymentForms.setSql(QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
     loadElements.setSql(
         QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole"));
 
@@ -107,8 +107,8 @@ void DataModule::declareFields()
     hourTypes.addField(QStringLiteral("id_type_chasov"), FieldType::AutoInc);
     hourTypes.addField(QStringLiteral("n_type_chasov"), FieldType::WideString, 50);
 
-    gradingScales.addField(QStringLiteral("id_bk"), FieldType::Integer);
-    gradingScales.addField(QStringLiteral("name"), FieldType::WideString, 20);
+    paymentForms.addField(QStringLiteral("id_bk"), FieldType::Integer);
+    paymentForms.addField(QStringLiteral("name"), FieldType::WideString, 20);
 
     loadElements.addField(QStringLiteral("id_zelk_elements"), FieldType::AutoInc);
     loadElements.addField(QStringLiteral("r_element"), FieldType::WideString, 50);

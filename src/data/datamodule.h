@@ -32,7 +32,7 @@ public:
     ResultSet loadRecords;
     ResultSet planFactStates;
     ResultSet hourTypes;
-    ResultSet gradingScales;
+    ResultSet paymentForms;
     ResultSet loadElements;
     ResultSet secondScratch;
 

@@ -11,7 +11,9 @@
 #include "messageservice.h"
 #include "resultsetmodel.h"
 
+#include <QHash>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,17 +69,30 @@ DataGrid::DataGrid(QWidget *parent)
     connect(mView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (!index.isValid())
             return;
+        // The view reports a click on a cell's button as a click on the cell too (after the
+        // button's own); only the button's rule runs for it.
+        if (mButtonClicked) {
+            mButtonClicked = false;
+            return;
+        }
         emit cellClicked(index.row(), index.column());
         if (onCellClick)
             guarded(this, [&] { onCellClick(index.row(), index.column()); });
     });
     connect(delegate, &GridItemDelegate::buttonClicked, this, [this](const QModelIndex &index) {
+        mButtonClicked = true;
         emit cellButtonClicked(index.row(), index.column());
         if (onCellButtonClick)
             guarded(this, [&] { onCellButtonClick(index.row(), index.column()); });
     });
     connect(mView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { showContextMenu(pos); });
     connect(mModel, &ResultSetModel::columnChanged, this, &DataGrid::applyColumn);
+    // Numbers are never cut: after every load and change their columns are widened to the
+    // widest value and total.
+    connect(mModel, &QAbstractItemModel::modelReset, this, &DataGrid::widenNumberColumns);
+    connect(mModel, &QAbstractItemModel::rowsInserted, this, &DataGrid::widenNumberColumns);
+    connect(mModel, &QAbstractItemModel::dataChanged, this, &DataGrid::widenNumberColumns);
+    connect(mTotals, &FooterTotals::changed, this, &DataGrid::widenNumberColumns);
     connect(mHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (mFitting)
             return;
@@ -187,8 +202,8 @@ void DataGrid::fit()
         return;
     const int available = mView->viewport()->width();
     mDesignWidths.resize(std::size_t(mHeader->count()), 0);
-    int total = 0;
-    int lastVisible = -1;
+    mNumberWidths.resize(std::size_t(mHeader->count()), 0);
+    QList<int> visible;
     for (int visual = 0; visual < mHeader->count(); ++visual) {
         const int logical = mHeader->logicalIndex(visual);
         if (mHeader->isSectionHidden(logical))
@@ -196,25 +211,95 @@ void DataGrid::fit()
         int &design = mDesignWidths[std::size_t(logical)];
         if (design <= 0)
             design = mHeader->sectionSize(logical);
-        total += design;
-        lastVisible = logical;
+        visible.append(logical);
     }
-    if (total <= 0 || available <= 0)
+    if (visible.isEmpty() || available <= 0)
         return;
-    mFitting = true;
-    int used = 0;
-    for (int visual = 0; visual < mHeader->count(); ++visual) {
-        const int logical = mHeader->logicalIndex(visual);
-        if (mHeader->isSectionHidden(logical))
-            continue;
-        int size = int(qint64(mDesignWidths[std::size_t(logical)]) * available / total);
-        if (logical == lastVisible)
-            size = available - used;
-        size = qMax(mHeader->minimumSectionSize(), size);
-        used += size;
-        mHeader->resizeSection(logical, size);
+
+    // Shares in proportion to the design widths; a column that its numbers need wider than its
+    // share keeps that width, and the others share what is left. When even that does not fit,
+    // the grid scrolls sideways rather than cutting a number.
+    const auto least = [this](int logical) {
+        return qMax(mHeader->minimumSectionSize(), mNumberWidths[std::size_t(logical)]);
+    };
+    QList<int> held;
+    QHash<int, int> sizes;
+    for (bool again = true; again;) {
+        again = false;
+        int left = available;
+        qint64 total = 0;
+        for (int logical : visible) {
+            if (held.contains(logical))
+                left -= least(logical);
+            else
+                total += mDesignWidths[std::size_t(logical)];
+        }
+        for (int logical : visible) {
+            if (held.contains(logical)) {
+                sizes[logical] = least(logical);
+                continue;
+            }
+            const int share = total > 0 ? int(qint64(mDesignWidths[std::size_t(logical)]) * qMax(0, left) / total) : 0;
+            if (share < least(logical)) {
+                held.append(logical);
+                again = true;
+                break;
+            }
+            sizes[logical] = share;
+        }
     }
+    // The last column takes what rounding left over.
+    int used = 0;
+    for (int logical : visible)
+        used += sizes[logical];
+    const int last = visible.last();
+    if (!held.contains(last))
+        sizes[last] += qMax(0, available - used);
+
+    mFitting = true;
+    for (int logical : visible)
+        mHeader->resizeSection(logical, sizes[logical]);
     mFitting = false;
+}
+
+void DataGrid::widenNumberColumns()
+{
+    const int columns = mModel->columnCount();
+    mNumberWidths.assign(std::size_t(columns), 0);
+    // A cell's text sits inside the focus frame's margins; the footer's inside 4 px each side.
+    const int cellPadding = 2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 4;
+    const int footerPadding = 8 + 2;
+    QFont boldFont = mView->font();
+    boldFont.setBold(true);
+    const QFontMetrics plain(mView->font());
+    const QFontMetrics bold(boldFont);
+    const QFontMetrics footer(mFooter->isVisible() ? boldFont : mView->font());
+    // The work grids hold dozens of rows; a very long list is measured on its first rows.
+    const int rows = qMin(mModel->rowCount(), kMeasuredRows);
+    bool narrow = false;
+    for (int c = 0; c < columns; ++c) {
+        if (!mModel->isNumericColumn(c) || mView->isColumnHidden(c))
+            continue;
+        const QFontMetrics &metrics = mModel->column(c).isBold() ? bold : plain;
+        int widest = 0;
+        for (int r = 0; r < rows; ++r)
+            widest = qMax(widest, metrics.horizontalAdvance(mModel->index(r, c).data().toString()) + cellPadding);
+        const QString total = mTotals->text(c);
+        if (!total.isEmpty())
+            widest = qMax(widest, QFontMetrics(boldFont).horizontalAdvance(total) + footerPadding);
+        mNumberWidths[std::size_t(c)] = widest;
+        if (mHeader->sectionSize(c) < widest)
+            narrow = true;
+    }
+    if (!narrow)
+        return;
+    if (mFit) {
+        fit();
+        return;
+    }
+    for (int c = 0; c < columns; ++c)
+        if (mHeader->sectionSize(c) < mNumberWidths[std::size_t(c)])
+            mHeader->resizeSection(c, mNumberWidths[std::size_t(c)]);
 }
 
 void DataGrid::setCaption(const QString &caption)
@@ -279,6 +364,8 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mView && event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent *>(event));
+    if (watched == mView->viewport() && event->type() == QEvent::MouseButtonPress)
+        mButtonClicked = false;
     if (watched == mView->viewport() && event->type() == QEvent::Resize && mFit)
         fit();
     return QWidget::eventFilter(watched, event);

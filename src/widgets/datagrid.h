@@ -96,6 +96,7 @@ private:
     void followView(const QModelIndex &current);
     void applyColumn(int column);
     void fit();
+    void widenNumberColumns();
 
     ResultSetModel *mModel;
     FooterTotals *mTotals;
@@ -104,10 +105,16 @@ private:
     GridFooter *mFooter;
     QPointer<GridFindDialog> mFind;
     QPointer<ResultSet> mSet;
+    // A cell's button was clicked by the press and release under way: the view's click on the
+    // cell that follows is the same click. A new press starts afresh.
+    bool mButtonClicked = false;
     std::vector<int> mAppliedWidths;
     // Widths as declared or last set by the user; fitting scales these, so proportions survive
     // any number of resizes.
     std::vector<int> mDesignWidths;
+    // The least width each number column needs to show its widest value and its total whole.
+    std::vector<int> mNumberWidths;
+    static constexpr int kMeasuredRows = 2000;
     bool mSyncing = false;
     int mSetChanging = 0;
     bool mFit = false;

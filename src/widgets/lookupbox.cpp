@@ -7,9 +7,69 @@
 #include "lookuprowdelegate.h"
 
 #include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+
+namespace {
+
+const char kLookupComboProperty[] = "zelkLookupCombo";
+
+// What a screen reader is told of the drop-down: its caption as its name and the chosen text
+// as its value. Qt's own combo-box interface names it by its current text on Linux, so a user
+// would hear "Кафедра информатики" where the control is "Кафедра".
+class LookupComboAccessible : public QAccessibleWidget
+{
+public:
+    explicit LookupComboAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return combo()->accessibleName();
+        case QAccessible::Value:
+            return combo()->currentText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = combo()->view() && combo()->view()->isVisible();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == showMenuAction())
+            combo()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *lookupComboAccessible(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && object->property(kLookupComboProperty).toBool())
+        if (auto *combo = qobject_cast<QComboBox *>(object))
+            return new LookupComboAccessible(combo);
+    return nullptr;
+}
+
+} // namespace
 
 LookupBox::LookupBox(QWidget *parent)
     : QWidget(parent), mCombo(new QComboBox(this)), mModel(new LookupListModel(this)),
@@ -22,6 +82,13 @@ LookupBox::LookupBox(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(mCombo->sizePolicy());
 
+    // Installed once; the last factory installed is asked first, before Qt's own.
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(lookupComboAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+    mCombo->setProperty(kLookupComboProperty, true);
     mCombo->setEditable(false);
     mCombo->setModel(mModel);
     mCombo->setItemDelegate(mDelegate);

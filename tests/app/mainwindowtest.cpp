@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, FirstShowReadsTheSessionContextInOrder)
     DataModule &dm = w->dataModule();
     ASSERT_EQ(dm.departments.recordCount(), 2);
     EXPECT_EQ(dm.departments.field(QStringLiteral("f1")).asString(), QStringLiteral("Кафедра высшей математики"));
-    for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.gradingScales, &dm.planFactStates, &dm.hourTypes,
+    for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.paymentForms, &dm.planFactStates, &dm.hourTypes,
                             &w->electiveData()->classKinds})
         EXPECT_TRUE(list->isActive()) << qPrintable(list->name());
     EXPECT_FALSE(w->photoLabel->pixmap().isNull());

@@ -212,7 +212,7 @@ TEST_F(LoadRecordTest, FixedListsOpenWithTheirStatements)
     EXPECT_EQ(dm.planFactStates.recordCount(), 2);
     EXPECT_EQ(dm.halfYears.sql(), QStringLiteral("SELECT id_w_s, p42\nFROM w_s\nORDER BY ws_sort"));
     EXPECT_EQ(dm.years.sql(), QStringLiteral("SELECT  id_a_year, p32, sh_year, u_god\nFROM  a_year"));
-    EXPECT_EQ(dm.gradingScales.sql(), QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
+    EXPECT_EQ(dm.paymentForms.sql(), QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -521,10 +522,14 @@ TEST_P(FixedDeleteTest, DeletionButtonFollowsScheduleMarksAndConfirmation)
         messages->script(c.answer);
     takeStatements();
 
+    // A real click on the row's deletion button: only the deletion rule runs, not the
+    // cell-click rule as well (which would add its own message and lock the grid).
     DataGrid *grid = window->loadGrid;
-    auto *delegate = qobject_cast<GridItemDelegate *>(grid->view()->itemDelegate());
-    ASSERT_NE(delegate, nullptr);
-    emit delegate->buttonClicked(grid->model()->index(int(records.recNo()), 30));
+    const bool readOnlyBefore = grid->isReadOnly();
+    const QModelIndex button = grid->model()->index(int(records.recNo()), 30);
+    grid->view()->scrollTo(button);
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(button).center());
+    EXPECT_EQ(grid->isReadOnly(), readOnlyBefore);
 
     const QString exists = QStringLiteral("SELECT id_zelk FROM ZELK WHERE id_zelk = %1").arg(id);
     EXPECT_EQ(rowCount(exists), c.deleted ? 0 : 1);

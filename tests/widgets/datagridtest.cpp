@@ -477,4 +477,43 @@ TEST_F(GridTest, ColumnsFitTheGridsWidth)
     EXPECT_EQ(grid.header()->sectionResizeMode(Name), QHeaderView::Interactive);
 }
 
+TEST_F(GridTest, NumberColumnsAreNeverNarrowerThanTheirValuesAndTotals)
+{
+    // Narrow design widths that would cut "10.5" and its total, fitted and not.
+    for (bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted ? "fitted" : "fixed widths");
+        for (int c : {Hours, Extra, Total})
+            grid.column(c).setWidth(12);
+        grid.setFitColumns(fitted);
+        grid.show();
+        const auto whole = [&](int column, const QString &text, bool bold) {
+            QFont font = view()->font();
+            font.setBold(bold);
+            return grid.header()->sectionSize(column) > QFontMetrics(font).horizontalAdvance(text);
+        };
+
+        rs->first();
+        rs->edit();
+        rs->field(QStringLiteral("hours")).setValue(1234510.5);
+        EXPECT_TRUE(whole(Hours, shown(0, Hours), true)) << shown(0, Hours).toStdString();
+        EXPECT_TRUE(whole(Hours, grid.footerTotals()->text(Hours), true));
+        EXPECT_TRUE(whole(Total, grid.footerTotals()->text(Total), true));
+        rs->cancel();
+
+        rs->close();
+        rs->open();
+        for (int c : {Hours, Extra, Total}) {
+            EXPECT_TRUE(whole(c, grid.footerTotals()->text(c), true)) << c;
+            for (int r = 0; r < model()->rowCount(); ++r)
+                EXPECT_TRUE(whole(c, shown(r, c), c == Hours)) << r << "," << c;
+        }
+        if (fitted) {
+            int total = 0;
+            for (int c = 0; c < grid.columnCount(); ++c)
+                total += grid.header()->sectionSize(c);
+            EXPECT_EQ(total, view()->viewport()->width()) << "the others still share the rest";
+        }
+    }
+}
+
 } // namespace

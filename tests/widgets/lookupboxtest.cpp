@@ -7,6 +7,7 @@
 #include "widgets/lookuplistmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalSpy>
@@ -252,6 +253,24 @@ TEST_F(LookupComboTest, OptionsOfTheDisciplineList)
     QTest::keyClick(combo->comboBox(), Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(popup.size(), 1);
     combo->hidePopup();
+}
+
+TEST_F(LookupComboTest, AScreenReaderHearsTheCaptionAsNameAndTheChoiceAsValue)
+{
+    auto list = teachers();
+    list->open();
+    LookupBox *combo = makeCombo(list.get());
+    combo->setCaption(QStringLiteral("Кафедра:"));
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(combo->comboBox());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::ComboBox);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Кафедра:"));
+    EXPECT_EQ(reader->text(QAccessible::Value), QString());
+
+    combo->setKeyValue(8);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Кафедра:"));
+    EXPECT_EQ(reader->text(QAccessible::Value), QStringLiteral("Петрова А. С."));
+    EXPECT_TRUE(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 
 } // namespace
