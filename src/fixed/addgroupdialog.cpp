@@ -1,12 +1,11 @@
 #include "addgroupdialog.h"
 
-#include "data/sessioncontext.h"
+#include "fixedstatements.h"
+#include "streamdialogparts.h"
+
 #include "data/datamodule.h"
 #include "db/sqltext.h"
-#include "fixedloadwindow.h"
-#include "streamgroupsdialog.h"
 #include "widgets/actionguard.h"
-#include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
 #include <QGridLayout>
@@ -17,6 +16,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using namespace FixedStatements;
 using namespace StreamGroups;
 
 namespace {
@@ -44,7 +44,8 @@ QLabel *addFramedRow(QGridLayout &grid, const QString &caption, QWidget *parent)
 
 } // namespace
 
-AddGroupDialog::AddGroupDialog(FixedLoadWindow &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
+AddGroupDialog::AddGroupDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget *parent)
+    : QDialog(parent), mDM(dm), mChosen(std::move(chosen))
 {
     setUpWindow(*this, QStringLiteral("Добавить группу"));
 
@@ -111,66 +112,26 @@ void AddGroupDialog::showEvent(QShowEvent *event)
 void AddGroupDialog::fillGroups(const QString &order)
 {
     memberList->clear();
-    fillNameList(
-        openExec(mOwner,
-                 QStringLiteral("SELECT [group].id_group, [group].p20 FROM ZELK INNER JOIN [group] "
-                                "ON ZELK.id_group = [group].id_group WHERE ZELK.id_educ_sh =") +
-                     mOwner.dm().groups.field(QStringLiteral("id_educ_sh")).asString() +
-                     QStringLiteral(" AND ZELK.id_teacher =") +
-                     mOwner.dm().loadRecords.field(QStringLiteral("id_teacher")).asString() + order),
-        *memberList);
+    fillNameList(openScratch(mDM, groupsWithTheTeacher(mChosen.groupCurriculumRow, mChosen.teacherId, order)),
+                 *memberList);
 }
 
 void AddGroupDialog::onShow()
 {
-    ResultSet &record = mOwner.dm().loadRecords;
-    teacherLabel->setText(record.field(QStringLiteral("tfio")).asString());
-    disciplineLabel->setText(mOwner.disciplineBox->text());
-    yearLabel->setText(mOwner.yearBox->text());
-    semesterLabel->setText(mOwner.semesterBox->text());
-    facultyLabel->setText(mOwner.facultyBox->text());
-    lecturesLabel->setText(QStringLiteral(" Лекций:       ") +
-                           record.field(QStringLiteral("n_lk")).asString());
-    practicalsLabel->setText(QStringLiteral(" Практические: ") +
-                             record.field(QStringLiteral("n_pr")).asString());
-    laboratoryLabel->setText(QStringLiteral(" Лабораторные: ") +
-                             record.field(QStringLiteral("n_lb")).asString());
+    teacherLabel->setText(mChosen.teacherName);
+    disciplineLabel->setText(mChosen.discipline);
+    yearLabel->setText(mChosen.year);
+    semesterLabel->setText(mChosen.semester);
+    facultyLabel->setText(mChosen.faculty);
+    lecturesLabel->setText(QStringLiteral(" Лекций:       ") + mChosen.lectureHours.toString());
+    practicalsLabel->setText(QStringLiteral(" Практические: ") + mChosen.practicalHours);
+    laboratoryLabel->setText(QStringLiteral(" Лабораторные: ") + mChosen.laboratoryHours);
 
     groupIds = QStringList();
     groupCheckList->clear();
-    fillCheckList(
-        openExec(mOwner, QStringLiteral("SP_zelk_group_educ_sh_select @id_educ_sh =") +
-                             mOwner.dm().groups.field(QStringLiteral("id_educ_sh")).asString() +
-                             QStringLiteral(", @id_teacher =") +
-                             record.field(QStringLiteral("id_teacher")).asString()),
-        *groupCheckList, groupIds, false);
-
+    fillCheckList(openScratch(mDM, groupsWithoutTheTeacher(mChosen.groupCurriculumRow, mChosen.teacherId)),
+                  *groupCheckList, groupIds, false);
     fillGroups(QStringLiteral(" ORDER BY [group].p20"));
-}
-
-QString AddGroupDialog::copyStatement(const QString &group, const QString &login, const QString &now,
-                              const QString &zelkId)
-{
-    return QStringLiteral(
-               "INSERT INTO [OLM].[dbo].[ZELK]([id_educ_sh],[id_teacher],[id_group],[n_lb],[n_pr],"
-               "[n_sem],[manual_kp],[gr_kons] ,[ind_zan],[ind_kons],[recenth_reyt],[recenth_kr],"
-               "[rukov_uch_pr],[rukov_pr_pr] ,[rukov_pd_pr],[rukov_d_proj],[konsul_dl],"
-               "[recenth_dp],[uchastie_v_gak],[irs],[prochie] ,[OLM_user],[OLM_update],"
-               "[rec_ruk_kontrrab],[isKPV],[id_type_chasov],[recenth],[rucov] ,[plan_fakt],"
-               "[indivKonsult],[groupKonsult],[srsPriemKontrol],[id_ebe_var],[interactive] ,"
-               "[online],[offline],[beg_nedel],[end_nedel],[Vedomost]) SELECT id_educ_sh, "
-               "id_teacher,'") +
-           group + QStringLiteral("', n_lb, n_pr, n_sem, manual_kp, gr_kons, ") +
-           QStringLiteral(
-               "ind_zan, ind_kons, recenth_reyt, recenth_kr, rukov_uch_pr, rukov_pr_pr, ") +
-           QStringLiteral("rukov_pd_pr, rukov_d_proj, konsul_dl, recenth_dp, uchastie_v_gak,'") +
-           QStringLiteral("0") // irs
-           + QStringLiteral("', prochie, '") + login + QStringLiteral("','") + now +
-           QStringLiteral("',rec_ruk_kontrrab, isKPV, id_type_chasov, recenth, rucov, ") +
-           QStringLiteral("plan_fakt, indivKonsult,groupKonsult, srsPriemKontrol, id_ebe_var, "
-                          "interactive, ") +
-           QStringLiteral("[online], [offline], beg_nedel, end_nedel,Vedomost ") +
-           QStringLiteral("FROM dbo.ZELK ") + QStringLiteral("WHERE id_zelk =") + zelkId;
 }
 
 void AddGroupDialog::copyToCheckedGroups()
@@ -179,12 +140,9 @@ void AddGroupDialog::copyToCheckedGroups()
             this, QStringLiteral("Уведомление"),
             QStringLiteral("Вы действительно хотите добавить группу(ы)?")))
         return;
-    ResultSet &record = mOwner.dm().loadRecords;
-    const QString login = sqlEscape(mOwner.session().OLM_User);
-    for (const QString &group : tickedGroups(*groupCheckList, groupIds)) {
-        execExec(mOwner, copyStatement(group, login, sqlNow(),
-                                       record.field(QStringLiteral("id_zelk")).asString()));
-    }
+    const QString login = sqlEscape(mChosen.login);
+    for (const QString &group : tickedGroups(*groupCheckList, groupIds))
+        execScratch(mDM, copyRecord(group, login, sqlNow(), mChosen.recordId));
     fillGroups(QStringLiteral(" ORDER BY id_sub_group_int"));
     MessageService::instance().notice(this, QStringLiteral("Добавлено"));
     accept();

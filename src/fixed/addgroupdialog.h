@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chosenloadrecord.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -7,7 +9,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QShowEvent;
-class FixedLoadWindow;
+class DataModule;
 
 // "Добавить группу": copies the load grid's current record, except its lecture hours, to other
 // groups of the same curriculum row that have no share of the teacher yet.
@@ -15,7 +17,7 @@ class AddGroupDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit AddGroupDialog(FixedLoadWindow &owner, QWidget *parent = nullptr);
+    AddGroupDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget *parent = nullptr);
     ~AddGroupDialog() override;
 
     // Header: the teacher's name as title, then discipline, year, semester and faculty.
@@ -40,9 +42,6 @@ public:
     void onShow();
     void copyToCheckedGroups();
 
-    // The statement that copies the current record (id_zelk) to the group.
-    static QString copyStatement(const QString &group, const QString &login, const QString &now,
-                                 const QString &zelkId);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,5 +49,6 @@ protected:
 private:
     void fillGroups(const QString &order);
 
-    FixedLoadWindow &mOwner;
+    DataModule &mDM;
+    ChosenLoadRecord mChosen;
 };

@@ -1,9 +1,5 @@
 #include "fixedloadwindow.h"
 
-#include "addgroupdialog.h"
-#include "lecturehoursdialog.h"
-#include "streamgroupsdialog.h"
-
 #include "data/sessioncontext.h"
 #include "data/datamodule.h"
 #include "widgets/actionguard.h"
@@ -13,6 +9,7 @@
 #include "widgets/gridfinddialog.h"
 #include "widgets/gridheaderview.h"
 #include "widgets/messageservice.h"
+#include "widgets/turnedtitlepainter.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -39,27 +36,7 @@ const QColor kSheetPink(255, 232, 243);
 const QColor kScalePaleYellow(237, 240, 213);
 const QColor kTitleDarkRed(128, 0, 0);
 
-constexpr int kPlanFaktColumn = 28;
-constexpr int kDeleteColumn = 30;
 
-// Keys go into the statements as the server expects them: decimal integers, and nothing at all
-// for an empty selector (the statement then fails on the server, as it always has).
-QString keyText(const LookupBox *selector)
-{
-    const QVariant key = selector->keyValue();
-    return key.isNull() ? QString() : QString::number(key.toLongLong());
-}
-
-// A date as the department reads it: day first, the time only when there is one.
-QString dateText(const Field &field)
-{
-    const QVariant value = field.value();
-    if (value.typeId() != QMetaType::QDateTime)
-        return field.asString();
-    const QDateTime moment = value.toDateTime();
-    return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("dd.MM.yyyy"))
-                                        : moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-}
 
 // The picture of the deletion button: a red cross, drawn so that no resource file is needed.
 QIcon deleteIcon()
@@ -93,80 +70,6 @@ QPixmap cornerPicture()
             painter.drawRect(QRectF(10 + col * 10, 24 + row * 9, 6, 5));
     return pixmap;
 }
-
-// Paints the load grid's titles: most of them turned to read bottom-up so that thirty columns
-// fit the width, the teacher and hour-type titles level because they are long and their
-// columns wide, and the grade-sheet and deletion titles in dark red so that the columns that
-// act on the record stand out. The grid's own header still sizes and moves the sections.
-class LoadGridTitles : public QObject
-{
-public:
-    LoadGridTitles(GridHeaderView *header, QList<int> levelColumns, QList<int> markedColumns)
-        : QObject(header), mHeader(header), mViewport(header->viewport()), mLevel(std::move(levelColumns)),
-          mMarked(std::move(markedColumns))
-    {
-        mViewport->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // The viewport is kept from the start: its events also arrive while the header is
-        // being destroyed, when the header can no longer be asked for it.
-        if (event->type() != QEvent::Paint || watched != mViewport)
-            return false;
-        paint();
-        return true;
-    }
-
-private:
-    void paint()
-    {
-        QPainter painter(mHeader->viewport());
-        const int height = mHeader->viewport()->height();
-        for (int visual = 0; visual < mHeader->count(); ++visual) {
-            const int logical = mHeader->logicalIndex(visual);
-            if (mHeader->isSectionHidden(logical))
-                continue;
-            const QRect rect(mHeader->sectionViewportPosition(logical), 0, mHeader->sectionSize(logical), height);
-            if (rect.right() < 0 || rect.left() > mHeader->viewport()->width())
-                continue;
-            QStyleOptionHeader option;
-            option.initFrom(mHeader);
-            option.rect = rect;
-            option.section = logical;
-            option.orientation = Qt::Horizontal;
-            option.position = QStyleOptionHeader::Middle;
-            mHeader->style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, mHeader);
-
-            const QString title =
-                mHeader->model() ? mHeader->model()->headerData(logical, Qt::Horizontal).toString() : QString();
-            painter.save();
-            QFont font = mHeader->font();
-            if (mMarked.contains(logical)) {
-                font.setBold(true);
-                painter.setPen(kTitleDarkRed);
-            } else {
-                painter.setPen(mHeader->palette().buttonText().color());
-            }
-            painter.setFont(font);
-            if (mLevel.contains(logical)) {
-                painter.drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignCenter | Qt::TextWordWrap, title);
-            } else {
-                painter.translate(rect.left(), rect.bottom());
-                painter.rotate(-90);
-                const QRect turned(6, 0, rect.height() - 12, rect.width());
-                painter.drawText(turned, Qt::AlignLeft | Qt::AlignVCenter, title);
-            }
-            painter.restore();
-        }
-    }
-
-    GridHeaderView *mHeader;
-    QWidget *mViewport;
-    QList<int> mLevel;
-    QList<int> mMarked;
-};
 
 QLabel *valueLabel(const QString &text, const QString &accessibleName)
 {
@@ -319,7 +222,7 @@ void FixedLoadWindow::createGrid()
     loadGrid->column(kDeleteColumn).setButton(deleteIcon()).setWidth(40);
 
     loadGrid->setVerticalTitles(true);
-    new LoadGridTitles(loadGrid->header(), {0, 27}, {26, kDeleteColumn});
+    new TurnedTitlePainter(loadGrid->header(), {0, 27}, {26, kDeleteColumn}, kTitleDarkRed);
     loadGrid->setRecordNumbers(true);
     loadGrid->view()->verticalHeader()->setDefaultSectionSize(24);
     loadGrid->setFitColumns(true);
@@ -495,54 +398,6 @@ void FixedLoadWindow::setupColumns()
     elements.close();
 }
 
-// --- helpers
-
-void FixedLoadWindow::fillList(ResultSet &list, const QString &sql)
-{
-    list.close();
-    list.setSql(sql);
-    list.open();
-}
-
-void FixedLoadWindow::resetPlanHours()
-{
-    for (QLabel *label : planHours)
-        label->setText(QStringLiteral("0"));
-}
-
-void FixedLoadWindow::clearFromHalfYear()
-{
-    halfYearBox->clear();
-    semesterBox->clear();
-    mDM.semesters.close();
-    facultyBox->clear();
-    mDM.faculties.close();
-    disciplineBox->clear();
-    mDM.disciplines.close();
-    groupBox->clear();
-    mDM.groups.close();
-    mDM.loadRecords.close();
-}
-
-QString FixedLoadWindow::recordQuery() const
-{
-    return QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =%2")
-        .arg(mDM.groups.field(QStringLiteral("id_educ_sh")).asString(), keyText(groupBox));
-}
-
-bool FixedLoadWindow::postPendingEdit()
-{
-    ResultSet &records = mDM.loadRecords;
-    if (records.isActive() && records.isEditing() && records.isModified())
-        records.post();
-    return true;
-}
-
-bool FixedLoadWindow::isPlanRecord() const
-{
-    return mDM.loadRecords.field(QStringLiteral("plan_fakt")).asInteger() == 0;
-}
-
 // --- show
 
 void FixedLoadWindow::showEvent(QShowEvent *event)
@@ -562,296 +417,6 @@ void FixedLoadWindow::onShow()
     yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
     scheduleFrom->clear();
     scheduleTo->clear();
-}
-
-// --- the cascade
-
-void FixedLoadWindow::onDepartmentChanged()
-{
-    if (departmentBox->isEmpty())
-        return;
-    fillList(mDM.teachers,
-             QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, %1)").arg(keyText(departmentBox)));
-    // The control form stays: it is cleared by the steps that refill its list.
-    clearFromHalfYear();
-}
-
-void FixedLoadWindow::onYearChanged()
-{
-    clearFromHalfYear();
-}
-
-void FixedLoadWindow::onHalfYearChanged()
-{
-    if (departmentBox->isEmpty() || halfYearBox->isEmpty())
-        return;
-    const QString year = keyText(yearBox);
-    const QString halfYear = keyText(halfYearBox);
-    const QString dept = keyText(departmentBox);
-
-    ResultSet &exec = mDM.scratch;
-    fillList(exec, QStringLiteral("exec SP_zelkPermiss_date  @id_year = %1, @id_ws = %2, @id_kafedra = %3")
-                       .arg(year, halfYear, dept));
-    scheduleFrom->setText(dateText(exec.field(QStringLiteral("begDate"))));
-    scheduleTo->setText(dateText(exec.field(QStringLiteral("endDate"))));
-    activeGrid = exec.field(QStringLiteral("active")).asInteger();
-
-    fillList(mDM.semesters,
-             QStringLiteral("exec SP_zelk_semester  @id_a_year = %1, @id_w_s = %2, @id_kafedra = %3")
-                 .arg(year, halfYear, dept));
-    semesterBox->autoChoose();
-
-    facultyBox->clear();
-    disciplineBox->clear();
-    mDM.disciplines.close();
-    groupBox->clear();
-    mDM.groups.close();
-    mDM.loadRecords.close();
-}
-
-void FixedLoadWindow::onSemesterChanged()
-{
-    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
-        || semesterBox->isEmpty())
-        return;
-    disciplineBox->clear();
-    controlFormBox->clear();
-    groupBox->clear();
-    mDM.loadRecords.close();
-    resetPlanHours();
-
-    fillList(mDM.faculties,
-             QStringLiteral("exec SP_zelk_faculty @id_a_year =%1, @id_w_s =%2,\t@id_semester =%3, @id_kafedra =%4")
-                 .arg(keyText(yearBox), keyText(halfYearBox), keyText(semesterBox),
-                      keyText(departmentBox)));
-    facultyBox->autoChoose();
-
-    disciplineBox->clear();
-    groupBox->clear();
-    mDM.groups.close();
-    mDM.loadRecords.close();
-}
-
-void FixedLoadWindow::onFacultyChanged()
-{
-    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
-        || semesterBox->isEmpty() || facultyBox->isEmpty())
-        return;
-    disciplineBox->clear();
-    controlFormBox->clear();
-    groupBox->clear();
-    mDM.loadRecords.close();
-    resetPlanHours();
-
-    fillList(mDM.disciplines,
-             QStringLiteral("exec SP_zelk_discipline @id_a_year = %1, @id_w_s =%2, @id_semester = %3, "
-                            "@id_faculty =%4, @id_kafedra =%5 ,@isSelect =0")
-                 .arg(keyText(yearBox), keyText(halfYearBox), keyText(semesterBox),
-                      keyText(facultyBox), keyText(departmentBox)));
-    disciplineBox->autoChoose();
-}
-
-void FixedLoadWindow::onDisciplineChanged()
-{
-    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
-        || semesterBox->isEmpty() || facultyBox->isEmpty() || disciplineBox->isEmpty())
-        return;
-    controlFormBox->clear();
-    groupBox->clear();
-    mDM.loadRecords.close();
-    resetPlanHours();
-
-    ResultSet &discipline = mDM.disciplines;
-    fillList(mDM.controlForms,
-             QStringLiteral("exec SP_zelk_examination  @id_a_year =  %1, @id_w_s = %2, @id_semester = %3, "
-                            "@id_faculty = %4, @id_kafedra = %5, @id_discipline = %6, @Krdt = %7, @isSelect=0")
-                 .arg(keyText(yearBox), keyText(halfYearBox), keyText(semesterBox),
-                      keyText(facultyBox), keyText(departmentBox),
-                      discipline.field(QStringLiteral("id_discipline")).asString(),
-                      QString::number(discipline.field(QStringLiteral("Krdt")).asInteger())));
-    controlFormBox->autoChoose();
-}
-
-void FixedLoadWindow::onControlFormChanged()
-{
-    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
-        || semesterBox->isEmpty() || facultyBox->isEmpty() || disciplineBox->isEmpty()
-        || controlFormBox->isEmpty())
-        return;
-    groupBox->clear();
-    mDM.loadRecords.close();
-    resetPlanHours();
-
-    ResultSet &discipline = mDM.disciplines;
-    fillList(mDM.groups,
-             QStringLiteral("exec SP_zelk_group  @id_a_year =%1, @id_w_s = %2, @id_semester =%3, @id_faculty =%4, "
-                            "@id_kafedra =%5, @id_discipline =%6, @Krdt =%7, @id_examination =%8")
-                 .arg(keyText(yearBox), keyText(halfYearBox), keyText(semesterBox),
-                      keyText(facultyBox), keyText(departmentBox),
-                      discipline.field(QStringLiteral("id_discipline")).asString(),
-                      discipline.field(QStringLiteral("Krdt")).asString(), keyText(controlFormBox)));
-    groupBox->autoChoose();
-}
-
-void FixedLoadWindow::onGroupChanged()
-{
-    if (groupBox->isEmpty())
-        return;
-    mDM.loadRecords.close();
-
-    ResultSet &group = mDM.groups;
-    const char *hours[7] = {"p51", "p52", "p53", "seminar", "interactive", "srs", "p54"};
-    for (int i = 0; i < 7; ++i)
-        planHours[i]->setText(group.field(QLatin1String(hours[i])).asString());
-    const char *students[3] = {"b_st", "k_st", "all_st"};
-    for (int i = 0; i < 3; ++i)
-        currentStudents[i]->setText(group.field(QLatin1String(students[i])).asString());
-
-    ResultSet &exec = mDM.scratch;
-    fillList(exec,
-             QStringLiteral("SELECT dbo.ZELK_gr_kolst.kol_b , dbo.ZELK_gr_kolst.kol_k, "
-                            "(dbo.ZELK_gr_kolst.kol_b+dbo.ZELK_gr_kolst.kol_k) As kol_vsego_plan, "
-                            "dbo.ZELK_gr_kolst.id_group, dbo.g_r_y.id_a_year FROM dbo.ZELK_gr_kolst INNER JOIN   "
-                            "dbo.g_r_y  ON dbo.ZELK_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
-                            "dbo.ZELK_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =%1 AND  "
-                            "dbo.ZELK_gr_kolst.id_group =%2")
-                 .arg(keyText(yearBox), keyText(groupBox)));
-    const char *planned[3] = {"kol_b", "kol_k", "kol_vsego_plan"};
-    for (int i = 0; i < 3; ++i)
-        plannedStudents[i]->setText(exec.isEmpty() ? QString() : exec.field(QLatin1String(planned[i])).asString());
-
-    mDM.loadRecords.setSql(recordQuery());
-    mDM.loadRecords.open();
-}
-
-// --- the grid
-
-void FixedLoadWindow::onCellClicked()
-{
-    const bool plan = isPlanRecord();
-    if (activeGrid == 0 && plan) {
-        loadGrid->setReadOnly(true);
-        MessageService::instance().inform(this, QStringLiteral("Сообщение"),
-                                          QStringLiteral("Время составления расчета плановой нагрузки окончено по графику"));
-        return;
-    }
-    loadGrid->setReadOnly(false);
-    const bool fact = mDM.loadRecords.field(QStringLiteral("plan_fakt")).asInteger() == 1;
-    // A fact row must not become a plan row once the schedule has closed.
-    loadGrid->column(kPlanFaktColumn).setReadOnly(activeGrid == 0 && fact);
-}
-
-void FixedLoadWindow::onDeleteButtonClicked()
-{
-    ResultSet &records = mDM.loadRecords;
-    if (!records.isActive())
-        return;
-    // A row nobody was assigned to holds nothing worth a question.
-    if (records.field(QStringLiteral("id_teacher")).isNull()) {
-        records.remove();
-        return;
-    }
-    MessageService &messages = MessageService::instance();
-    if (activeGrid == 0 && isPlanRecord()) {
-        messages.inform(this, QStringLiteral("Информационное сообщение"), QStringLiteral("Нельзя удалять плановую нагрузку"));
-        return;
-    }
-
-    ResultSet &exec = mDM.scratch;
-    ResultSet &discipline = mDM.disciplines;
-    fillList(exec, QStringLiteral("exec SP_zelk_check   @id_a_year=%1 ,@id_semester =%2 ,@id_group = %3 "
-                                  ",@id_examination = %4 ,@id_discipline  = %5 ,@kredits = %6 ,@id_teacher = %7 "
-                                  ",@isSelect =0")
-                       .arg(keyText(yearBox), keyText(semesterBox), keyText(groupBox),
-                            keyText(controlFormBox), discipline.field(QStringLiteral("id_discipline")).asString(),
-                            discipline.field(QStringLiteral("Krdt")).asString(),
-                            records.field(QStringLiteral("id_teacher")).asString()));
-    if (exec.field(QStringLiteral("kol")).asInteger() >= 1) {
-        messages.inform(this, QStringLiteral("Информационное сообщение"),
-                        QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
-        return;
-    }
-    const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                            "подтверждения отмена будет не возможна. Продолжить удаление? ")
-                             + records.field(QStringLiteral("tfio")).asString();
-    if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
-        return;
-    records.remove();
-    messages.notice(this, QStringLiteral("Удалено"));
-}
-
-bool FixedLoadWindow::onGridKeyDown(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        return mods == Qt::ControlModifier;
-    case Qt::Key_Insert:
-        return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
-    case Qt::Key_Down:
-        // Moving on never appends: new records come only from "Новая запись".
-        if (mDM.loadRecords.isActive())
-            mDM.loadRecords.next();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void FixedLoadWindow::addNewRecord()
-{
-    ResultSet &records = mDM.loadRecords;
-    if (records.isActive() && !records.isEmpty())
-        records.insert();
-}
-
-void FixedLoadWindow::save()
-{
-    ResultSet &records = mDM.loadRecords;
-    if (!records.isActive() || !records.isEditing() || !records.isModified())
-        return;
-    records.post();
-    MessageService::instance().notice(this, QStringLiteral("Сохранено"));
-}
-
-void FixedLoadWindow::refresh()
-{
-    ResultSet &records = mDM.loadRecords;
-    if (!records.isActive())
-        return;
-    records.close();
-    records.setSql(recordQuery());
-    records.open();
-}
-
-void FixedLoadWindow::openAddGroupDialog()
-{
-    ResultSet &records = mDM.loadRecords;
-    if (!records.isActive()) {
-        MessageService::instance().notice(this, QStringLiteral("Выберите все позиции"));
-        return;
-    }
-    if (records.isEmpty()) {
-        MessageService::instance().notice(this, QStringLiteral("Нет записи для добавления"));
-        return;
-    }
-    AddGroupDialog dialog(*this, this);
-    runDialog(dialog);
-}
-
-void FixedLoadWindow::addGroupsToStream()
-{
-    ResultSet &records = mDM.loadRecords;
-    if (!records.isActive() || records.isEmpty())
-        return;
-    StreamGroupsDialog dialog(*this, this);
-    runDialog(dialog);
-}
-
-void FixedLoadWindow::changeStreamLectureHours()
-{
-    LectureHoursDialog dialog(*this, this);
-    runDialog(dialog);
 }
 
 // --- closing

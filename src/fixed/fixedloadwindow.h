@@ -14,6 +14,7 @@ class ResultSet;
 class DataGrid;
 class LookupBox;
 class DataModule;
+struct ChosenLoadRecord;
 struct SessionContext;
 
 // The fixed-discipline load window (Form1), the department's main work window: a cascade of
@@ -26,9 +27,6 @@ class FixedLoadWindow : public QWidget
 public:
     FixedLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
     ~FixedLoadWindow() override;
-
-    DataModule &dm() const { return mDM; }
-    SessionContext &session() const { return mSession; }
 
     // Shows a modal dialog of this window (the stream-group dialogs). Tests replace it to drive
     // the dialog without a modal loop; the default runs exec().
@@ -90,6 +88,8 @@ public:
 
     // The record query of the chosen group: its curriculum row and its key.
     QString recordQuery() const;
+    // The choice and the current load record, as the stream-group dialogs are told them.
+    ChosenLoadRecord chosenLoadRecord() const;
     // Posts the load record being typed into, if it holds changes; throws when the post fails.
     // Always true otherwise, so that it can veto a selector change by throwing.
     bool postPendingEdit();
@@ -99,6 +99,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The grid's columns that rules refer to.
+    static constexpr int kPlanFaktColumn = 28;
+    static constexpr int kDeleteColumn = 30;
+
+    // A selector's key as the statements take it: decimal text, empty for an empty selector.
+    static QString idOf(const LookupBox *selector);
     // Hands the data module the keys its load-record rules run with.
     void publishLoadRecordKeys();
     void createSelectors();

@@ -1,12 +1,11 @@
 #include "lecturehoursdialog.h"
 
-#include "data/sessioncontext.h"
+#include "fixedstatements.h"
+#include "streamdialogparts.h"
+
 #include "data/datamodule.h"
 #include "db/sqltext.h"
-#include "fixedloadwindow.h"
-#include "streamgroupsdialog.h"
 #include "widgets/actionguard.h"
-#include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
 #include <QCheckBox>
@@ -22,9 +21,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using namespace FixedStatements;
 using namespace StreamGroups;
 
-LectureHoursDialog::LectureHoursDialog(FixedLoadWindow &owner, QWidget *parent) : QDialog(parent), mOwner(owner)
+LectureHoursDialog::LectureHoursDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget *parent)
+    : QDialog(parent), mDM(dm), mChosen(std::move(chosen))
 {
     setUpWindow(*this, QStringLiteral("Изменить лекционные часы"));
 
@@ -102,23 +103,14 @@ void LectureHoursDialog::showEvent(QShowEvent *event)
 
 void LectureHoursDialog::onShow()
 {
-    ResultSet &record = mOwner.dm().loadRecords;
-    fillStreamHeader(mOwner, departmentLabel, yearLabel, facultyLabel, disciplineLabel, teacherLabel);
-    currentHoursEdit->setText(record.field(QStringLiteral("n_lk")).asString());
+    fillStreamHeader(mChosen, departmentLabel, yearLabel, facultyLabel, disciplineLabel, teacherLabel);
+    currentHoursEdit->setText(mChosen.lectureHours.toString());
 
     groupIds = QStringList();
     groupCheckList->clear();
-    fillCheckList(
-        openExec(mOwner,
-                 QStringLiteral("SELECT ZELK.id_educ_sh, ZELK.id_teacher, ZELK.id_group, "
-                                "[group].p20, ZELK.n_lk FROM ZELK INNER JOIN [group] ON "
-                                "ZELK.id_group = [group].id_group WHERE ZELK.id_educ_sh =") +
-                     mOwner.dm().groups.field(QStringLiteral("id_educ_sh")).asString() +
-                     QStringLiteral(" AND ZELK.id_teacher =") +
-                     record.field(QStringLiteral("id_teacher")).asString() +
-                     QStringLiteral(" AND ZELK.n_lk=") +
-                     sqlHours(record.field(QStringLiteral("n_lk")).value())),
-        *groupCheckList, groupIds, true);
+    fillCheckList(openScratch(mDM, streamGroupsWithLectureHours(mChosen.groupCurriculumRow, mChosen.teacherId,
+                                                               sqlHours(mChosen.lectureHours))),
+                  *groupCheckList, groupIds, true);
     selectAllBox->setChecked(true);
 }
 
@@ -157,18 +149,10 @@ void LectureHoursDialog::changeHours()
             this, QStringLiteral("Уведомление"),
             QStringLiteral("Вы действительно хотите изменить лекционные часы?")))
         return;
-    ResultSet &record = mOwner.dm().loadRecords;
-    const QString login = sqlEscape(mOwner.session().OLM_User);
+    const QString login = sqlEscape(mChosen.login);
     const QString hours = sqlTypedHours(newHoursEdit->text());
-    for (const QString &group : tickedGroups(*groupCheckList, groupIds)) {
-        execExec(mOwner, QStringLiteral("EXEC [UpdateGroupsZELK_n_lk]  @id_educ_sh =") +
-                             record.field(QStringLiteral("id_educ_sh")).asString() +
-                             QStringLiteral(" ,@id_teacher =") +
-                             record.field(QStringLiteral("id_teacher")).asString() +
-                             QStringLiteral(" ,@id_group =") + group +
-                             QStringLiteral(" ,@OLM_user='") + login + QStringLiteral("' ,@n_lk=") +
-                             hours);
-    }
+    for (const QString &group : tickedGroups(*groupCheckList, groupIds))
+        execScratch(mDM, changeLectureHours(mChosen.recordCurriculumRow, mChosen.teacherId, group, login, hours));
     currentHoursEdit->setText(newHoursEdit->text());
-    mOwner.refresh();
+    emit hoursChanged();
 }

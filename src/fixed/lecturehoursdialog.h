@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chosenloadrecord.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -10,7 +12,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QShowEvent;
-class FixedLoadWindow;
+class DataModule;
 
 // "Изменить лекционные часы": new lecture hours for chosen groups of the current teacher's
 // lecture stream — the records of the same curriculum row and teacher with the same lecture
@@ -19,7 +21,7 @@ class LectureHoursDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit LectureHoursDialog(FixedLoadWindow &owner, QWidget *parent = nullptr);
+    LectureHoursDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget *parent = nullptr);
     ~LectureHoursDialog() override;
 
     // Header: department, year and semester, faculty, discipline, teacher.
@@ -44,10 +46,15 @@ public:
     bool acceptsHoursKey(QChar key) const;
     void changeHours();
 
+signals:
+    // The lecture hours of the stream were written; the owner's grid shows old figures.
+    void hoursChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    FixedLoadWindow &mOwner;
+    DataModule &mDM;
+    ChosenLoadRecord mChosen;
 };

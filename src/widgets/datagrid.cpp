@@ -127,6 +127,11 @@ void DataGrid::setResultSet(ResultSet *set)
     }
 }
 
+GridFindDialog *DataGrid::findDialog() const
+{
+    return mFind;
+}
+
 ResultSet *DataGrid::resultSet() const
 {
     return mSet.data();

@@ -49,7 +49,7 @@ public:
     GridFooter *footer() const { return mFooter; }
     GridHeaderView *header() const { return mHeader; }
     // Null until the search box is first opened.
-    GridFindDialog *findDialog() const { return mFind; }
+    GridFindDialog *findDialog() const;
 
     // Titles read bottom-up, for narrow columns.
     void setVerticalTitles(bool on);

@@ -8,6 +8,7 @@
 #include "data/datamodule.h"
 #include "demoserver.h"
 #include "fixed/addgroupdialog.h"
+#include "fixed/fixedstatements.h"
 #include "fixed/fixedloadwindow.h"
 #include "fixed/lecturehoursdialog.h"
 #include "fixed/streamgroupsdialog.h"
@@ -215,7 +216,7 @@ QString candidatesOfTheStream(int row)
 
 TEST_F(StreamDialogsTest, AddGroupsOpensWithEveryCandidateTicked)
 {
-    StreamGroupsDialog dialog(*form, form.get());
+    StreamGroupsDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
 
     EXPECT_EQ(sent(), (QStringList{candidatesOfTheStream(row), groupsOfTheStream(row)}));
@@ -254,7 +255,7 @@ TEST_P(AddGroupsTest, CreatesTheTickedGroupsAfterConfirmation)
 {
     const AddGroupsCase &c = GetParam();
     session.OLM_User = c.login;
-    StreamGroupsDialog dialog(*form, form.get());
+    StreamGroupsDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
     setTicks(*dialog.groupCheckList, c.untick, Qt::Unchecked);
     sent();
@@ -324,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddGroupsTest,
 
 TEST_F(StreamDialogsTest, SelectAllTicksOrUnticksEveryGroup)
 {
-    StreamGroupsDialog dialog(*form, form.get());
+    StreamGroupsDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
     QTest::mouseClick(dialog.selectAllBox, Qt::LeftButton, {},
                       QPoint(6, dialog.selectAllBox->height() / 2));
@@ -370,7 +371,7 @@ TEST_P(LectureHoursShowTest, ListsTheGroupsWithTheSameLectureHoursTicked)
     chooseSokolova();
     sent();
 
-    LectureHoursDialog dialog(*form, form.get());
+    LectureHoursDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
 
     EXPECT_EQ(sent(), QStringList{QStringLiteral(
@@ -425,41 +426,49 @@ TEST_P(ChangeHoursTest, UpdatesTheTickedGroupsAndRefreshesTheGrid)
     const ChangeHoursCase &c = GetParam();
     session.OLM_User = c.login;
     joinStream(kIvt252);
-    LectureHoursDialog dialog(*form, form.get());
-    dialog.show();
-    setTicks(*dialog.groupCheckList, c.untick, Qt::Unchecked);
-    dialog.newHoursEdit->clear();
-    type(dialog.newHoursEdit, QString::fromUtf8(c.typed));
-    sent();
+    // Opened from the lecture column's menu, as the user does: the window refreshes its grid
+    // when the dialog reports new hours.
+    bool shown = false;
+    form->runDialog = [&](QDialog &opened) {
+        shown = true;
+        auto &dialog = dynamic_cast<LectureHoursDialog &>(opened);
+        dialog.show();
+        setTicks(*dialog.groupCheckList, c.untick, Qt::Unchecked);
+        dialog.newHoursEdit->clear();
+        type(dialog.newHoursEdit, QString::fromUtf8(c.typed));
+        sent();
 
-    messages.script(c.answer);
-    QTest::mouseClick(dialog.changeButton, Qt::LeftButton);
+        messages.script(c.answer);
+        QTest::mouseClick(dialog.changeButton, Qt::LeftButton);
 
-    ASSERT_EQ(messages.messages().size(), 1);
-    EXPECT_EQ(messages.messages()[0],
-              (RecordedMessage{MessageKind::YesNo, QStringLiteral("Уведомление"),
-                               QStringLiteral("Вы действительно хотите изменить лекционные часы?"),
-                               QMessageBox::Question, QMessageBox::Yes | QMessageBox::No}));
-    QStringList expected;
-    const QString escaped = QString(c.login).replace(QLatin1Char('\''), QStringLiteral("''"));
-    for (int group : c.updated)
-        expected << QStringLiteral("EXEC [UpdateGroupsZELK_n_lk]  @id_educ_sh =%1 ,@id_teacher =3 "
-                                   ",@id_group =%2 ,@OLM_user='%3' ,@n_lk=%4")
-                        .arg(educ)
-                        .arg(group)
-                        .arg(escaped, QLatin1String(c.written));
-    if (c.answer == QMessageBox::Yes)
-        expected << refreshGrid();
-    EXPECT_EQ(sent(), expected);
+        ASSERT_EQ(messages.messages().size(), 1);
+        EXPECT_EQ(messages.messages()[0],
+                  (RecordedMessage{MessageKind::YesNo, QStringLiteral("Уведомление"),
+                                   QStringLiteral("Вы действительно хотите изменить лекционные часы?"),
+                                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No}));
+        QStringList expected;
+        const QString escaped = QString(c.login).replace(QLatin1Char('\''), QStringLiteral("''"));
+        for (int group : c.updated)
+            expected << QStringLiteral("EXEC [UpdateGroupsZELK_n_lk]  @id_educ_sh =%1 ,@id_teacher =3 "
+                                       ",@id_group =%2 ,@OLM_user='%3' ,@n_lk=%4")
+                            .arg(educ)
+                            .arg(group)
+                            .arg(escaped, QLatin1String(c.written));
+        if (c.answer == QMessageBox::Yes)
+            expected << refreshGrid();
+        EXPECT_EQ(sent(), expected);
 
-    EXPECT_EQ((QList<double>{stored(QStringLiteral("n_lk"), kIvt251).toDouble(),
-                             stored(QStringLiteral("n_lk"), kIvt252).toDouble()}),
-              c.hoursAfter);
-    for (int group : c.updated)
-        EXPECT_EQ(stored(QStringLiteral("OLM_user"), group).toString(), c.login);
-    EXPECT_EQ(dialog.currentHoursEdit->text(), QString::fromUtf8(c.currentAfter));
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(dm.loadRecords.isActive());
+        EXPECT_EQ((QList<double>{stored(QStringLiteral("n_lk"), kIvt251).toDouble(),
+                                 stored(QStringLiteral("n_lk"), kIvt252).toDouble()}),
+                  c.hoursAfter);
+        for (int group : c.updated)
+            EXPECT_EQ(stored(QStringLiteral("OLM_user"), group).toString(), c.login);
+        EXPECT_EQ(dialog.currentHoursEdit->text(), QString::fromUtf8(c.currentAfter));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dm.loadRecords.isActive());
+    };
+    form->changeLectureHoursAction->trigger();
+    EXPECT_TRUE(shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -510,7 +519,7 @@ class NewHoursKeyTest : public StreamDialogsTest, public ::testing::WithParamInt
 TEST_P(NewHoursKeyTest, TakesDigitsAndOneComma)
 {
     const KeyCase &c = GetParam();
-    LectureHoursDialog dialog(*form, form.get());
+    LectureHoursDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.newHoursEdit->setText(QString::fromUtf8(c.before));
     type(dialog.newHoursEdit, QString::fromUtf8(c.typed));
     EXPECT_EQ(dialog.newHoursEdit->text(), QString::fromUtf8(c.after));
@@ -538,7 +547,7 @@ QString groupsOfTheTeacher(int educ, const char *order)
 TEST_F(StreamDialogsTest, AddGroupOpensWithNothingTickedAndTheGroupsByName)
 {
     joinStream(kIvt250);
-    AddGroupDialog dialog(*form, form.get());
+    AddGroupDialog dialog(dm, form->chosenLoadRecord(), form.get());
     EXPECT_EQ(dialog.teacherLabel->text(), QStringLiteral("Ф.И.О."));
     dialog.show();
 
@@ -581,7 +590,7 @@ TEST_P(AddGroupTest, CopiesTheRecordToTheTickedGroupsAndCloses)
 {
     const CopyCase &c = GetParam();
     session.OLM_User = c.login;
-    AddGroupDialog dialog(*form, form.get());
+    AddGroupDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
     ASSERT_EQ(items(*dialog.groupCheckList), utf8({"ИВТ-25-0", "ИВТ-25-2"}));
     for (int row : c.tickWithSpace) {
@@ -612,7 +621,7 @@ TEST_P(AddGroupTest, CopiesTheRecordToTheTickedGroupsAndCloses)
     const QRegularExpression now(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
     for (qsizetype i = 0; i < c.copied.size(); ++i) {
         const QStringList parts =
-            AddGroupDialog::copyStatement(QString::number(c.copied[i]), escaped, QStringLiteral("{now}"),
+            FixedStatements::copyRecord(QString::number(c.copied[i]), escaped, QStringLiteral("{now}"),
                                   QString::number(zelk))
                 .split(QStringLiteral("{now}"));
         const QString &statement = statements[i];
@@ -646,7 +655,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CopyStatement, IsTheFixedTextWithTheValues)
 {
     EXPECT_EQ(
-        AddGroupDialog::copyStatement(QStringLiteral("4"), QStringLiteral("o''hara"),
+        FixedStatements::copyRecord(QStringLiteral("4"), QStringLiteral("o''hara"),
                               QStringLiteral("2026-12-13T10:15:07"), QStringLiteral("517")),
         QStringLiteral(
             "INSERT INTO [OLM].[dbo].[ZELK]([id_educ_sh],[id_teacher],[id_group],[n_lb],[n_pr],"
@@ -670,7 +679,7 @@ TEST_F(StreamDialogsTest, CopyTakesEverythingButLecturesAndCreditsWithZeroIrsAnd
         QStringLiteral("UPDATE ZELK SET irs = 5, n_sem = 2.5, rucov = 1 WHERE id_zelk = %1")
             .arg(zelk));
     session.OLM_User = kQuotedLogin;
-    AddGroupDialog dialog(*form, form.get());
+    AddGroupDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
     setTicks(*dialog.groupCheckList, {1}, Qt::Checked); // ИВТ-25-2
     sent();
@@ -729,10 +738,10 @@ TEST_F(StreamDialogsTest, CopyTakesEverythingButLecturesAndCreditsWithZeroIrsAnd
 TEST_F(StreamDialogsTest, DialogsHaveOnlyACloseBoxAWhiteBackgroundAndSitInTheMiddle)
 {
     const std::pair<QString, std::function<QDialog *()>> dialogs[] = {
-        {QStringLiteral("Добавить группы"), [this] { return new StreamGroupsDialog(*form, form.get()); }},
+        {QStringLiteral("Добавить группы"), [this] { return new StreamGroupsDialog(dm, form->chosenLoadRecord(), form.get()); }},
         {QStringLiteral("Изменить лекционные часы"),
-         [this] { return new LectureHoursDialog(*form, form.get()); }},
-        {QStringLiteral("Добавить группу"), [this] { return new AddGroupDialog(*form, form.get()); }},
+         [this] { return new LectureHoursDialog(dm, form->chosenLoadRecord(), form.get()); }},
+        {QStringLiteral("Добавить группу"), [this] { return new AddGroupDialog(dm, form->chosenLoadRecord(), form.get()); }},
     };
     for (const auto &[caption, make] : dialogs) {
         SCOPED_TRACE(caption.toStdString());

@@ -1,0 +1,181 @@
+#include "fixedloadwindow.h"
+
+#include "addgroupdialog.h"
+#include "chosenloadrecord.h"
+#include "fixedstatements.h"
+#include "lecturehoursdialog.h"
+#include "streamgroupsdialog.h"
+
+#include "data/datamodule.h"
+#include "data/sessioncontext.h"
+#include "widgets/datagrid.h"
+#include "widgets/gridcolumn.h"
+#include "widgets/lookupbox.h"
+#include "widgets/messageservice.h"
+
+#include <QKeyEvent>
+
+// The rules of the load grid and of the buttons and menu that act on its records.
+
+using namespace FixedStatements;
+
+bool FixedLoadWindow::postPendingEdit()
+{
+    ResultSet &records = mDM.loadRecords;
+    if (records.isActive() && records.isEditing() && records.isModified())
+        records.post();
+    return true;
+}
+
+bool FixedLoadWindow::isPlanRecord() const
+{
+    return mDM.loadRecords.field(QStringLiteral("plan_fakt")).asInteger() == 0;
+}
+
+ChosenLoadRecord FixedLoadWindow::chosenLoadRecord() const
+{
+    ResultSet &record = mDM.loadRecords;
+    const auto text = [&](const char *name) { return record.field(QLatin1String(name)).asString(); };
+    ChosenLoadRecord chosen;
+    chosen.department = departmentBox->text();
+    chosen.year = yearBox->text();
+    chosen.semester = semesterBox->text();
+    chosen.faculty = facultyBox->text();
+    chosen.discipline = disciplineBox->text();
+    chosen.curriculumRow = idOf(disciplineBox);
+    chosen.groupCurriculumRow = mDM.groups.field(QStringLiteral("id_educ_sh")).asString();
+    chosen.recordId = text("id_zelk");
+    chosen.recordCurriculumRow = text("id_educ_sh");
+    chosen.teacherId = text("id_teacher");
+    chosen.teacherName = text("tfio");
+    chosen.lectureHours = record.field(QStringLiteral("n_lk")).value();
+    chosen.practicalHours = text("n_pr");
+    chosen.laboratoryHours = text("n_lb");
+    chosen.login = mSession.OLM_User;
+    return chosen;
+}
+
+// --- the grid
+
+void FixedLoadWindow::onCellClicked()
+{
+    const bool plan = isPlanRecord();
+    if (activeGrid == 0 && plan) {
+        loadGrid->setReadOnly(true);
+        MessageService::instance().inform(this, QStringLiteral("Сообщение"),
+                                          QStringLiteral("Время составления расчета плановой нагрузки окончено по графику"));
+        return;
+    }
+    loadGrid->setReadOnly(false);
+    const bool fact = mDM.loadRecords.field(QStringLiteral("plan_fakt")).asInteger() == 1;
+    // A fact row must not become a plan row once the schedule has closed.
+    loadGrid->column(kPlanFaktColumn).setReadOnly(activeGrid == 0 && fact);
+}
+
+void FixedLoadWindow::onDeleteButtonClicked()
+{
+    ResultSet &records = mDM.loadRecords;
+    if (!records.isActive())
+        return;
+    // A row nobody was assigned to holds nothing worth a question.
+    if (records.field(QStringLiteral("id_teacher")).isNull()) {
+        records.remove();
+        return;
+    }
+    MessageService &messages = MessageService::instance();
+    if (activeGrid == 0 && isPlanRecord()) {
+        messages.inform(this, QStringLiteral("Информационное сообщение"), QStringLiteral("Нельзя удалять плановую нагрузку"));
+        return;
+    }
+
+    ResultSet &exec = mDM.scratch;
+    ResultSet &discipline = mDM.disciplines;
+    fillList(exec, marksCheck(idOf(yearBox), idOf(semesterBox), idOf(groupBox), idOf(controlFormBox), discipline.field(QStringLiteral("id_discipline")).asString(), discipline.field(QStringLiteral("Krdt")).asString(), records.field(QStringLiteral("id_teacher")).asString()));
+    if (exec.field(QStringLiteral("kol")).asInteger() >= 1) {
+        messages.inform(this, QStringLiteral("Информационное сообщение"),
+                        QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
+        return;
+    }
+    const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
+                                            "подтверждения отмена будет не возможна. Продолжить удаление? ")
+                             + records.field(QStringLiteral("tfio")).asString();
+    if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
+        return;
+    records.remove();
+    messages.notice(this, QStringLiteral("Удалено"));
+}
+
+bool FixedLoadWindow::onGridKeyDown(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        return mods == Qt::ControlModifier;
+    case Qt::Key_Insert:
+        return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
+    case Qt::Key_Down:
+        // Moving on never appends: new records come only from "Новая запись".
+        if (mDM.loadRecords.isActive())
+            mDM.loadRecords.next();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FixedLoadWindow::addNewRecord()
+{
+    ResultSet &records = mDM.loadRecords;
+    if (records.isActive() && !records.isEmpty())
+        records.insert();
+}
+
+void FixedLoadWindow::save()
+{
+    ResultSet &records = mDM.loadRecords;
+    if (!records.isActive() || !records.isEditing() || !records.isModified())
+        return;
+    records.post();
+    MessageService::instance().notice(this, QStringLiteral("Сохранено"));
+}
+
+void FixedLoadWindow::refresh()
+{
+    ResultSet &records = mDM.loadRecords;
+    if (!records.isActive())
+        return;
+    records.close();
+    records.setSql(recordQuery());
+    records.open();
+}
+
+void FixedLoadWindow::openAddGroupDialog()
+{
+    ResultSet &records = mDM.loadRecords;
+    if (!records.isActive()) {
+        MessageService::instance().notice(this, QStringLiteral("Выберите все позиции"));
+        return;
+    }
+    if (records.isEmpty()) {
+        MessageService::instance().notice(this, QStringLiteral("Нет записи для добавления"));
+        return;
+    }
+    AddGroupDialog dialog(mDM, chosenLoadRecord(), this);
+    runDialog(dialog);
+}
+
+void FixedLoadWindow::addGroupsToStream()
+{
+    ResultSet &records = mDM.loadRecords;
+    if (!records.isActive() || records.isEmpty())
+        return;
+    StreamGroupsDialog dialog(mDM, chosenLoadRecord(), this);
+    runDialog(dialog);
+}
+
+void FixedLoadWindow::changeStreamLectureHours()
+{
+    LectureHoursDialog dialog(mDM, chosenLoadRecord(), this);
+    connect(&dialog, &LectureHoursDialog::hoursChanged, this, [this] { refresh(); });
+    runDialog(dialog);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// The statements of the fixed-discipline window and its stream-group dialogs, each composed by
+// one function from the ids it needs. An id arrives as the decimal text the server reads (empty
+// for an empty selector, which the server then refuses, as it always has); hours as sqlHours
+// writes them; a login already escaped with sqlEscape. What comes out is sent as it stands.
+namespace FixedStatements {
+
+// An id or a count read from a list or a selector, as a decimal integer; empty for null.
+QString sqlInteger(const QVariant &value);
+
+// Hours as a number with a decimal point and without trailing zeros ("36", "1.5"); empty for
+// null. The server reads it the same whatever the workstation's regional settings.
+QString sqlHours(const QVariant &value);
+
+// Hours as the user typed them, possibly with a decimal comma ("1,5"), as sqlHours writes
+// them. Text that is no number is passed on as it stands and the server refuses it.
+QString sqlTypedHours(const QString &typed);
+
+// The current date and time in ISO 8601 with a "T" ("2026-12-13T10:15:07"), which the server
+// reads the same under every DATEFORMAT.
+QString sqlNow();
+
+// --- the cascade
+
+QString teachersOfDepartment(const QString &dept);
+QString fillingPeriod(const QString &year, const QString &halfYear, const QString &dept);
+QString semesters(const QString &year, const QString &halfYear, const QString &dept);
+QString faculties(const QString &year, const QString &halfYear, const QString &semester,
+                  const QString &dept);
+QString disciplines(const QString &year, const QString &halfYear, const QString &semester,
+                    const QString &faculty, const QString &dept);
+QString controlForms(const QString &year, const QString &halfYear, const QString &semester,
+                     const QString &faculty, const QString &dept, const QString &discipline,
+                     const QString &credits);
+QString groups(const QString &year, const QString &halfYear, const QString &semester,
+               const QString &faculty, const QString &dept, const QString &discipline,
+               const QString &credits, const QString &controlForm);
+QString plannedStudents(const QString &year, const QString &group);
+// The load records of a group on a curriculum row.
+QString loadRecords(const QString &curriculumRow, const QString &group);
+
+// --- the grid
+
+// How many marks students of the group already have from the teacher.
+QString marksCheck(const QString &year, const QString &semester, const QString &group,
+                   const QString &controlForm, const QString &discipline, const QString &credits,
+                   const QString &teacher);
+
+// --- "Добавить группы": the teacher's lecture stream
+
+QString streamCandidates(const QString &curriculumRow, const QString &teacher);
+QString streamGroups(const QString &curriculumRow, const QString &teacher);
+QString addToStream(const QString &curriculumRow, const QString &teacher, const QString &group,
+                    const QString &login);
+
+// --- "Изменить лекционные часы"
+
+QString streamGroupsWithLectureHours(const QString &curriculumRow, const QString &teacher,
+                                     const QString &lectureHours);
+QString changeLectureHours(const QString &curriculumRow, const QString &teacher,
+                           const QString &group, const QString &login, const QString &hours);
+
+// --- "Добавить группу": copies of the teacher's record
+
+QString groupsWithoutTheTeacher(const QString &curriculumRow, const QString &teacher);
+// The groups that have the teacher's record; order is " ORDER BY ..." with its leading blank.
+QString groupsWithTheTeacher(const QString &curriculumRow, const QString &teacher,
+                             const QString &order);
+// Copies the record id_zelk to the group, except its lecture hours and ИРС.
+QString copyRecord(const QString &group, const QString &login, const QString &now,
+                   const QString &zelkId);
+
+} // namespace FixedStatements
