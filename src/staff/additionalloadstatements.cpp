@@ -15,8 +15,9 @@ QStringList assignmentList()
 
 QString additionalLoad(int year, int halfYear, int unit, int department)
 {
-    return QStringLiteral("SELECT * FROM ZELKDop WHERE id_a_year =%1 and id_ws =%2 and id_kassa =%3 and "
-                          "id_kafedra = %4")
+    return QStringLiteral(
+               "SELECT * FROM ZELKDop WHERE id_a_year =%1 and id_ws =%2 and id_kassa =%3 and "
+               "id_kafedra = %4")
         .arg(year)
         .arg(halfYear)
         .arg(unit)
@@ -30,17 +31,19 @@ QString assignmentRight(int userId)
 
 QString openWindowCount(int year, int department)
 {
-    return QStringLiteral("SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss WHERE id_a_year = %1 "
-                          "AND id_kafedra = %2 AND endDate >= GETDATE()")
+    return QStringLiteral(
+               "SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss WHERE id_a_year = %1 "
+               "AND id_kafedra = %2 AND endDate >= GETDATE()")
         .arg(year)
         .arg(department);
 }
 
 QString reportAddress(const QString &reportBase, int year, int department)
 {
-    return reportBase
-           + QStringLiteral("/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2_1_kaf&rs:Command=Render&year=")
-           + QString::number(year) + QStringLiteral("&id_kafedra=") + QString::number(department);
+    return reportBase +
+           QStringLiteral("/ReportServer/Pages/"
+                          "ReportViewer.aspx?%2fVUZ%2fsv_zelk_2_1_kaf&rs:Command=Render&year=") +
+           QString::number(year) + QStringLiteral("&id_kafedra=") + QString::number(department);
 }
 
 } // namespace AdditionalLoadStatements

@@ -8,8 +8,8 @@
 #include "data/sessioncontext.h"
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/gridcolumn.h"
+#include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
@@ -41,12 +41,10 @@ int key(const LookupBox *selector)
 } // namespace
 
 AdditionalLoadWindow::AdditionalLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent)
-    : QDialog(parent),
-      units(dm.connection, QStringLiteral("units"), this),
+    : QDialog(parent), units(dm.connection, QStringLiteral("units"), this),
       teachers(dm.connection, QStringLiteral("additionalLoadTeachers"), this),
       assignments(dm.connection, QStringLiteral("assignments"), this),
-      additionalLoad(dm.connection, QStringLiteral("additionalLoad"), this),
-      mDM(dm),
+      additionalLoad(dm.connection, QStringLiteral("additionalLoad"), this), mDM(dm),
       mSession(session)
 {
     setObjectName(QStringLiteral("additionalLoadWindow"));
@@ -95,7 +93,8 @@ void AdditionalLoadWindow::declareFields()
 
     assignments.addField(QStringLiteral("id_ZELK_naznachenie"), FieldType::AutoInc);
     assignments.addField(QStringLiteral("ZELK_naznachenie"), FieldType::WideString, 250);
-    assignments.setUpdateTable(QStringLiteral("ZELK_naznachenie"), QStringLiteral("id_ZELK_naznachenie"));
+    assignments.setUpdateTable(QStringLiteral("ZELK_naznachenie"),
+                               QStringLiteral("id_ZELK_naznachenie"));
 
     ResultSet &d = additionalLoad;
     d.addField(QStringLiteral("id_zelk_dop"), FieldType::AutoInc);
@@ -107,18 +106,20 @@ void AdditionalLoadWindow::declareFields()
     d.addLookupField(QStringLiteral("bk"), FieldType::WideString, 25, QStringLiteral("id_bk"),
                      &mDM.gradingScales, QStringLiteral("id_bk"), QStringLiteral("name"));
     d.addField(QStringLiteral("id_teacher"), FieldType::Integer);
-    d.addLookupField(QStringLiteral("teacher"), FieldType::WideString, 50, QStringLiteral("id_teacher"),
-                     &teachers, QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
+    d.addLookupField(QStringLiteral("teacher"), FieldType::WideString, 50,
+                     QStringLiteral("id_teacher"), &teachers, QStringLiteral("id_teacher"),
+                     QStringLiteral("t_fio"));
     d.addField(QStringLiteral("id_type_chasov"), FieldType::Integer);
     d.addLookupField(QStringLiteral("type_chasov"), FieldType::WideString, 30,
-                     QStringLiteral("id_type_chasov"), &mDM.hourTypes, QStringLiteral("id_type_chasov"),
-                     QStringLiteral("n_type_chasov"));
+                     QStringLiteral("id_type_chasov"), &mDM.hourTypes,
+                     QStringLiteral("id_type_chasov"), QStringLiteral("n_type_chasov"));
     d.addField(QStringLiteral("hour"), FieldType::Float);
     d.addField(QStringLiteral("forWhat"), FieldType::WideString, 150);
     d.addField(QStringLiteral("plan_fakt"), FieldType::Integer);
     d.addField(QStringLiteral("id_kassa"), FieldType::Integer);
-    d.addLookupField(QStringLiteral("plan_fakt_st"), FieldType::String, 20, QStringLiteral("plan_fakt"),
-                     &mDM.planFactStates, QStringLiteral("id_plan_fakt"), QStringLiteral("plan_fakt"));
+    d.addLookupField(QStringLiteral("plan_fakt_st"), FieldType::String, 20,
+                     QStringLiteral("plan_fakt"), &mDM.planFactStates,
+                     QStringLiteral("id_plan_fakt"), QStringLiteral("plan_fakt"));
     d.addField(QStringLiteral("id_ZELK_naznachenie"), FieldType::Integer);
     d.addLookupField(QStringLiteral("ZELK_naznachenie"), FieldType::WideString, 250,
                      QStringLiteral("id_ZELK_naznachenie"), &assignments,
@@ -132,6 +133,7 @@ void AdditionalLoadWindow::createControls()
         auto *button = new QPushButton(caption, this);
         button->setAccessibleName(caption);
         button->setAutoDefault(false);
+        button->setMinimumWidth(96);
         connectGuarded(button, this, [this, action] { (this->*action)(); });
         return button;
     };
@@ -140,7 +142,8 @@ void AdditionalLoadWindow::createControls()
     deleteButton = makeButton(QStringLiteral("Удалить"), &AdditionalLoadWindow::deleteRecord);
     refreshButton = makeButton(QStringLiteral("Обновить"), &AdditionalLoadWindow::refresh);
     reportButton = makeButton(QStringLiteral("Отчет"), &AdditionalLoadWindow::openReport);
-    assignmentsButton = makeButton(QStringLiteral("Назначение"), &AdditionalLoadWindow::openAssignments);
+    assignmentsButton =
+        makeButton(QStringLiteral("Назначение"), &AdditionalLoadWindow::openAssignments);
     // Shown on opening only to users with the right.
     assignmentsButton->setVisible(false);
 
@@ -173,9 +176,13 @@ void AdditionalLoadWindow::createGrid()
     loadGrid = new DataGrid(this);
     loadGrid->setCaption(QStringLiteral("Дополнительная нагрузка"));
     loadGrid->setResultSet(&additionalLoad);
-    loadGrid->addColumn(QStringLiteral("teacher"), QStringLiteral("Ф.И.О. преподавателя")).setWidth(240);
-    loadGrid->addColumn(QStringLiteral("hour"), QStringLiteral("Часы")).setAlignment(Qt::AlignCenter).setWidth(70);
-    loadGrid->addColumn(QStringLiteral("ZELK_naznachenie"), QStringLiteral("Назначение")).setWidth(300);
+    loadGrid->addColumn(QStringLiteral("teacher"), QStringLiteral("Ф.И.О. преподавателя"))
+        .setWidth(240);
+    loadGrid->addColumn(QStringLiteral("hour"), QStringLiteral("Часы"))
+        .setAlignment(Qt::AlignCenter)
+        .setWidth(70);
+    loadGrid->addColumn(QStringLiteral("ZELK_naznachenie"), QStringLiteral("Назначение"))
+        .setWidth(300);
     loadGrid->addColumn(QStringLiteral("bk"), QStringLiteral("Форма оплаты")).setWidth(120);
     loadGrid->addColumn(QStringLiteral("type_chasov"), QStringLiteral("Тип часов")).setWidth(120);
     loadGrid->addColumn(QStringLiteral("plan_fakt_st"), QStringLiteral("План/Факт"))
@@ -279,8 +286,8 @@ void AdditionalLoadWindow::onDepartmentChanged()
     const int year = key(yearBox);
     const int department = key(departmentBox);
     fill(teachers, StaffStatements::teacherList(year, department));
-    fill(additionalLoad,
-         AdditionalLoadStatements::additionalLoad(year, key(halfYearBox), key(unitBox), department));
+    fill(additionalLoad, AdditionalLoadStatements::additionalLoad(year, key(halfYearBox),
+                                                                  key(unitBox), department));
     loadGrid->setFocus(Qt::OtherFocusReason);
 }
 
@@ -340,9 +347,10 @@ void AdditionalLoadWindow::deleteRecord()
     if (departmentBox->isEmpty() || !isLoaded() || additionalLoad.isEmpty())
         return;
     MessageService &messages = MessageService::instance();
-    const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                            "подтверждения отмена будет не возможна. Продолжить удаление? ")
-                             + additionalLoad.field(QStringLiteral("teacher")).asString();
+    const QString question =
+        QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
+                       "подтверждения отмена будет не возможна. Продолжить удаление? ") +
+        additionalLoad.field(QStringLiteral("teacher")).asString();
     if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
         return;
     additionalLoad.remove();
@@ -365,8 +373,8 @@ void AdditionalLoadWindow::openReport()
         MessageService::instance().notice(this, QStringLiteral("Выберите кафедру"));
         return;
     }
-    const QString address =
-        AdditionalLoadStatements::reportAddress(mSession.T_Default_url, key(yearBox), key(departmentBox));
+    const QString address = AdditionalLoadStatements::reportAddress(
+        mSession.T_Default_url, key(yearBox), key(departmentBox));
     // Joined as it is: the address already carries its own escapes (%2f).
     openAddress(QUrl::fromEncoded(address.toUtf8(), QUrl::TolerantMode));
 }

@@ -32,11 +32,11 @@ public:
     // browser and refuses any other with a message.
     std::function<void(const QUrl &)> openAddress;
 
-    QPushButton *addButton = nullptr;         // "Добавить"
-    QPushButton *saveButton = nullptr;        // "Сохранить"
-    QPushButton *deleteButton = nullptr;      // "Удалить"
-    QPushButton *refreshButton = nullptr;     // "Обновить"
-    QPushButton *reportButton = nullptr;      // "Отчет"
+    QPushButton *addButton = nullptr;     // "Добавить"
+    QPushButton *saveButton = nullptr;    // "Сохранить"
+    QPushButton *deleteButton = nullptr;  // "Удалить"
+    QPushButton *refreshButton = nullptr; // "Обновить"
+    QPushButton *reportButton = nullptr;  // "Отчет"
     QPushButton *assignmentsButton = nullptr; // "Назначение", only with the right to edit them
 
     LookupBox *yearBox = nullptr;       // "Учебный год:"

@@ -3,8 +3,8 @@
 #include "db/resultset.h"
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/gridcolumn.h"
+#include "widgets/gridfinddialog.h"
 #include "widgets/messageservice.h"
 
 #include <QGuiApplication>

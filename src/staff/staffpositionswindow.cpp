@@ -6,8 +6,8 @@
 #include "data/sessioncontext.h"
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/gridcolumn.h"
+#include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
@@ -23,8 +23,8 @@ namespace {
 
 const QColor kReadOnlyGrey(238, 238, 238);
 
-constexpr int kTeacherColumn = 0;
 constexpr int kFormOfStudyColumn = 1;
+constexpr int kPositionColumn = 2;
 
 void fill(ResultSet &list, const QString &sql)
 {
@@ -36,17 +36,15 @@ void fill(ResultSet &list, const QString &sql)
 } // namespace
 
 StaffPositionsWindow::StaffPositionsWindow(DataModule &dm, SessionContext &session, QWidget *parent)
-    : QDialog(parent),
-      teachers(dm.connection, QStringLiteral("staffTeachers"), this),
+    : QDialog(parent), teachers(dm.connection, QStringLiteral("staffTeachers"), this),
       formsOfStudy(dm.connection, QStringLiteral("formsOfStudy"), this),
       positions(dm.connection, QStringLiteral("positions"), this),
-      staffRows(dm.connection, QStringLiteral("staffRows"), this),
-      mDM(dm),
-      mSession(session)
+      staffRows(dm.connection, QStringLiteral("staffRows"), this), mDM(dm), mSession(session)
 {
     setObjectName(QStringLiteral("staffPositionsWindow"));
     setWindowTitle(QStringLiteral("Должности ППС"));
-    positions.setSql(QStringList{QStringLiteral("SELECT  *"), QStringLiteral("FROM  ZELK_doljnost")});
+    positions.setSql(
+        QStringList{QStringLiteral("SELECT  *"), QStringLiteral("FROM  ZELK_doljnost")});
     declareFields();
     createControls();
 }
@@ -79,13 +77,15 @@ void StaffPositionsWindow::declareFields()
     s.addField(QStringLiteral("id_f_educ"), FieldType::Integer);
     s.addField(QStringLiteral("skor_stavka"), FieldType::Float);
     s.addField(QStringLiteral("id_kassa"), FieldType::Integer);
-    s.addLookupField(QStringLiteral("teacher"), FieldType::WideString, 50, QStringLiteral("id_teacher"),
-                     &teachers, QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
-    s.addLookupField(QStringLiteral("f_educ"), FieldType::WideString, 100, QStringLiteral("id_f_educ"),
-                     &formsOfStudy, QStringLiteral("id_f_educ"), QStringLiteral("p108"));
+    s.addLookupField(QStringLiteral("teacher"), FieldType::WideString, 50,
+                     QStringLiteral("id_teacher"), &teachers, QStringLiteral("id_teacher"),
+                     QStringLiteral("t_fio"));
+    s.addLookupField(QStringLiteral("f_educ"), FieldType::WideString, 100,
+                     QStringLiteral("id_f_educ"), &formsOfStudy, QStringLiteral("id_f_educ"),
+                     QStringLiteral("p108"));
     s.addLookupField(QStringLiteral("n_doljnost"), FieldType::WideString, 100,
-                     QStringLiteral("id_zelk_doljnost"), &positions, QStringLiteral("id_zelk_doljnost"),
-                     QStringLiteral("n_doljnost"));
+                     QStringLiteral("id_zelk_doljnost"), &positions,
+                     QStringLiteral("id_zelk_doljnost"), QStringLiteral("n_doljnost"));
     // A posted row changes only its position, keyed by the row's id.
     s.setUpdateTable(QStringLiteral("ZELK_pps"), QStringLiteral("id_zelk_pps"));
 }
@@ -99,7 +99,8 @@ void StaffPositionsWindow::createControls()
 
     departmentBox = new LookupBox(this);
     departmentBox->setCaption(QStringLiteral("Кафедра:"));
-    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"), QStringLiteral("f1"));
+    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
+                                 QStringLiteral("f1"));
     departmentBox->onChange = [this] { onDepartmentChanged(); };
 
     // Another choice closes the staff rows; a position still being picked is posted first, so
@@ -125,7 +126,6 @@ void StaffPositionsWindow::createControls()
     staffGrid->addColumn(QStringLiteral("n_doljnost"), QStringLiteral("Должность")).setWidth(260);
     staffGrid->setRecordNumbers(true);
     staffGrid->setFitColumns(true);
-    staffGrid->setCurrentColumn(2);
     staffGrid->onKeyDown = [this](QKeyEvent *event) { return onGridKeyDown(event); };
 
     saveButton = new QPushButton(QStringLiteral("Сохранить данные"), this);
@@ -194,6 +194,8 @@ void StaffPositionsWindow::onDepartmentChanged()
     exec.execSql();
 
     fill(staffRows, StaffStatements::staffList(year, department));
+    // The position is the only thing to edit here.
+    staffGrid->setCurrentColumn(kPositionColumn);
     staffGrid->setFocus(Qt::OtherFocusReason);
 }
 

@@ -30,11 +30,15 @@ TEST_F(StaffStatementsRunTest, EveryListStatementReturnsTheColumnsItsWindowReads
         {"forms of study", formsOfStudy(Demo::kCurrentYear, Demo::kInformatics), "id_f_educ,p108"},
         {"positions", positionList(), "id_zelk_doljnost,id_a_year,n_doljnost,chasy"},
         {"staff", staffList(Demo::kCurrentYear, Demo::kInformatics),
-         "id_zelk_pps,id_a_year,id_kafedra,id_teacher,id_zelk_doljnost,id_f_educ,skor_stavka,id_kassa"},
+         "id_zelk_pps,id_a_year,id_kafedra,id_teacher,id_zelk_doljnost,id_f_educ,skor_stavka,id_"
+         "kassa"},
         {"units", structuralUnits(), "id_kassa,name"},
-        {"assignments", assignmentList().join(QLatin1Char('\n')), "id_ZELK_naznachenie,ZELK_naznachenie"},
-        {"additional load", additionalLoad(Demo::kCurrentYear, Demo::kFirstHalf, 1, Demo::kInformatics),
-         "id_zelk_dop,id_a_year,id_ws,id_kafedra,id_bk,id_teacher,id_type_chasov,hour,forWhat,plan_fakt,id_kassa,id_ZELK_naznachenie"},
+        {"assignments", assignmentList().join(QLatin1Char('\n')),
+         "id_ZELK_naznachenie,ZELK_naznachenie"},
+        {"additional load",
+         additionalLoad(Demo::kCurrentYear, Demo::kFirstHalf, 1, Demo::kInformatics),
+         "id_zelk_dop,id_a_year,id_ws,id_kafedra,id_bk,id_teacher,id_type_chasov,hour,forWhat,plan_"
+         "fakt,id_kassa,id_ZELK_naznachenie"},
         {"right", assignmentRight(Demo::kAdmin), "securitys"},
         {"open window", openWindowCount(Demo::kCurrentYear, Demo::kInformatics), "zelkPermiss"},
     };
@@ -51,7 +55,8 @@ TEST_F(StaffStatementsRunTest, EveryListStatementReturnsTheColumnsItsWindowReads
 
 TEST_F(StaffStatementsRunTest, RowCreationTwiceAddsNothingTheSecondTime)
 {
-    const QString count = QStringLiteral("SELECT COUNT(*) AS n FROM ZELK_pps WHERE id_a_year = 27 AND id_kafedra = 1");
+    const QString count = QStringLiteral(
+        "SELECT COUNT(*) AS n FROM ZELK_pps WHERE id_a_year = 27 AND id_kafedra = 1");
     ASSERT_EQ(value(count, QStringLiteral("n")).toInt(), 0);
     connection().execute(StaffStatements::createMissingRows(Demo::kNextYear, Demo::kInformatics));
     const int first = value(count, QStringLiteral("n")).toInt();

@@ -30,12 +30,14 @@ void StaffWindowTest::signIn(int user)
     session.T_Default_url = QStringLiteral("http://localhost");
 
     dm.departments.close();
-    dm.departments.setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                         "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                         "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                              .arg(user));
+    dm.departments.setSql(
+        QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
+                       "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
+                       "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
+            .arg(user));
     dm.departments.open();
-    for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.gradingScales, &dm.planFactStates, &dm.hourTypes})
+    for (ResultSet *list :
+         {&dm.years, &dm.halfYears, &dm.gradingScales, &dm.planFactStates, &dm.hourTypes})
         list->open();
 
     dm.connection.trace().setFile(mTracePath);

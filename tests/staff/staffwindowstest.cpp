@@ -2,8 +2,8 @@
 // university: what the user sees after each choice and click, and every statement the server
 // receives, byte for byte and in order.
 
-#include "staffwindowfixture.h"
 #include "qtprinters.h"
+#include "staffwindowfixture.h"
 
 #include "app/mainwindow.h"
 #include "staff/additionalloadstatements.h"
@@ -11,9 +11,9 @@
 #include "staff/assignmentsdialog.h"
 #include "staff/staffpositionswindow.h"
 #include "widgets/datagrid.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/footertotals.h"
 #include "widgets/gridcolumn.h"
+#include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
 #include "widgets/resultsetmodel.h"
 
@@ -51,8 +51,9 @@ void press(DataGrid *grid, int key, Qt::KeyboardModifiers modifiers = Qt::NoModi
     QApplication::sendEvent(grid->view(), &event);
 }
 
-const QString kDeleteQuestion = text("Вы предпринимаете попытку удалить выделенную запись. После подтверждения "
-                                     "отмена будет не возможна. Продолжить удаление? ");
+const QString kDeleteQuestion =
+    text("Вы предпринимаете попытку удалить выделенную запись. После подтверждения "
+         "отмена будет не возможна. Продолжить удаление? ");
 
 } // namespace
 
@@ -70,7 +71,8 @@ protected:
 
     int positionOf(int staffRow)
     {
-        return value(QStringLiteral("SELECT id_zelk_doljnost FROM ZELK_pps WHERE id_zelk_pps = %1").arg(staffRow),
+        return value(QStringLiteral("SELECT id_zelk_doljnost FROM ZELK_pps WHERE id_zelk_pps = %1")
+                         .arg(staffRow),
                      QStringLiteral("id_zelk_doljnost"))
             .toInt();
     }
@@ -99,15 +101,21 @@ TEST_F(StaffPositionsTest, DepartmentCreatesTheRowsBeforeListingThemEveryTime)
     openWindow();
     const QStringList expected = {
         QStringLiteral("exec SP_ZELK_teacher_select @id_a_year =26, @id_kafedra =2"),
-        QStringLiteral("SELECT dbo.f_educ.id_f_educ, dbo.f_educ.p108 FROM dbo.specialityV INNER JOIN dbo.f_educ "
-                       "ON dbo.specialityV.p108 = dbo.f_educ.p108 INNER JOIN dbo.educ_sh ON "
-                       "dbo.specialityV.id_speciality = dbo.educ_sh.id_speciality WHERE dbo.educ_sh.id_kafedra = 2 "
-                       "AND dbo.educ_sh.id_a_year = 26 GROUP BY dbo.f_educ.id_f_educ, dbo.f_educ.p108"),
+        QStringLiteral(
+            "SELECT dbo.f_educ.id_f_educ, dbo.f_educ.p108 FROM dbo.specialityV INNER JOIN "
+            "dbo.f_educ "
+            "ON dbo.specialityV.p108 = dbo.f_educ.p108 INNER JOIN dbo.educ_sh ON "
+            "dbo.specialityV.id_speciality = dbo.educ_sh.id_speciality WHERE "
+            "dbo.educ_sh.id_kafedra = 2 "
+            "AND dbo.educ_sh.id_a_year = 26 GROUP BY dbo.f_educ.id_f_educ, dbo.f_educ.p108"),
         QStringLiteral("SELECT * FROM ZELK_doljnost  ORDER BY n_doljnost"),
         QStringLiteral("exec SP_ZELK_pps_insert @id_a_year =26, @id_kafedra =2 ,@id_kassa  =1"),
-        QStringLiteral("SELECT * FROM ZELK_pps WHERE  id_kafedra=2 AND id_a_year =26 AND id_kassa =1"),
+        QStringLiteral(
+            "SELECT * FROM ZELK_pps WHERE  id_kafedra=2 AND id_a_year =26 AND id_kassa =1"),
     };
-    ASSERT_EQ(rowCount(QStringLiteral("SELECT * FROM ZELK_pps WHERE id_kafedra = 2 AND id_a_year = 26")), 0);
+    ASSERT_EQ(
+        rowCount(QStringLiteral("SELECT * FROM ZELK_pps WHERE id_kafedra = 2 AND id_a_year = 26")),
+        0);
 
     userPicks(window->departmentBox, Demo::kMathematics);
     EXPECT_EQ(takeStatements(), expected);
@@ -134,7 +142,8 @@ TEST_F(StaffPositionsTest, FormOfStudyColumnFollowsTheSetting)
         userPicks(window->departmentBox, Demo::kInformatics);
         EXPECT_EQ(window->staffGrid->view()->isColumnHidden(1), setting == 0);
         EXPECT_EQ(window->staffGrid->column(1).title(), text("Форма обучение"));
-        EXPECT_FALSE(window->staffRows.field(QStringLiteral("id_f_educ")).isNull()) << "loaded either way";
+        EXPECT_FALSE(window->staffRows.field(QStringLiteral("id_f_educ")).isNull())
+            << "loaded either way";
         EXPECT_FALSE(window->staffGrid->model()->index(0, 1).data().toString().isEmpty());
     }
 }
@@ -156,8 +165,9 @@ TEST_F(StaffPositionsTest, SaveShowsSavedOnlyAfterAChange)
     EXPECT_EQ(positionOf(row), before) << "stored only when posted";
     window->saveButton->click();
     EXPECT_EQ(takeStatements(),
-              QStringList{QStringLiteral("UPDATE [ZELK_pps] SET [id_zelk_doljnost] = ? WHERE [id_zelk_pps] = ? AND "
-                                         "[id_zelk_doljnost] = ?")});
+              QStringList{QStringLiteral(
+                  "UPDATE [ZELK_pps] SET [id_zelk_doljnost] = ? WHERE [id_zelk_pps] = ? AND "
+                  "[id_zelk_doljnost] = ?")});
     EXPECT_EQ(positionOf(row), after);
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Сохранено")});
 }
@@ -232,11 +242,13 @@ protected:
 TEST_F(AdditionalLoadTest, ShowOpensItsListsAndReadsTheRight)
 {
     openWindow();
-    EXPECT_EQ(takeStatements(),
-              (QStringList{QStringLiteral("SELECT  id_ZELK_naznachenie, ZELK_naznachenie\nFROM  ZELK_naznachenie\n"
-                                          "ORDER BY ZELK_naznachenie"),
-                           QStringLiteral("SELECT   id_kassa, name  FROM  dbo.Kassa WHERE   id_kassa > 0"),
-                           QStringLiteral("exec SP_user_prog  @id_OLM_user=3, @id_prog_list=20")}));
+    EXPECT_EQ(
+        takeStatements(),
+        (QStringList{
+            QStringLiteral("SELECT  id_ZELK_naznachenie, ZELK_naznachenie\nFROM  ZELK_naznachenie\n"
+                           "ORDER BY ZELK_naznachenie"),
+            QStringLiteral("SELECT   id_kassa, name  FROM  dbo.Kassa WHERE   id_kassa > 0"),
+            QStringLiteral("exec SP_user_prog  @id_OLM_user=3, @id_prog_list=20")}));
     EXPECT_EQ(window->yearBox->keyValue().toInt(), Demo::kCurrentYear);
     EXPECT_EQ(window->halfYearBox->keyValue().toInt(), Demo::kFirstHalf);
     EXPECT_TRUE(window->unitBox->isEmpty());
@@ -257,8 +269,8 @@ TEST_F(AdditionalLoadTest, AssignmentButtonOnlyWithAPositiveRight)
         {"administrator", Demo::kAdmin, nullptr, true},
         {"single department with the right", Demo::kPetrova, nullptr, true},
         {"no row of the right", Demo::kSidorov, nullptr, false},
-        {"right of 0", Demo::kAdmin, "UPDATE user_prog SET securitys = 0 WHERE id_olm_user = 3 AND id_prog_list = 20",
-         false},
+        {"right of 0", Demo::kAdmin,
+         "UPDATE user_prog SET securitys = 0 WHERE id_olm_user = 3 AND id_prog_list = 20", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,10 +288,13 @@ TEST_F(AdditionalLoadTest, UnitChoosesTheOnlyDepartmentAndLoadsItsRecords)
     userPicks(window->unitBox, 1);
     EXPECT_EQ(window->departmentBox->keyValue().toInt(), Demo::kInformatics);
     EXPECT_EQ(takeStatements(),
-              (QStringList{QStringLiteral("exec SP_ZELK_teacher_select @id_a_year =26, @id_kafedra =1"),
-                           QStringLiteral("SELECT * FROM ZELKDop WHERE id_a_year =26 and id_ws =1 and id_kassa =1 and "
-                                          "id_kafedra = 1")}));
-    EXPECT_EQ(shownColumn(window->loadGrid, 5), (QStringList{text("План"), text("План"), text("Факт")}));
+              (QStringList{
+                  QStringLiteral("exec SP_ZELK_teacher_select @id_a_year =26, @id_kafedra =1"),
+                  QStringLiteral(
+                      "SELECT * FROM ZELKDop WHERE id_a_year =26 and id_ws =1 and id_kassa =1 and "
+                      "id_kafedra = 1")}));
+    EXPECT_EQ(shownColumn(window->loadGrid, 5),
+              (QStringList{text("План"), text("План"), text("Факт")}));
     EXPECT_FALSE(shownColumn(window->loadGrid, 0).contains(QString()));
     EXPECT_FALSE(shownColumn(window->loadGrid, 2).contains(QString()));
 
@@ -309,8 +324,10 @@ TEST_F(AdditionalLoadTest, NoStructuralUnitAsksForItWheneverTheDepartmentChanges
     };
     const Case cases[] = {
         {"department chosen first", [](AdditionalLoadWindow &) {}},
-        {"the year clears it", [](AdditionalLoadWindow &w) { userPicks(w.yearBox, Demo::kPastYear); }},
-        {"the half-year clears it", [](AdditionalLoadWindow &w) { userPicks(w.halfYearBox, Demo::kSecondHalf); }},
+        {"the year clears it",
+         [](AdditionalLoadWindow &w) { userPicks(w.yearBox, Demo::kPastYear); }},
+        {"the half-year clears it",
+         [](AdditionalLoadWindow &w) { userPicks(w.halfYearBox, Demo::kSecondHalf); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +370,8 @@ void PrintTo(const PlanFactCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class AdditionalLoadInsertTest : public AdditionalLoadTest, public ::testing::WithParamInterface<PlanFactCase>
+class AdditionalLoadInsertTest : public AdditionalLoadTest,
+                                 public ::testing::WithParamInterface<PlanFactCase>
 {
 };
 
@@ -368,8 +386,9 @@ TEST_P(AdditionalLoadInsertTest, NewRecordTakesPlanOrFactFromTheScheduleAndItsKe
 
     window->addButton->click();
     EXPECT_EQ(takeStatements(),
-              QStringList{QStringLiteral("SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss WHERE "
-                                         "id_a_year = 26 AND id_kafedra = %1 AND endDate >= GETDATE()")
+              QStringList{QStringLiteral(
+                              "SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss WHERE "
+                              "id_a_year = 26 AND id_kafedra = %1 AND endDate >= GETDATE()")
                               .arg(c.department)});
     ResultSet &record = window->additionalLoad;
     ASSERT_EQ(record.state(), ResultSet::State::Insert);
@@ -378,14 +397,16 @@ TEST_P(AdditionalLoadInsertTest, NewRecordTakesPlanOrFactFromTheScheduleAndItsKe
     EXPECT_EQ(record.field(QStringLiteral("plan_fakt_st")).asString(), text(c.shown));
     EXPECT_EQ(record.field(QStringLiteral("id_type_chasov")).asInteger(), 1);
     for (const char *keyField : {"id_a_year", "id_ws", "id_kassa", "id_kafedra"})
-        EXPECT_TRUE(record.field(QLatin1String(keyField)).isNull()) << keyField << " waits for the post";
+        EXPECT_TRUE(record.field(QLatin1String(keyField)).isNull())
+            << keyField << " waits for the post";
 
     record.field(QStringLiteral("id_teacher")).setValue(3);
     record.field(QStringLiteral("hour")).setValue(6.5);
     window->saveButton->click();
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Сохранено")});
     const int id = record.field(QStringLiteral("id_zelk_dop")).asInteger();
-    const auto stored = open(QStringLiteral("SELECT * FROM ZELKDop WHERE id_zelk_dop = %1").arg(id));
+    const auto stored =
+        open(QStringLiteral("SELECT * FROM ZELKDop WHERE id_zelk_dop = %1").arg(id));
     ASSERT_EQ(stored->recordCount(), 1);
     EXPECT_EQ(stored->field(QStringLiteral("id_a_year")).asInteger(), Demo::kCurrentYear);
     EXPECT_EQ(stored->field(QStringLiteral("id_ws")).asInteger(), c.halfYear);
@@ -397,10 +418,11 @@ TEST_P(AdditionalLoadInsertTest, NewRecordTakesPlanOrFactFromTheScheduleAndItsKe
 
 INSTANTIATE_TEST_SUITE_P(
     Schedule, AdditionalLoadInsertTest,
-    ::testing::Values(PlanFactCase{"OpenWindowIsPlan", Demo::kInformatics, Demo::kFirstHalf, 0, "План"},
-                      PlanFactCase{"ClosedWindowIsFact", Demo::kMathematics, Demo::kFirstHalf, 1, "Факт"},
-                      // Economics is open for the second half-year only; any half-year counts.
-                      PlanFactCase{"OtherHalfYearOpenIsPlan", Demo::kEconomics, Demo::kFirstHalf, 0, "План"}),
+    ::testing::Values(
+        PlanFactCase{"OpenWindowIsPlan", Demo::kInformatics, Demo::kFirstHalf, 0, "План"},
+        PlanFactCase{"ClosedWindowIsFact", Demo::kMathematics, Demo::kFirstHalf, 1, "Факт"},
+        // Economics is open for the second half-year only; any half-year counts.
+        PlanFactCase{"OtherHalfYearOpenIsPlan", Demo::kEconomics, Demo::kFirstHalf, 0, "План"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AdditionalLoadTest, ButtonsWithoutADepartment)
@@ -422,7 +444,8 @@ TEST_F(AdditionalLoadTest, ButtonsDoNothingWhileTheListWasNeverLoaded)
     ASSERT_FALSE(window->additionalLoad.isActive());
     messages->clear();
     takeStatements();
-    for (QPushButton *button : {window->addButton, window->deleteButton, window->refreshButton, window->saveButton})
+    for (QPushButton *button :
+         {window->addButton, window->deleteButton, window->refreshButton, window->saveButton})
         button->click();
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>()) << "no error box for a closed list";
     EXPECT_EQ(takeStatements(), QStringList());
@@ -437,8 +460,9 @@ TEST_F(AdditionalLoadTest, DeleteAsksWithTheTeachersNameAndDeletesOnOk)
     const int id = records.field(QStringLiteral("id_zelk_dop")).asInteger();
     const QString teacher = records.field(QStringLiteral("teacher")).asString();
     ASSERT_FALSE(teacher.isEmpty());
-    const RecordedMessage question{MessageKind::OkCancel, text("Внимание!!!"), kDeleteQuestion + teacher,
-                                   QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel};
+    const RecordedMessage question{MessageKind::OkCancel, text("Внимание!!!"),
+                                   kDeleteQuestion + teacher, QMessageBox::Warning,
+                                   QMessageBox::Ok | QMessageBox::Cancel};
     takeStatements();
 
     messages->script(QMessageBox::Cancel);
@@ -451,7 +475,8 @@ TEST_F(AdditionalLoadTest, DeleteAsksWithTheTeachersNameAndDeletesOnOk)
     messages->script(QMessageBox::Ok);
     window->deleteButton->click();
     EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{question, notice("Удалено")}));
-    EXPECT_EQ(takeStatements(), QStringList{QStringLiteral("DELETE FROM [ZELKDop] WHERE [id_zelk_dop] = ?")});
+    EXPECT_EQ(takeStatements(),
+              QStringList{QStringLiteral("DELETE FROM [ZELKDop] WHERE [id_zelk_dop] = ?")});
     EXPECT_EQ(records.recordCount(), rows - 1);
     EXPECT_EQ(rowCount(QStringLiteral("SELECT * FROM ZELKDop WHERE id_zelk_dop = %1").arg(id)), 0);
 }
@@ -463,12 +488,15 @@ TEST_F(AdditionalLoadTest, RefreshRereadsTheListAndSaveNeedsAChange)
     takeStatements();
     window->saveButton->click();
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>());
-    connection().execute(QStringLiteral("UPDATE ZELKDop SET hour = 99 WHERE id_a_year = 26 AND id_ws = 1 AND id_kafedra = 1"));
+    connection().execute(QStringLiteral(
+        "UPDATE ZELKDop SET hour = 99 WHERE id_a_year = 26 AND id_ws = 1 AND id_kafedra = 1"));
     window->refreshButton->click();
     EXPECT_EQ(takeStatements(),
-              QStringList{QStringLiteral("SELECT * FROM ZELKDop WHERE id_a_year =26 and id_ws =1 and id_kassa =1 and "
-                                         "id_kafedra = 1")});
-    EXPECT_EQ(shownColumn(window->loadGrid, 1), (QStringList{QStringLiteral("99"), QStringLiteral("99"), QStringLiteral("99")}));
+              QStringList{QStringLiteral(
+                  "SELECT * FROM ZELKDop WHERE id_a_year =26 and id_ws =1 and id_kassa =1 and "
+                  "id_kafedra = 1")});
+    EXPECT_EQ(shownColumn(window->loadGrid, 1),
+              (QStringList{QStringLiteral("99"), QStringLiteral("99"), QStringLiteral("99")}));
 }
 
 TEST_F(AdditionalLoadTest, ReportAddressCarriesYearAndDepartment)
@@ -489,9 +517,11 @@ TEST_F(AdditionalLoadTest, ReportAddressCarriesYearAndDepartment)
     messages->clear();
     takeStatements();
     window->reportButton->click();
-    const QString address = QStringLiteral("http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2f"
-                                           "sv_zelk_2_1_kaf&rs:Command=Render&year=26&id_kafedra=3");
-    EXPECT_EQ(AdditionalLoadStatements::reportAddress(session.T_Default_url, Demo::kCurrentYear, Demo::kEconomics),
+    const QString address =
+        QStringLiteral("http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2f"
+                       "sv_zelk_2_1_kaf&rs:Command=Render&year=26&id_kafedra=3");
+    EXPECT_EQ(AdditionalLoadStatements::reportAddress(session.T_Default_url, Demo::kCurrentYear,
+                                                      Demo::kEconomics),
               address);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromEncoded(address.toUtf8()));
@@ -503,8 +533,8 @@ TEST_F(AdditionalLoadTest, OnlyWebAddressesAreOpened)
 {
     signIn();
     AdditionalLoadWindow plain(dm, session);
-    for (const char *address : {"/ReportServer/Pages/ReportViewer.aspx?year=26", "file:///etc/passwd",
-                                "javascript:alert(1)"}) {
+    for (const char *address : {"/ReportServer/Pages/ReportViewer.aspx?year=26",
+                                "file:///etc/passwd", "javascript:alert(1)"}) {
         SCOPED_TRACE(address);
         messages->clear();
         plain.openAddress(QUrl(QString::fromUtf8(address)));
@@ -567,8 +597,10 @@ TEST_F(AdditionalLoadTest, NewAssignmentsAppearAfterTheDialogCloses)
 
     const QStringList sent = takeStatements();
     ASSERT_FALSE(sent.isEmpty());
-    EXPECT_EQ(sent.last(), QStringLiteral("SELECT  id_ZELK_naznachenie, ZELK_naznachenie\nFROM  ZELK_naznachenie\n"
-                                          "ORDER BY ZELK_naznachenie"));
+    EXPECT_EQ(
+        sent.last(),
+        QStringLiteral("SELECT  id_ZELK_naznachenie, ZELK_naznachenie\nFROM  ZELK_naznachenie\n"
+                       "ORDER BY ZELK_naznachenie"));
     EXPECT_EQ(messages->messages().size(), 1);
     EXPECT_EQ(messages->messages()[0].text, text("Удалить запись?"));
     QStringList names;
@@ -587,7 +619,8 @@ TEST_F(AdditionalLoadTest, NewAssignmentsAppearAfterTheDialogCloses)
 TEST_F(StaffWindowTest, MainWindowButtonsOpenTheWindowsTitledWithTheirCaptions)
 {
     MainWindow main([&](MainWindow &w) {
-        w.dataModule().connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
+        w.dataModule().connection.open(
+            params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
         w.id_olm_user = Demo::kAdmin;
         w.OLM_User = QStringLiteral("admin");
         return true;
@@ -595,7 +628,8 @@ TEST_F(StaffWindowTest, MainWindowButtonsOpenTheWindowsTitledWithTheirCaptions)
     main.show();
     QStringList opened;
     main.runDialog = [&](QDialog &dialog) {
-        opened << QString::fromLatin1(dialog.metaObject()->className()) + QLatin1Char(':') + dialog.windowTitle();
+        opened << QString::fromLatin1(dialog.metaObject()->className()) + QLatin1Char(':') +
+                      dialog.windowTitle();
         dialog.show();
         dialog.reject();
     };
@@ -636,5 +670,32 @@ TEST_F(StaffWindowTest, EveryControlIsNamedByItsCaption)
     for (const auto &[widget, caption] : named) {
         EXPECT_EQ(widget->accessibleName(), text(caption));
         EXPECT_NE(widget->focusPolicy() & Qt::TabFocus, 0) << caption;
+    }
+}
+
+// --- pictures of the windows, for the eye
+
+TEST_F(StaffWindowTest, RendersBothWindowsOnTheDemoUniversity)
+{
+    signIn(Demo::kPetrova);
+    StaffPositionsWindow staff(dm, session);
+    staff.setWindowTitle(text("Должности ППС"));
+    staff.show();
+    userPicks(staff.departmentBox, Demo::kInformatics);
+
+    AdditionalLoadWindow additional(dm, session);
+    additional.setWindowTitle(text("Дополнительная \nнагрузка"));
+    additional.show();
+    userPicks(additional.unitBox, 1);
+    QApplication::processEvents();
+
+    const QString folder = qEnvironmentVariable("ZELK_STAFF_SCREENSHOTS");
+    for (const auto &[window, name] :
+         {std::pair<QWidget *, const char *>{&staff, "staff-positions.png"},
+          {&additional, "additional-load.png"}}) {
+        const QImage image = window->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (!folder.isEmpty())
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QLatin1String(name)));
     }
 }
