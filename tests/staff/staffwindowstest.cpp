@@ -184,6 +184,32 @@ TEST_F(StaffPositionsTest, LeavingAnEditedRowPostsItSilently)
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>());
 }
 
+TEST_F(StaffPositionsTest, APickedPositionIsKeptWhenTheChoiceChangesOrTheWindowCloses)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(StaffPositionsWindow &)> act;
+    };
+    const Case cases[] = {
+        {"another department",
+         [](StaffPositionsWindow &w) { userPicks(w.departmentBox, Demo::kMathematics); }},
+        {"another year", [](StaffPositionsWindow &w) { userPicks(w.yearBox, Demo::kPastYear); }},
+        {"closing", [](StaffPositionsWindow &w) { w.reject(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindow();
+        userPicks(window->departmentBox, Demo::kInformatics);
+        const int row = window->staffRows.field(QStringLiteral("id_zelk_pps")).asInteger();
+        const int picked = positionOf(row) == 4 ? 3 : 4;
+        pickPosition(0, picked);
+        c.act(*window);
+        EXPECT_EQ(positionOf(row), picked);
+        EXPECT_EQ(messages->messages(), QList<RecordedMessage>());
+    }
+}
+
 TEST_F(StaffPositionsTest, KeysNeverAddOrRemoveARow)
 {
     openWindow();
@@ -323,7 +349,8 @@ TEST_F(AdditionalLoadTest, NoStructuralUnitAsksForItWheneverTheDepartmentChanges
         std::function<void(AdditionalLoadWindow &)> act;
     };
     const Case cases[] = {
-        {"department chosen first", [](AdditionalLoadWindow &) {}},
+        {"another department",
+         [](AdditionalLoadWindow &w) { userPicks(w.departmentBox, Demo::kMathematics); }},
         {"the year clears it",
          [](AdditionalLoadWindow &w) { userPicks(w.yearBox, Demo::kPastYear); }},
         {"the half-year clears it",
@@ -331,13 +358,14 @@ TEST_F(AdditionalLoadTest, NoStructuralUnitAsksForItWheneverTheDepartmentChanges
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        messages->clear();
         openWindow();
+        // The department first: the unit is asked for at once.
         userPicks(window->departmentBox, Demo::kInformatics);
+        EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Выберите стуктуру")});
         messages->clear();
         window->unitBox->hidePopup();
         c.act(*window);
-        if (std::string(c.name) == "department chosen first")
-            userPicks(window->departmentBox, Demo::kMathematics);
         EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Выберите стуктуру")});
         EXPECT_TRUE(window->unitBox->isPopupVisible()) << "two units: the list drops down";
         EXPECT_FALSE(window->additionalLoad.isActive());
@@ -542,6 +570,33 @@ TEST_F(AdditionalLoadTest, OnlyWebAddressesAreOpened)
         EXPECT_EQ(messages->messages()[0].kind, MessageKind::Information);
         EXPECT_TRUE(messages->messages()[0].text.contains(QStringLiteral("http")));
     }
+}
+
+TEST_F(AdditionalLoadTest, EveryColumnIsEditableAndPlanOrFactIsTheUsersToChange)
+{
+    openWindow(Demo::kPetrova);
+    chooseDepartment(Demo::kInformatics);
+    ResultSetModel *model = window->loadGrid->model();
+    const QStringList titles = {text("Ф.И.О. преподавателя"), text("Часы"),      text("Назначение"),
+                                text("Форма оплаты"),         text("Тип часов"), text("План/Факт")};
+    ASSERT_EQ(model->columnCount(), titles.size());
+    for (int column = 0; column < model->columnCount(); ++column) {
+        EXPECT_EQ(window->loadGrid->column(column).title(), titles[column]);
+        EXPECT_TRUE(model->isEditable(column)) << column;
+        EXPECT_EQ(model->isLookupColumn(column), column != 1) << column;
+    }
+
+    // A planned record becomes actual load: nothing stands in the way.
+    ASSERT_EQ(model->index(0, 5).data().toString(), text("План"));
+    ASSERT_TRUE(model->setData(model->index(0, 5), 1, ResultSetModel::KeyRole));
+    EXPECT_EQ(model->index(0, 5).data().toString(), text("Факт"));
+    const int id = window->additionalLoad.field(QStringLiteral("id_zelk_dop")).asInteger();
+    window->saveButton->click();
+    EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Сохранено")});
+    EXPECT_EQ(value(QStringLiteral("SELECT plan_fakt FROM ZELKDop WHERE id_zelk_dop = %1").arg(id),
+                    QStringLiteral("plan_fakt"))
+                  .toInt(),
+              1);
 }
 
 TEST_F(AdditionalLoadTest, GridKeysNeverInsertDeleteOrAppend)
