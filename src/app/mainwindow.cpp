@@ -5,6 +5,8 @@
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
 #include "fixed/fixedloadwindow.h"
+#include "staff/additionalloadwindow.h"
+#include "staff/staffpositionswindow.h"
 #include "widgets/actionguard.h"
 
 #include <QApplication>
@@ -98,6 +100,8 @@ QWidget *MainWindow::createLeftPanel()
 
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connectGuarded(fixedLoadButton, this, [this] { openFixedLoadWindow(); });
+    connectGuarded(staffButton, this, [this] { openStaffPositionsWindow(); });
+    connectGuarded(additionalLoadButton, this, [this] { openAdditionalLoadWindow(); });
     return panel;
 }
 
@@ -212,6 +216,20 @@ void MainWindow::openFixedLoadWindow()
     QMdiSubWindow *frame = mdiArea->addSubWindow(
         mFixedLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     frame->showMaximized();
+}
+
+void MainWindow::openStaffPositionsWindow()
+{
+    StaffPositionsWindow window(mDM, *this, this);
+    window.setWindowTitle(staffButton->text());
+    runDialog(window);
+}
+
+void MainWindow::openAdditionalLoadWindow()
+{
+    AdditionalLoadWindow window(mDM, *this, this);
+    window.setWindowTitle(additionalLoadButton->text());
+    runDialog(window);
 }
 
 void MainWindow::showPhoto()

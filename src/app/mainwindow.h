@@ -45,6 +45,10 @@ public:
     void onShow();
     // Opens the fixed-discipline load window, or brings the open one forward.
     void openFixedLoadWindow();
+    // The teaching staff and additional-load windows: modal, created for each click, titled
+    // with the caption of the button that opened them.
+    void openStaffPositionsWindow();
+    void openAdditionalLoadWindow();
 
     // Shows a modal window opened from here. Tests replace it to drive the window without a
     // modal loop; the default runs exec().

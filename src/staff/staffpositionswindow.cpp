@@ -1,0 +1,241 @@
+#include "staffpositionswindow.h"
+
+#include "staffstatements.h"
+
+#include "data/datamodule.h"
+#include "data/sessioncontext.h"
+#include "widgets/actionguard.h"
+#include "widgets/datagrid.h"
+#include "widgets/gridcolumn.h"
+#include "widgets/gridfinddialog.h"
+#include "widgets/lookupbox.h"
+#include "widgets/messageservice.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kReadOnlyGrey(238, 238, 238);
+
+constexpr int kFormOfStudyColumn = 1;
+constexpr int kPositionColumn = 2;
+
+void fill(ResultSet &list, const QString &sql)
+{
+    list.close();
+    list.setSql(sql);
+    list.open();
+}
+
+} // namespace
+
+StaffPositionsWindow::StaffPositionsWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+    : QDialog(parent), teachers(dm.connection, QStringLiteral("staffTeachers"), this),
+      formsOfStudy(dm.connection, QStringLiteral("formsOfStudy"), this),
+      positions(dm.connection, QStringLiteral("positions"), this),
+      staffRows(dm.connection, QStringLiteral("staffRows"), this), mDM(dm), mSession(session)
+{
+    setObjectName(QStringLiteral("staffPositionsWindow"));
+    setWindowTitle(QStringLiteral("Должности ППС"));
+    positions.setSql(
+        QStringList{QStringLiteral("SELECT  *"), QStringLiteral("FROM  ZELK_doljnost")});
+    declareFields();
+    createControls();
+}
+
+StaffPositionsWindow::~StaffPositionsWindow()
+{
+    // The grid goes before the lists it shows.
+    delete staffGrid;
+}
+
+void StaffPositionsWindow::declareFields()
+{
+    teachers.addField(QStringLiteral("id_teacher"), FieldType::Integer);
+    teachers.addField(QStringLiteral("t_fio"), FieldType::WideString, 50);
+
+    formsOfStudy.addField(QStringLiteral("id_f_educ"), FieldType::Integer);
+    formsOfStudy.addField(QStringLiteral("p108"), FieldType::WideString, 100);
+
+    positions.addField(QStringLiteral("id_zelk_doljnost"), FieldType::AutoInc);
+    positions.addField(QStringLiteral("id_a_year"), FieldType::Integer);
+    positions.addField(QStringLiteral("n_doljnost"), FieldType::WideString, 100);
+    positions.addField(QStringLiteral("chasy"), FieldType::Integer);
+
+    ResultSet &s = staffRows;
+    s.addField(QStringLiteral("id_zelk_pps"), FieldType::AutoInc);
+    s.addField(QStringLiteral("id_a_year"), FieldType::Integer);
+    s.addField(QStringLiteral("id_kafedra"), FieldType::Integer);
+    s.addField(QStringLiteral("id_teacher"), FieldType::Integer);
+    s.addField(QStringLiteral("id_zelk_doljnost"), FieldType::Integer);
+    s.addField(QStringLiteral("id_f_educ"), FieldType::Integer);
+    s.addField(QStringLiteral("skor_stavka"), FieldType::Float);
+    s.addField(QStringLiteral("id_kassa"), FieldType::Integer);
+    s.addLookupField(QStringLiteral("teacher"), FieldType::WideString, 50,
+                     QStringLiteral("id_teacher"), &teachers, QStringLiteral("id_teacher"),
+                     QStringLiteral("t_fio"));
+    s.addLookupField(QStringLiteral("f_educ"), FieldType::WideString, 100,
+                     QStringLiteral("id_f_educ"), &formsOfStudy, QStringLiteral("id_f_educ"),
+                     QStringLiteral("p108"));
+    s.addLookupField(QStringLiteral("n_doljnost"), FieldType::WideString, 100,
+                     QStringLiteral("id_zelk_doljnost"), &positions,
+                     QStringLiteral("id_zelk_doljnost"), QStringLiteral("n_doljnost"));
+    // A posted row changes only its position, keyed by the row's id.
+    s.setUpdateTable(QStringLiteral("ZELK_pps"), QStringLiteral("id_zelk_pps"));
+}
+
+void StaffPositionsWindow::createControls()
+{
+    yearBox = new LookupBox(this);
+    yearBox->setCaption(QStringLiteral("Учебный год:"));
+    yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
+    yearBox->onChange = [this] { onYearChanged(); };
+
+    departmentBox = new LookupBox(this);
+    departmentBox->setCaption(QStringLiteral("Кафедра:"));
+    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
+                                 QStringLiteral("f1"));
+    departmentBox->onChange = [this] { onDepartmentChanged(); };
+
+    // Another choice closes the staff rows; a position still being picked is posted first, so
+    // that it is not lost with them.
+    for (LookupBox *selector : {yearBox, departmentBox})
+        selector->beforeUserChange = [this] {
+            postPendingEdit();
+            return true;
+        };
+
+    staffGrid = new DataGrid(this);
+    staffGrid->setCaption(QStringLiteral("Преподаватели"));
+    staffGrid->setResultSet(&staffRows);
+    staffGrid->addColumn(QStringLiteral("teacher"), QStringLiteral("Преподаватель"))
+        .setReadOnly()
+        .setBackground(kReadOnlyGrey)
+        .setFooterCount()
+        .setWidth(300);
+    staffGrid->addColumn(QStringLiteral("f_educ"), QStringLiteral("Форма обучение"))
+        .setReadOnly()
+        .setBackground(kReadOnlyGrey)
+        .setWidth(160);
+    staffGrid->addColumn(QStringLiteral("n_doljnost"), QStringLiteral("Должность")).setWidth(260);
+    staffGrid->setRecordNumbers(true);
+    staffGrid->setFitColumns(true);
+    staffGrid->onKeyDown = [this](QKeyEvent *event) { return onGridKeyDown(event); };
+
+    saveButton = new QPushButton(QStringLiteral("Сохранить данные"), this);
+    saveButton->setAccessibleName(saveButton->text());
+    saveButton->setAutoDefault(false);
+    connectGuarded(saveButton, this, [this] { save(); });
+
+    auto *selectors = new QFormLayout;
+    for (LookupBox *selector : {yearBox, departmentBox}) {
+        auto *label = new QLabel(selector->caption(), this);
+        label->setBuddy(selector);
+        selectors->addRow(label, selector);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(saveButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(selectors);
+    layout->addWidget(staffGrid, 1);
+    layout->addLayout(buttons);
+
+    setTabOrder(yearBox, departmentBox);
+    setTabOrder(departmentBox, staffGrid);
+    setTabOrder(staffGrid, saveButton);
+    resize(760, 560);
+}
+
+void StaffPositionsWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (mShown)
+        return;
+    mShown = true;
+    guarded(this, [this] { onShow(); });
+}
+
+void StaffPositionsWindow::onShow()
+{
+    staffGrid->view()->setColumnHidden(kFormOfStudyColumn, mSession.VuzDefaults60 == 0);
+    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+}
+
+void StaffPositionsWindow::onYearChanged()
+{
+    departmentBox->clear();
+    staffRows.close();
+}
+
+void StaffPositionsWindow::onDepartmentChanged()
+{
+    if (yearBox->isEmpty() || departmentBox->isEmpty())
+        return;
+    const int year = yearBox->keyValue().toInt();
+    const int department = departmentBox->keyValue().toInt();
+
+    fill(teachers, StaffStatements::teacherList(year, department));
+    fill(formsOfStudy, StaffStatements::formsOfStudy(year, department));
+    fill(positions, StaffStatements::positionList());
+
+    // The rows are made before they are read, so a department never shows without them.
+    ResultSet &exec = mDM.scratch;
+    exec.close();
+    exec.setSql(StaffStatements::createMissingRows(year, department));
+    exec.execSql();
+
+    fill(staffRows, StaffStatements::staffList(year, department));
+    // The position is the only thing to edit here.
+    staffGrid->setCurrentColumn(kPositionColumn);
+    staffGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void StaffPositionsWindow::postPendingEdit()
+{
+    if (staffRows.isActive() && staffRows.isEditing() && staffRows.isModified())
+        staffRows.post();
+}
+
+void StaffPositionsWindow::save()
+{
+    if (!staffRows.isActive() || !staffRows.isEditing() || !staffRows.isModified())
+        return;
+    staffRows.post();
+    MessageService::instance().notice(this, QStringLiteral("Сохранено"));
+}
+
+bool StaffPositionsWindow::onGridKeyDown(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        return mods == Qt::ControlModifier;
+    // Rows come only from the server: no key adds one.
+    case Qt::Key_Insert:
+        return true;
+    case Qt::Key_Down:
+        if (staffRows.isActive())
+            staffRows.next();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void StaffPositionsWindow::done(int result)
+{
+    // A position picked but not yet posted is saved on closing; when the server refuses it the
+    // window stays open with the row in editing.
+    if (!guarded(this, [this] { postPendingEdit(); }))
+        return;
+    QDialog::done(result);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "db/resultset.h"
+
+#include <QDialog>
+
+class DataGrid;
+class DataModule;
+class LookupBox;
+class QKeyEvent;
+class QPushButton;
+struct SessionContext;
+
+// The teaching staff window (Form18): one department's teachers of one academic year, each with
+// a position that the user picks. The rows come from the server, which creates the missing ones
+// each time a department is chosen; the window neither adds nor removes rows. A modal dialog,
+// created for each opening.
+class StaffPositionsWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    StaffPositionsWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    ~StaffPositionsWindow() override;
+
+    LookupBox *yearBox = nullptr;       // "Учебный год:"
+    LookupBox *departmentBox = nullptr; // "Кафедра:"
+    DataGrid *staffGrid = nullptr;
+    QPushButton *saveButton = nullptr; // "Сохранить данные"
+
+    // The window's own lists: the lookups of the staff rows, and the rows themselves
+    // (table ZELK_pps, structural unit 1).
+    ResultSet teachers;
+    ResultSet formsOfStudy;
+    ResultSet positions;
+    ResultSet staffRows;
+
+    void onShow();
+    void onYearChanged();
+    void onDepartmentChanged();
+    void save();
+    // True when the key was handled here and the grid must not act on it.
+    bool onGridKeyDown(QKeyEvent *event);
+
+    // Posts a position being picked; throws when the server refuses it.
+    void postPendingEdit();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void declareFields();
+    void createControls();
+
+    DataModule &mDM;
+    SessionContext &mSession;
+    bool mShown = false;
+};
