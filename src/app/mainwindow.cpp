@@ -5,6 +5,9 @@
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
 #include "fixed/fixedloadwindow.h"
+#include "reports/departmentreportswindow.h"
+#include "reports/individualplanwindow.h"
+#include "schedule/fillingschedulewindow.h"
 #include "widgets/actionguard.h"
 
 #include <QApplication>
@@ -98,6 +101,9 @@ QWidget *MainWindow::createLeftPanel()
 
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connectGuarded(fixedLoadButton, this, [this] { openFixedLoadWindow(); });
+    connectGuarded(scheduleButton, this, [this] { openScheduleWindow(); });
+    connectGuarded(departmentReportsButton, this, [this] { openDepartmentReportsWindow(); });
+    connectGuarded(individualPlanButton, this, [this] { openIndividualPlanWindow(); });
     return panel;
 }
 
@@ -212,6 +218,27 @@ void MainWindow::openFixedLoadWindow()
     QMdiSubWindow *frame = mdiArea->addSubWindow(
         mFixedLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     frame->showMaximized();
+}
+
+void MainWindow::openScheduleWindow()
+{
+    FillingScheduleWindow window(mDM, *this, this);
+    window.setWindowTitle(scheduleButton->text());
+    runDialog(window);
+}
+
+void MainWindow::openDepartmentReportsWindow()
+{
+    DepartmentReportsWindow window(mDM, *this, this);
+    window.setWindowTitle(departmentReportsButton->text());
+    runDialog(window);
+}
+
+void MainWindow::openIndividualPlanWindow()
+{
+    IndividualPlanWindow window(mDM, *this, this);
+    window.setWindowTitle(individualPlanButton->text());
+    runDialog(window);
 }
 
 void MainWindow::showPhoto()

@@ -45,6 +45,11 @@ public:
     void onShow();
     // Opens the fixed-discipline load window, or brings the open one forward.
     void openFixedLoadWindow();
+    // The modal windows of the filling schedule and the reports, each new on every click and
+    // captioned as its button.
+    void openScheduleWindow();
+    void openDepartmentReportsWindow();
+    void openIndividualPlanWindow();
 
     // Shows a modal window opened from here. Tests replace it to drive the window without a
     // modal loop; the default runs exec().
