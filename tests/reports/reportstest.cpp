@@ -28,10 +28,10 @@ using ReportAddresses::StoredReport;
 
 namespace {
 
-const QString kStored1 = QStringLiteral("http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fpps_1_1&rs:Command=Render");
-const QString kStored2 = QStringLiteral("http://localhost/Reports/Pages/Folder.aspx?ItemPath=%2fVUZ%2fKafedra&ViewMode=List");
-const QString kStored3 = QStringLiteral("http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2&rs:Command=Render");
-const QString kStored4 = QStringLiteral("http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fzelk_educ_sh_RS&rs:Command=Render");
+const QString kStored1 = QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fpps_1_1&rs:Command=Render");
+const QString kStored2 = QStringLiteral("http://127.0.0.1:8765/Reports/Pages/Folder.aspx?ItemPath=%2fVUZ%2fKafedra&ViewMode=List");
+const QString kStored3 = QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2&rs:Command=Render");
+const QString kStored4 = QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fzelk_educ_sh_RS&rs:Command=Render");
 
 QString lookup(int id)
 {
