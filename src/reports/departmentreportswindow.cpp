@@ -15,7 +15,8 @@
 
 using ReportAddresses::StoredReport;
 
-DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext &session,
+                                                 QWidget *parent)
     : QDialog(parent), mDM(dm), mSession(session)
 {
     setObjectName(QStringLiteral("departmentReportsWindow"));
@@ -25,18 +26,21 @@ DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext 
     yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
     departmentBox = new LookupBox(this);
     departmentBox->setCaption(QStringLiteral("Кафедра:"));
-    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"), QStringLiteral("f1"));
+    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
+                                 QStringLiteral("f1"));
     departmentBox->setMinimumWidth(360);
 
     const auto bigButton = [this](const QString &caption) {
         auto *button = new QPushButton(caption, this);
         button->setAccessibleName(caption);
-        button->setMinimumHeight(button->fontMetrics().height() * (int(caption.count(QLatin1Char('\n'))) + 1) + 24);
+        button->setMinimumHeight(
+            button->fontMetrics().height() * (int(caption.count(QLatin1Char('\n'))) + 1) + 24);
         button->setAutoDefault(false);
         return button;
     };
     reportsListButton = bigButton(QStringLiteral("Отчеты кафедры"));
-    curriculumLoadButton = bigButton(QStringLiteral("Отчет нагруженности \nкафедры \nпо учебному плану"));
+    curriculumLoadButton =
+        bigButton(QStringLiteral("Отчет нагруженности \nкафедры \nпо учебному плану"));
     actualLoadButton = bigButton(QStringLiteral("Отчет фактической нагруженности кафедры"));
     connectGuarded(reportsListButton, this, [this] { openReportsList(); });
     connectGuarded(curriculumLoadButton, this, [this] { openCurriculumLoad(); });
@@ -86,14 +90,16 @@ bool DepartmentReportsWindow::bothChosen() const
 
 void DepartmentReportsWindow::openReportsList()
 {
-    openReportAddress(this, ReportAddresses::storedAddress(mSession, mDM.scratch, StoredReport::DepartmentReports));
+    openReportAddress(this, ReportAddresses::storedAddress(mSession, mDM.scratch,
+                                                           StoredReport::DepartmentReports));
 }
 
 void DepartmentReportsWindow::openCurriculumLoad()
 {
     if (!bothChosen())
         return;
-    const QString stored = ReportAddresses::storedAddress(mSession, mDM.scratch, StoredReport::CurriculumLoad);
+    const QString stored =
+        ReportAddresses::storedAddress(mSession, mDM.scratch, StoredReport::CurriculumLoad);
     openReportAddress(this, ReportAddresses::curriculumLoad(stored, yearBox->keyValue().toInt(),
                                                             departmentBox->keyValue().toInt()));
 }
@@ -102,7 +108,8 @@ void DepartmentReportsWindow::openActualLoad()
 {
     if (!bothChosen())
         return;
-    const QString stored = ReportAddresses::storedAddress(mSession, mDM.scratch, StoredReport::ActualLoad);
+    const QString stored =
+        ReportAddresses::storedAddress(mSession, mDM.scratch, StoredReport::ActualLoad);
     openReportAddress(this, ReportAddresses::actualLoad(stored, yearBox->keyValue().toInt(),
                                                         departmentBox->keyValue().toInt()));
 }

@@ -16,11 +16,11 @@ class DepartmentReportsWindow : public QDialog
 public:
     DepartmentReportsWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
 
-    LookupBox *yearBox = nullptr;       // "Учебный год:"
-    LookupBox *departmentBox = nullptr; // "Кафедра:"
-    QPushButton *reportsListButton = nullptr;   // "Отчеты кафедры"
+    LookupBox *yearBox = nullptr;             // "Учебный год:"
+    LookupBox *departmentBox = nullptr;       // "Кафедра:"
+    QPushButton *reportsListButton = nullptr; // "Отчеты кафедры"
     QPushButton *curriculumLoadButton = nullptr; // "Отчет нагруженности кафедры по учебному плану"
-    QPushButton *actualLoadButton = nullptr;     // "Отчет фактической нагруженности кафедры"
+    QPushButton *actualLoadButton = nullptr; // "Отчет фактической нагруженности кафедры"
 
     void onShow();
     void openReportsList();

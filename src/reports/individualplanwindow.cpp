@@ -8,8 +8,8 @@
 #include "data/sessioncontext.h"
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/gridcolumn.h"
+#include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
@@ -20,7 +20,8 @@
 #include <QVBoxLayout>
 
 IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, SessionContext &session, QWidget *parent)
-    : QDialog(parent), teachers(dm.connection, QStringLiteral("teachers")), mDM(dm), mSession(session)
+    : QDialog(parent), teachers(dm.connection, QStringLiteral("teachers")), mDM(dm),
+      mSession(session)
 {
     setObjectName(QStringLiteral("individualPlanWindow"));
     teachers.addField(QStringLiteral("id_teacher"), FieldType::Integer);
@@ -33,14 +34,16 @@ IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, SessionContext &sessi
     yearBox->onChange = [this] { onYearChanged(); };
     departmentBox = new LookupBox(this);
     departmentBox->setCaption(QStringLiteral("Кафедра:"));
-    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"), QStringLiteral("f1"));
+    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
+                                 QStringLiteral("f1"));
     departmentBox->setMinimumWidth(360);
     departmentBox->onChange = [this] { onDepartmentChanged(); };
 
     teacherGrid = new DataGrid(this);
     teacherGrid->setCaption(QStringLiteral("Ф.И.О. преподавателя"));
     teacherGrid->setResultSet(&teachers);
-    teacherGrid->addColumn(QStringLiteral("t_fio"), QStringLiteral("Ф.И.О. преподавателя")).setFooterCount();
+    teacherGrid->addColumn(QStringLiteral("t_fio"), QStringLiteral("Ф.И.О. преподавателя"))
+        .setFooterCount();
     teacherGrid->setReadOnly(true);
     teacherGrid->setFitColumns(true);
     teacherGrid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -109,7 +112,8 @@ void IndividualPlanWindow::onDepartmentChanged()
     if (yearBox->isEmpty() || departmentBox->isEmpty())
         return;
     teachers.close();
-    teachers.setSql(ReportStatements::teacherList(yearBox->keyValue().toInt(), departmentBox->keyValue().toInt()));
+    teachers.setSql(ReportStatements::teacherList(yearBox->keyValue().toInt(),
+                                                  departmentBox->keyValue().toInt()));
     teachers.open();
     teacherGrid->setFocus();
 }
@@ -127,8 +131,9 @@ void IndividualPlanWindow::viewLoad()
         return;
     }
     const int teacher = teachers.field(QStringLiteral("id_teacher")).asInteger();
-    const QString stored =
-        ReportAddresses::storedAddress(mSession, mDM.scratch, ReportAddresses::StoredReport::IndividualPlan);
-    openReportAddress(this, ReportAddresses::individualPlan(stored, yearBox->keyValue().toInt(),
-                                                            departmentBox->keyValue().toInt(), teacher));
+    const QString stored = ReportAddresses::storedAddress(
+        mSession, mDM.scratch, ReportAddresses::StoredReport::IndividualPlan);
+    openReportAddress(this,
+                      ReportAddresses::individualPlan(stored, yearBox->keyValue().toInt(),
+                                                      departmentBox->keyValue().toInt(), teacher));
 }

@@ -20,9 +20,9 @@ public:
     IndividualPlanWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
     ~IndividualPlanWindow() override;
 
-    LookupBox *yearBox = nullptr;       // "Учебный год:"
-    LookupBox *departmentBox = nullptr; // "Кафедра:"
-    DataGrid *teacherGrid = nullptr;    // "Ф.И.О. преподавателя"
+    LookupBox *yearBox = nullptr;          // "Учебный год:"
+    LookupBox *departmentBox = nullptr;    // "Кафедра:"
+    DataGrid *teacherGrid = nullptr;       // "Ф.И.О. преподавателя"
     QPushButton *viewLoadButton = nullptr; // "Просмотр нагрузки", the default button
 
     // The department's teachers: id_teacher, t_fio.

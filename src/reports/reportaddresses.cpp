@@ -7,7 +7,8 @@ namespace ReportAddresses {
 
 QString lookupStatement(StoredReport report)
 {
-    return QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and id_report_url = %1")
+    return QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and "
+                          "id_report_url = %1")
         .arg(int(report));
 }
 
@@ -40,27 +41,28 @@ QString storedAddress(SessionContext &session, ResultSet &scratch, StoredReport 
 
 QString actualLoad(const QString &stored, int year, int department)
 {
-    return stored + QStringLiteral("&year=") + QString::number(year) + QStringLiteral("&kaf=")
-         + QString::number(department);
+    return stored + QStringLiteral("&year=") + QString::number(year) + QStringLiteral("&kaf=") +
+           QString::number(department);
 }
 
 QString curriculumLoad(const QString &stored, int year, int department)
 {
-    return stored + QStringLiteral("&id_a_year=") + QString::number(year) + QStringLiteral("&id_kafedra=")
-         + QString::number(department);
+    return stored + QStringLiteral("&id_a_year=") + QString::number(year) +
+           QStringLiteral("&id_kafedra=") + QString::number(department);
 }
 
 QString individualPlan(const QString &stored, int year, int department, int teacher)
 {
-    return stored + QStringLiteral("&year=") + QString::number(year) + QStringLiteral("&kaf=")
-         + QString::number(department) + QStringLiteral("&teacher=") + QString::number(teacher);
+    return stored + QStringLiteral("&year=") + QString::number(year) + QStringLiteral("&kaf=") +
+           QString::number(department) + QStringLiteral("&teacher=") + QString::number(teacher);
 }
 
 QString additionalLoad(const QString &baseAddress, int year, int department)
 {
-    return baseAddress
-         + QStringLiteral("/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2_1_kaf&rs:Command=Render&year=")
-         + QString::number(year) + QStringLiteral("&id_kafedra=") + QString::number(department);
+    return baseAddress +
+           QStringLiteral("/ReportServer/Pages/"
+                          "ReportViewer.aspx?%2fVUZ%2fsv_zelk_2_1_kaf&rs:Command=Render&year=") +
+           QString::number(year) + QStringLiteral("&id_kafedra=") + QString::number(department);
 }
 
 } // namespace ReportAddresses

@@ -12,7 +12,8 @@ struct SessionContext;
 namespace ReportAddresses {
 
 // The stored addresses by their id_report_url.
-enum class StoredReport {
+enum class StoredReport
+{
     IndividualPlan = 1,    // the teacher's individual plan, cached in pps_1_1
     DepartmentReports = 2, // the department's list of reports, cached in OLM7
     ActualLoad = 3,        // the department's actual load, cached in sv_zelk_2

@@ -24,9 +24,11 @@ bool isOpenableReportAddress(const QString &address)
 QString refusedReportAddressText(const QString &address)
 {
     if (address.trimmed().isEmpty())
-        return QStringLiteral("Адрес отчёта не задан. Обратитесь к администратору сервера отчётов.");
-    return QStringLiteral("Отчёт не открыт: открываются только адреса веб-страниц (http или https), "
-                          "а получен адрес «%1». Обратитесь к администратору сервера отчётов.")
+        return QStringLiteral(
+            "Адрес отчёта не задан. Обратитесь к администратору сервера отчётов.");
+    return QStringLiteral(
+               "Отчёт не открыт: открываются только адреса веб-страниц (http или https), "
+               "а получен адрес «%1». Обратитесь к администратору сервера отчётов.")
         .arg(address);
 }
 

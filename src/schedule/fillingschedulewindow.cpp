@@ -8,9 +8,9 @@
 #include "data/sessioncontext.h"
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
+#include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/griditemdelegate.h"
-#include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 #include "widgets/resultsetmodel.h"
@@ -34,9 +34,12 @@ namespace {
 class HighlightedRowDelegate : public GridItemDelegate
 {
 public:
-    HighlightedRowDelegate(ResultSet &rows, QObject *parent) : GridItemDelegate(parent), mRows(rows) {}
+    HighlightedRowDelegate(ResultSet &rows, QObject *parent) : GridItemDelegate(parent), mRows(rows)
+    {
+    }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
     {
         if (!isHighlighted(index.row())) {
             GridItemDelegate::paint(painter, option, index);
@@ -68,12 +71,10 @@ QDateTime wholeDay(const QDate &date)
 
 } // namespace
 
-FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &session, QWidget *parent)
-    : QDialog(parent),
-      schedule(dm.connection, QStringLiteral("schedule")),
-      departmentNames(dm.connection, QStringLiteral("departmentNames")),
-      mDM(dm),
-      mSession(session)
+FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &session,
+                                             QWidget *parent)
+    : QDialog(parent), schedule(dm.connection, QStringLiteral("schedule")),
+      departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session)
 {
     setObjectName(QStringLiteral("fillingScheduleWindow"));
     runDialog = [](QDialog &dialog) { dialog.exec(); };
@@ -90,8 +91,9 @@ FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &ses
     schedule.addField(QStringLiteral("begDate"), FieldType::DateTime);
     schedule.addField(QStringLiteral("endDate"), FieldType::DateTime);
     schedule.addField(QStringLiteral("colors"), FieldType::Integer);
-    schedule.addLookupField(QStringLiteral("kafedra"), FieldType::WideString, 500, QStringLiteral("id_kafedra"),
-                            &departmentNames, QStringLiteral("id_kafedra"), QStringLiteral("f1"));
+    schedule.addLookupField(QStringLiteral("kafedra"), FieldType::WideString, 500,
+                            QStringLiteral("id_kafedra"), &departmentNames,
+                            QStringLiteral("id_kafedra"), QStringLiteral("f1"));
     schedule.setUpdateTable(QStringLiteral("zelkPermiss"), QStringLiteral("id_zelkPermiss"));
     schedule.beforePost = [](ResultSet &rows) {
         const QDateTime begin = rows.field(QStringLiteral("begDate")).asDateTime();
@@ -121,10 +123,12 @@ FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &ses
 
     beginEdit = ScheduleDates::createEditor(QStringLiteral("Начало:"), this);
     endEdit = ScheduleDates::createEditor(QStringLiteral("Конец:"), this);
-    connect(beginEdit, &QDateEdit::dateChanged, this,
-            [this] { guarded(this, [this] { editCurrentDate(QStringLiteral("begDate"), beginEdit); }); });
-    connect(endEdit, &QDateEdit::dateChanged, this,
-            [this] { guarded(this, [this] { editCurrentDate(QStringLiteral("endDate"), endEdit); }); });
+    connect(beginEdit, &QDateEdit::dateChanged, this, [this] {
+        guarded(this, [this] { editCurrentDate(QStringLiteral("begDate"), beginEdit); });
+    });
+    connect(endEdit, &QDateEdit::dateChanged, this, [this] {
+        guarded(this, [this] { editCurrentDate(QStringLiteral("endDate"), endEdit); });
+    });
 
     createGrid();
     createLayout();
@@ -157,10 +161,15 @@ void FillingScheduleWindow::createGrid()
         .setReadOnly()
         .setFooterCount()
         .setWidth(420);
-    scheduleGrid->addColumn(QStringLiteral("begDate"), QStringLiteral("Начало")).setAlignment(Qt::AlignCenter).setWidth(110);
-    scheduleGrid->addColumn(QStringLiteral("endDate"), QStringLiteral("Конец")).setAlignment(Qt::AlignCenter).setWidth(110);
+    scheduleGrid->addColumn(QStringLiteral("begDate"), QStringLiteral("Начало"))
+        .setAlignment(Qt::AlignCenter)
+        .setWidth(110);
+    scheduleGrid->addColumn(QStringLiteral("endDate"), QStringLiteral("Конец"))
+        .setAlignment(Qt::AlignCenter)
+        .setWidth(110);
     scheduleGrid->setFitColumns(true);
-    scheduleGrid->view()->setItemDelegate(new HighlightedRowDelegate(schedule, scheduleGrid->view()));
+    scheduleGrid->view()->setItemDelegate(
+        new HighlightedRowDelegate(schedule, scheduleGrid->view()));
     // Rows come only from the server: no key of the grid inserts, appends or deletes one.
     scheduleGrid->onKeyDown = [this](QKeyEvent *event) {
         switch (event->key()) {
@@ -241,7 +250,8 @@ void FillingScheduleWindow::onHalfYearChanged()
         return;
     ResultSet &exec = mDM.scratch;
     exec.close();
-    exec.setSql(ScheduleStatements::createMissingRows(yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt()));
+    exec.setSql(ScheduleStatements::createMissingRows(yearBox->keyValue().toInt(),
+                                                      halfYearBox->keyValue().toInt()));
     exec.execSql();
     reload();
     scheduleGrid->setFocus();
@@ -252,8 +262,8 @@ void FillingScheduleWindow::reload()
     if (yearBox->isEmpty())
         return;
     schedule.close();
-    schedule.setSql(ScheduleStatements::listRows(yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt(),
-                                                 mSession.id_olm_user));
+    schedule.setSql(ScheduleStatements::listRows(
+        yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt(), mSession.id_olm_user));
     if (!departmentNames.isActive())
         departmentNames.open();
     schedule.open();
@@ -290,7 +300,8 @@ void FillingScheduleWindow::showCurrentDates()
 {
     const bool hasRow = schedule.isActive() && !schedule.isEmpty();
     mShowingDates = true;
-    for (auto [editor, name] : {std::pair{beginEdit, QStringLiteral("begDate")}, std::pair{endEdit, QStringLiteral("endDate")}}) {
+    for (auto [editor, name] : {std::pair{beginEdit, QStringLiteral("begDate")},
+                                std::pair{endEdit, QStringLiteral("endDate")}}) {
         const QDateTime value = hasRow ? schedule.field(name).asDateTime() : QDateTime();
         editor->setDate(value.isValid() ? value.date() : editor->minimumDate());
         editor->setEnabled(hasRow);

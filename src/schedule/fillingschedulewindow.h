@@ -29,12 +29,12 @@ public:
     // default runs exec().
     std::function<void(QDialog &)> runDialog;
 
-    LookupBox *yearBox = nullptr;     // "Учебный год:"
-    LookupBox *halfYearBox = nullptr; // "Полугодие:"
+    LookupBox *yearBox = nullptr;          // "Учебный год:"
+    LookupBox *halfYearBox = nullptr;      // "Полугодие:"
     QPushButton *setDatesButton = nullptr; // "Установить дату всем"
-    QDateEdit *beginEdit = nullptr;   // "Начало:", of the current row
-    QDateEdit *endEdit = nullptr;     // "Конец:", of the current row
-    QPushButton *saveButton = nullptr; // "Сохранить запись"
+    QDateEdit *beginEdit = nullptr;        // "Начало:", of the current row
+    QDateEdit *endEdit = nullptr;          // "Конец:", of the current row
+    QPushButton *saveButton = nullptr;     // "Сохранить запись"
     DataGrid *scheduleGrid = nullptr;
 
     // The schedule rows of the year and half-year (ADOQ_zelkPermiss), editable; posting a row

@@ -25,9 +25,11 @@ QString setDatesForAll(const QDate &begin, const QDate &end, int year, int halfY
     const QString format = QStringLiteral("dd.MM.yyyy");
     // Four fixed pieces joined with nothing between them: two blanks before SET, none after the
     // equals signs of the keys.
-    return QStringLiteral("UPDATE zelkPermiss  SET [begDate] = CONVERT(DATE, '%1')").arg(begin.toString(format))
-         + QStringLiteral(", [endDate] = CONVERT(DATE, '%1')").arg(end.toString(format))
-         + QStringLiteral(" WHERE id_a_year =%1").arg(year) + QStringLiteral(" and id_ws =%1").arg(halfYear);
+    return QStringLiteral("UPDATE zelkPermiss  SET [begDate] = CONVERT(DATE, '%1')")
+               .arg(begin.toString(format)) +
+           QStringLiteral(", [endDate] = CONVERT(DATE, '%1')").arg(end.toString(format)) +
+           QStringLiteral(" WHERE id_a_year =%1").arg(year) +
+           QStringLiteral(" and id_ws =%1").arg(halfYear);
 }
 
 } // namespace ScheduleStatements

@@ -1,7 +1,7 @@
 #include "setdatesdialog.h"
 
-#include "schedulestatements.h"
 #include "scheduledates.h"
+#include "schedulestatements.h"
 
 #include "db/resultset.h"
 #include "widgets/actionguard.h"
@@ -63,7 +63,8 @@ void SetDatesDialog::save()
         return;
     }
     mScratch.close();
-    mScratch.setSql(ScheduleStatements::setDatesForAll(begin, end, mRequest.year, mRequest.halfYear));
+    mScratch.setSql(
+        ScheduleStatements::setDatesForAll(begin, end, mRequest.year, mRequest.halfYear));
     mScratch.execSql();
     if (onDatesSet)
         onDatesSet();

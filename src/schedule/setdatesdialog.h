@@ -25,8 +25,8 @@ class SetDatesDialog : public QDialog
 public:
     SetDatesDialog(ResultSet &scratch, const SetDatesRequest &request, QWidget *parent = nullptr);
 
-    QDateEdit *beginEdit = nullptr; // "Начало:", today
-    QDateEdit *endEdit = nullptr;   // "Конец:", today plus 30 days
+    QDateEdit *beginEdit = nullptr;    // "Начало:", today
+    QDateEdit *endEdit = nullptr;      // "Конец:", today plus 30 days
     QPushButton *saveButton = nullptr; // "Сохранить"
 
     // Runs after the dates are written and before "Изменено" is shown: the opening window lists

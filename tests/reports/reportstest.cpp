@@ -28,14 +28,21 @@ using ReportAddresses::StoredReport;
 
 namespace {
 
-const QString kStored1 = QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fpps_1_1&rs:Command=Render");
-const QString kStored2 = QStringLiteral("http://127.0.0.1:8765/Reports/Pages/Folder.aspx?ItemPath=%2fVUZ%2fKafedra&ViewMode=List");
-const QString kStored3 = QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2&rs:Command=Render");
-const QString kStored4 = QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fzelk_educ_sh_RS&rs:Command=Render");
+const QString kStored1 = QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/"
+                                        "ReportViewer.aspx?%2fVUZ%2fpps_1_1&rs:Command=Render");
+const QString kStored2 = QStringLiteral(
+    "http://127.0.0.1:8765/Reports/Pages/Folder.aspx?ItemPath=%2fVUZ%2fKafedra&ViewMode=List");
+const QString kStored3 = QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/"
+                                        "ReportViewer.aspx?%2fVUZ%2fsv_zelk_2&rs:Command=Render");
+const QString kStored4 =
+    QStringLiteral("http://127.0.0.1:8765/ReportServer/Pages/"
+                   "ReportViewer.aspx?%2fVUZ%2fzelk_educ_sh_RS&rs:Command=Render");
 
 QString lookup(int id)
 {
-    return QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and id_report_url = %1").arg(id);
+    return QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and "
+                          "id_report_url = %1")
+        .arg(id);
 }
 
 class ReportsTest : public DemoServerTest
@@ -58,10 +65,11 @@ protected:
     {
         session.id_olm_user = user;
         dm.departments.close();
-        dm.departments.setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                              "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                              "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                                   .arg(user));
+        dm.departments.setSql(
+            QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
+                           "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
+                           "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
+                .arg(user));
         dm.departments.open();
         takeStatements();
     }
@@ -83,15 +91,22 @@ private:
 
 TEST(ReportAddressTest, EveryReportAppendsItsKeysInOrder)
 {
-    struct Case { QString address; QString expected; };
+    struct Case
+    {
+        QString address;
+        QString expected;
+    };
     const Case cases[] = {
-        {ReportAddresses::actualLoad(QStringLiteral("http://r/x?a"), 26, 3), QStringLiteral("http://r/x?a&year=26&kaf=3")},
+        {ReportAddresses::actualLoad(QStringLiteral("http://r/x?a"), 26, 3),
+         QStringLiteral("http://r/x?a&year=26&kaf=3")},
         {ReportAddresses::curriculumLoad(QStringLiteral("http://r/x?a"), 26, 3),
          QStringLiteral("http://r/x?a&id_a_year=26&id_kafedra=3")},
         {ReportAddresses::individualPlan(QStringLiteral("http://r/x?a"), 26, 3, 14),
          QStringLiteral("http://r/x?a&year=26&kaf=3&teacher=14")},
         {ReportAddresses::additionalLoad(QStringLiteral("http://r"), 26, 3),
-         QStringLiteral("http://r/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2_1_kaf&rs:Command=Render&year=26&id_kafedra=3")},
+         QStringLiteral(
+             "http://r/ReportServer/Pages/"
+             "ReportViewer.aspx?%2fVUZ%2fsv_zelk_2_1_kaf&rs:Command=Render&year=26&id_kafedra=3")},
         // A missing stored address leaves only the keys.
         {ReportAddresses::actualLoad(QString(), 25, 1), QStringLiteral("&year=25&kaf=1")},
     };
@@ -104,9 +119,15 @@ TEST(ReportAddressTest, EveryReportAppendsItsKeysInOrder)
 // Only web addresses reach the browser; anything else is refused with a message.
 TEST(ReportLauncherTest, OnlyWebAddressesAreOpened)
 {
-    struct Case { const char *address; bool opened; };
+    struct Case
+    {
+        const char *address;
+        bool opened;
+    };
     const Case cases[] = {
-        {"http://localhost:8090/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2&rs:Command=Render&year=26", true},
+        {"http://localhost:8090/ReportServer/Pages/"
+         "ReportViewer.aspx?%2fVUZ%2fsv_zelk_2&rs:Command=Render&year=26",
+         true},
         {"HTTPS://reports.example.org/x?a=1", true},
         {"file:///etc/passwd", false},
         {"C:\\Windows\\System32\\calc.exe", false},
@@ -134,18 +155,23 @@ TEST(ReportLauncherTest, OnlyWebAddressesAreOpened)
 TEST_F(ReportsTest, StoredAddressIsReadOnceAndAgainWhileEmpty)
 {
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(ReportAddresses::storedAddress(session, dm.scratch, StoredReport::ActualLoad), kStored3);
+        EXPECT_EQ(ReportAddresses::storedAddress(session, dm.scratch, StoredReport::ActualLoad),
+                  kStored3);
     EXPECT_EQ(session.sv_zelk_2, kStored3);
     EXPECT_EQ(takeStatements(), QStringList({lookup(3)}));
 
     // A change on the server is not seen during the run.
-    connection().execute(QStringLiteral("UPDATE Report_url SET report_url = 'http://elsewhere/x?a' WHERE id_report_url = 3"));
-    EXPECT_EQ(ReportAddresses::storedAddress(session, dm.scratch, StoredReport::ActualLoad), kStored3);
+    connection().execute(QStringLiteral(
+        "UPDATE Report_url SET report_url = 'http://elsewhere/x?a' WHERE id_report_url = 3"));
+    EXPECT_EQ(ReportAddresses::storedAddress(session, dm.scratch, StoredReport::ActualLoad),
+              kStored3);
 
     // Stored empty: looked up on every request.
-    connection().execute(QStringLiteral("UPDATE Report_url SET report_url = '' WHERE id_report_url = 1"));
+    connection().execute(
+        QStringLiteral("UPDATE Report_url SET report_url = '' WHERE id_report_url = 1"));
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(ReportAddresses::storedAddress(session, dm.scratch, StoredReport::IndividualPlan), QString());
+        EXPECT_EQ(ReportAddresses::storedAddress(session, dm.scratch, StoredReport::IndividualPlan),
+                  QString());
     EXPECT_EQ(takeStatements(), QStringList({lookup(1), lookup(1)}));
 }
 
@@ -161,9 +187,10 @@ TEST_F(ReportsTest, DepartmentReportsOpenOnlyWithYearAndDepartment)
     window.actualLoadButton->click();
     window.curriculumLoadButton->click();
     window.actualLoadButton->click();
-    EXPECT_EQ(browser.opened(), QStringList({kStored2, kStored3 + QStringLiteral("&year=26&kaf=1"),
-                                              kStored4 + QStringLiteral("&id_a_year=26&id_kafedra=1"),
-                                              kStored3 + QStringLiteral("&year=26&kaf=1")}));
+    EXPECT_EQ(browser.opened(),
+              QStringList({kStored2, kStored3 + QStringLiteral("&year=26&kaf=1"),
+                           kStored4 + QStringLiteral("&id_a_year=26&id_kafedra=1"),
+                           kStored3 + QStringLiteral("&year=26&kaf=1")}));
     EXPECT_EQ(takeStatements(), QStringList({lookup(2), lookup(3), lookup(4)}));
 
     // Without a year or a department the two load reports open nothing and say nothing; the
@@ -196,17 +223,21 @@ TEST_F(ReportsTest, IndividualPlanPassesTheTeacherUnderTheCursor)
     signInAs(Demo::kPetrova);
     IndividualPlanWindow window(dm, session);
     window.show();
-    EXPECT_EQ(window.departmentBox->keyValue().toInt(), Demo::kInformatics) << "one department: chosen with the year";
+    EXPECT_EQ(window.departmentBox->keyValue().toInt(), Demo::kInformatics)
+        << "one department: chosen with the year";
     EXPECT_EQ(takeStatements(),
-              QStringList({QStringLiteral("exec SP_ZELK_teacher_select @id_a_year =26, @id_kafedra =1")}));
+              QStringList(
+                  {QStringLiteral("exec SP_ZELK_teacher_select @id_a_year =26, @id_kafedra =1")}));
     EXPECT_EQ(window.teacherGrid->footerTotals()->text(0), QStringLiteral("6"));
-    EXPECT_EQ(window.teacherGrid->model()->index(0, 0).data().toString(), QStringLiteral("Васильев С.М."));
+    EXPECT_EQ(window.teacherGrid->model()->index(0, 0).data().toString(),
+              QStringLiteral("Васильев С.М."));
 
     window.viewLoadButton->click(); // nobody clicked: the first row
     window.teachers.moveTo(4);      // Петрова А.С.
     window.viewLoadButton->click();
-    EXPECT_EQ(browser.opened(), QStringList({kStored1 + QStringLiteral("&year=26&kaf=1&teacher=8"),
-                                              kStored1 + QStringLiteral("&year=26&kaf=1&teacher=1")}));
+    EXPECT_EQ(browser.opened(),
+              QStringList({kStored1 + QStringLiteral("&year=26&kaf=1&teacher=8"),
+                           kStored1 + QStringLiteral("&year=26&kaf=1&teacher=1")}));
     EXPECT_EQ(takeStatements(), QStringList({lookup(1)}));
     EXPECT_TRUE(window.viewLoadButton->isDefault());
 }
@@ -227,12 +258,22 @@ TEST_F(ReportsTest, IndividualPlanMessages)
     signInAs(Demo::kPetrova);
     IndividualPlanWindow window(dm, session);
     window.show();
-    connection().execute(QStringLiteral("DELETE FROM teacher_kafedra WHERE id_a_year = 25 AND id_kafedra = 1"));
+    connection().execute(
+        QStringLiteral("DELETE FROM teacher_kafedra WHERE id_a_year = 25 AND id_kafedra = 1"));
 
-    struct Case { const char *name; std::function<void()> arrange; const char *message; };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        const char *message;
+    };
     const Case cases[] = {
         {"no department", [&] { window.departmentBox->clear(); }, nullptr},
-        {"no teacher list", [&] { window.yearBox->clear(); window.departmentBox->setKeyValue(Demo::kInformatics); },
+        {"no teacher list",
+         [&] {
+             window.yearBox->clear();
+             window.departmentBox->setKeyValue(Demo::kInformatics);
+         },
          "Выберите все позиции"},
         {"no teachers", [&] { window.yearBox->setKeyValue(Demo::kPastYear); }, "Нет записи"},
     };
@@ -255,7 +296,8 @@ TEST_F(ReportsTest, IndividualPlanMessages)
 TEST_F(ReportsTest, MainWindowButtonsOpenTheirWindows)
 {
     MainWindow main([this](MainWindow &w) {
-        w.dataModule().connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
+        w.dataModule().connection.open(
+            params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
         w.id_olm_user = Demo::kAdmin;
         w.OLM_User = QStringLiteral("admin");
         return true;
@@ -263,18 +305,24 @@ TEST_F(ReportsTest, MainWindowButtonsOpenTheirWindows)
     main.show();
     ASSERT_TRUE(main.scheduleButton->isVisible()) << "the administrator has the schedule rights";
 
-    struct Case { QPushButton *button; const char *className; };
+    struct Case
+    {
+        QPushButton *button;
+        const char *className;
+    };
     const Case cases[] = {{main.scheduleButton, "FillingScheduleWindow"},
                           {main.departmentReportsButton, "DepartmentReportsWindow"},
                           {main.individualPlanButton, "IndividualPlanWindow"}};
     for (const Case &c : cases) {
         QStringList opened;
         main.runDialog = [&opened](QDialog &dialog) {
-            opened << QString::fromLatin1(dialog.metaObject()->className()) + QLatin1Char('|') + dialog.windowTitle();
+            opened << QString::fromLatin1(dialog.metaObject()->className()) + QLatin1Char('|') +
+                          dialog.windowTitle();
         };
         c.button->click();
         c.button->click();
-        const QString expected = QString::fromLatin1(c.className) + QLatin1Char('|') + c.button->text();
+        const QString expected =
+            QString::fromLatin1(c.className) + QLatin1Char('|') + c.button->text();
         EXPECT_EQ(opened, QStringList({expected, expected}));
     }
     EXPECT_TRUE(messages.messages().isEmpty());

@@ -10,8 +10,8 @@
 #include "schedule/fillingschedulewindow.h"
 #include "schedule/setdatesdialog.h"
 #include "widgets/datagrid.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/footertotals.h"
+#include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 #include "widgets/resultsetmodel.h"
@@ -26,11 +26,15 @@
 namespace {
 
 const QString kDepartmentNames = QStringLiteral("SELECT   id_kafedra, f1\nFROM  dbo.kafedra");
-const QString kBeginAfterEnd = QStringLiteral("Дата начала позже даты окончания. Исправьте даты: ничего не сохранено.");
+const QString kBeginAfterEnd =
+    QStringLiteral("Дата начала позже даты окончания. Исправьте даты: ничего не сохранено.");
 
 QString listing(int year, int halfYear, int user)
 {
-    return QStringLiteral("SP_zelk_permiss_select @id_a_year=%1,@id_w_s=%2,@user=%3").arg(year).arg(halfYear).arg(user);
+    return QStringLiteral("SP_zelk_permiss_select @id_a_year=%1,@id_w_s=%2,@user=%3")
+        .arg(year)
+        .arg(halfYear)
+        .arg(user);
 }
 
 QString creation(int year, int halfYear)
@@ -88,7 +92,8 @@ protected:
 
     QVariantList datesOf(int year, int halfYear, const char *column)
     {
-        return this->column(QStringLiteral("SELECT %1 FROM zelkPermiss WHERE id_a_year = %2 AND id_ws = %3 ORDER BY id_kafedra")
+        return this->column(QStringLiteral("SELECT %1 FROM zelkPermiss WHERE id_a_year = %2 AND "
+                                           "id_ws = %3 ORDER BY id_kafedra")
                                 .arg(QLatin1String(column))
                                 .arg(year)
                                 .arg(halfYear),
@@ -121,11 +126,13 @@ TEST_F(FillingScheduleTest, ShowPresetsTheCurrentYearAndListsNothing)
 TEST_F(FillingScheduleTest, HalfYearCreatesTheMissingRowsBeforeListingThem)
 {
     openWindow();
-    ASSERT_EQ(rowCount(QStringLiteral("SELECT id_zelkPermiss FROM zelkPermiss WHERE id_a_year = 27")), 0);
+    ASSERT_EQ(
+        rowCount(QStringLiteral("SELECT id_zelkPermiss FROM zelkPermiss WHERE id_a_year = 27")), 0);
     window->yearBox->setKeyValue(Demo::kNextYear);
     window->halfYearBox->setKeyValue(Demo::kFirstHalf);
 
-    EXPECT_EQ(takeStatements(), QStringList({creation(27, 1), kDepartmentNames, listing(27, 1, Demo::kAdmin)}));
+    EXPECT_EQ(takeStatements(),
+              QStringList({creation(27, 1), kDepartmentNames, listing(27, 1, Demo::kAdmin)}));
     EXPECT_EQ(shownColumn(0), QStringList({QStringLiteral("Кафедра бухгалтерского учёта и аудита"),
                                            QStringLiteral("Кафедра высшей математики"),
                                            QStringLiteral("Кафедра иностранных языков"),
@@ -168,13 +175,16 @@ TEST_F(FillingScheduleTest, EditorsShowTheCurrentRowAndSavingListsAgain)
 
     const QStringList sent = takeStatements();
     ASSERT_EQ(sent.size(), 2) << sent.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE [zelkPermiss] SET [begDate] = ?, [endDate] = ? WHERE [id_zelkPermiss] = ?")))
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral(
+        "UPDATE [zelkPermiss] SET [begDate] = ?, [endDate] = ? WHERE [id_zelkPermiss] = ?")))
         << sent[0].toStdString();
     EXPECT_EQ(sent[1], listing(27, 1, Demo::kAdmin));
-    EXPECT_EQ(value(QStringLiteral("SELECT CONVERT(varchar(10), begDate, 104) AS d FROM zelkPermiss "
-                                   "WHERE id_a_year = 27 AND id_ws = 1 AND id_kafedra = 3"),
-                    QStringLiteral("d")).toString(),
-              QStringLiteral("01.09.2027"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT CONVERT(varchar(10), begDate, 104) AS d FROM zelkPermiss "
+                             "WHERE id_a_year = 27 AND id_ws = 1 AND id_kafedra = 3"),
+              QStringLiteral("d"))
+            .toString(),
+        QStringLiteral("01.09.2027"));
     EXPECT_TRUE(messages.messages().isEmpty());
 
     // Nothing changed: the button sends nothing.
@@ -219,7 +229,12 @@ TEST_F(FillingScheduleTest, HighlightedRowsKeepTheirColourWhenSelected)
     ResultSet &rows = window->schedule;
     QTableView *view = window->scheduleGrid->view();
 
-    struct Row { int department; bool selected; bool highlighted; };
+    struct Row
+    {
+        int department;
+        bool selected;
+        bool highlighted;
+    };
     const Row cases[] = {{Demo::kInformatics, false, true},
                          {Demo::kInformatics, true, true},
                          {Demo::kMathematics, false, false},
@@ -234,14 +249,20 @@ TEST_F(FillingScheduleTest, HighlightedRowsKeepTheirColourWhenSelected)
         const QRect cell = view->visualRect(window->scheduleGrid->model()->index(row, 1));
         const QColor seen = shot.pixelColor(cell.left() + 3, cell.center().y());
         EXPECT_EQ(seen == FillingScheduleWindow::highlightColor(), c.highlighted)
-            << "department " << c.department << (c.selected ? " selected" : "") << ": " << seen.name().toStdString();
+            << "department " << c.department << (c.selected ? " selected" : "") << ": "
+            << seen.name().toStdString();
     }
     EXPECT_EQ(FillingScheduleWindow::highlightColor().rgb() & 0xffffff, 0xedf3ecu);
 }
 
 TEST_F(FillingScheduleTest, SetDatesForAllAsksForYearAndHalfYearFirst)
 {
-    struct Case { QVariant year; QVariant halfYear; const char *message; };
+    struct Case
+    {
+        QVariant year;
+        QVariant halfYear;
+        const char *message;
+    };
     const Case cases[] = {{QVariant(), QVariant(), "Выберите учебный год"},
                           {Demo::kCurrentYear, QVariant(), "Выберите полугодие"}};
     openWindow();
@@ -280,9 +301,11 @@ TEST_F(FillingScheduleTest, SetDatesForAllWritesEveryRowThenListsAgain)
     window->setDatesButton->click();
 
     EXPECT_EQ(takeStatements(),
-              QStringList({QStringLiteral("UPDATE zelkPermiss  SET [begDate] = CONVERT(DATE, '05.02.2027'), "
-                                          "[endDate] = CONVERT(DATE, '09.03.2027') WHERE id_a_year =26 and id_ws =2"),
-                           creation(26, 2), listing(26, 2, Demo::kPetrova)}));
+              QStringList(
+                  {QStringLiteral(
+                       "UPDATE zelkPermiss  SET [begDate] = CONVERT(DATE, '05.02.2027'), "
+                       "[endDate] = CONVERT(DATE, '09.03.2027') WHERE id_a_year =26 and id_ws =2"),
+                   creation(26, 2), listing(26, 2, Demo::kPetrova)}));
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages()[0].kind, MessageKind::Notice);
     EXPECT_EQ(messages.messages()[0].text, QStringLiteral("Изменено"));
@@ -296,9 +319,17 @@ TEST_F(FillingScheduleTest, SetDatesForAllWritesEveryRowThenListsAgain)
 
 TEST_F(FillingScheduleTest, SetDatesDialogRefusesWithoutRowsOrWithDatesOutOfOrder)
 {
-    struct Case { const char *name; bool listHasRows; QDate begin; QDate end; const char *message; };
-    const Case cases[] = {{"empty list", false, QDate(2027, 2, 5), QDate(2027, 3, 9), nullptr},
-                          {"begin after end", true, QDate(2027, 3, 10), QDate(2027, 3, 9), "refusal"}};
+    struct Case
+    {
+        const char *name;
+        bool listHasRows;
+        QDate begin;
+        QDate end;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"empty list", false, QDate(2027, 2, 5), QDate(2027, 3, 9), nullptr},
+        {"begin after end", true, QDate(2027, 3, 10), QDate(2027, 3, 9), "refusal"}};
     openWindow();
     for (const Case &c : cases) {
         messages.clear();

@@ -51,8 +51,9 @@ void HtmlPage::addHeading(const QString &text)
 
 void HtmlPage::addParagraph(const QString &text, const QString &cssClass)
 {
-    mBody << (cssClass.isEmpty() ? QStringLiteral("<p>%1</p>").arg(escaped(text))
-                                 : QStringLiteral("<p class=\"%1\">%2</p>").arg(cssClass, escaped(text)));
+    mBody << (cssClass.isEmpty()
+                  ? QStringLiteral("<p>%1</p>").arg(escaped(text))
+                  : QStringLiteral("<p class=\"%1\">%2</p>").arg(cssClass, escaped(text)));
 }
 
 void HtmlPage::addFigure(const QString &caption, const QString &id, const QString &value)
@@ -69,11 +70,13 @@ void HtmlPage::addFigure(const QString &caption, const QString &id, const QStrin
 
 void HtmlPage::addChart(const QString &svg, const QString &caption)
 {
-    mBody << QStringLiteral("<figure>%1<figcaption>%2</figcaption></figure>").arg(svg, escaped(caption));
+    mBody << QStringLiteral("<figure>%1<figcaption>%2</figcaption></figure>")
+                 .arg(svg, escaped(caption));
 }
 
-void HtmlPage::addTable(const QStringList &headers, const QList<QStringList> &rows, bool lastRowIsTotal,
-                        const QList<int> &numericColumns, const QList<int> &htmlColumns)
+void HtmlPage::addTable(const QStringList &headers, const QList<QStringList> &rows,
+                        bool lastRowIsTotal, const QList<int> &numericColumns,
+                        const QList<int> &htmlColumns)
 {
     QString html = QStringLiteral("<table><thead><tr>");
     for (const QString &header : headers)
@@ -84,8 +87,9 @@ void HtmlPage::addTable(const QStringList &headers, const QList<QStringList> &ro
         html += total ? QStringLiteral("<tr class=\"total\">") : QStringLiteral("<tr>");
         for (int c = 0; c < rows[r].size(); ++c) {
             const QString text = htmlColumns.contains(c) ? rows[r][c] : escaped(rows[r][c]);
-            html += numericColumns.contains(c) ? QStringLiteral("<td class=\"num\">%1</td>").arg(text)
-                                               : QStringLiteral("<td>%1</td>").arg(text);
+            html += numericColumns.contains(c)
+                        ? QStringLiteral("<td class=\"num\">%1</td>").arg(text)
+                        : QStringLiteral("<td>%1</td>").arg(text);
         }
         html += QStringLiteral("</tr>");
     }
@@ -100,16 +104,19 @@ void HtmlPage::addHtml(const QString &html)
 
 QByteArray HtmlPage::toUtf8() const
 {
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
-                                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                                  "<title>%1</title><style>%2</style></head><body>")
-                       .arg(escaped(mTitle), QLatin1String(kStyle));
-    html += QStringLiteral("<header>ZELK · отчёты кафедры</header><h1>%1</h1>").arg(escaped(mTitle));
+    QString html =
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                       "<title>%1</title><style>%2</style></head><body>")
+            .arg(escaped(mTitle), QLatin1String(kStyle));
+    html +=
+        QStringLiteral("<header>ZELK · отчёты кафедры</header><h1>%1</h1>").arg(escaped(mTitle));
     if (!mFacts.isEmpty())
         html += QStringLiteral("<dl class=\"facts\">%1</dl>").arg(mFacts.join(QString()));
     html += mBody.join(QLatin1Char('\n'));
-    html += QStringLiteral("<footer>Сформировано %1 сервером отчётов демонстрационной базы ZELK.</footer>"
-                           "</body></html>\n")
+    html += QStringLiteral(
+                "<footer>Сформировано %1 сервером отчётов демонстрационной базы ZELK.</footer>"
+                "</body></html>\n")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")));
     return html.toUtf8();
 }

@@ -21,8 +21,9 @@ public:
     void addChart(const QString &svg, const QString &caption);
     // A table; cells are plain text except those of htmlColumns, which are taken as they are.
     // A last row marked as total is set in bold.
-    void addTable(const QStringList &headers, const QList<QStringList> &rows, bool lastRowIsTotal = false,
-                  const QList<int> &numericColumns = {}, const QList<int> &htmlColumns = {});
+    void addTable(const QStringList &headers, const QList<QStringList> &rows,
+                  bool lastRowIsTotal = false, const QList<int> &numericColumns = {},
+                  const QList<int> &htmlColumns = {});
     void addHtml(const QString &html);
 
     QByteArray toUtf8() const;

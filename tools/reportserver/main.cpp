@@ -22,10 +22,13 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Serves the demo's report pages from a database file of the embedded server, on 127.0.0.1."));
+        QStringLiteral("Serves the demo's report pages from a database file of the embedded "
+                       "server, on 127.0.0.1."));
     parser.addHelpOption();
-    const QCommandLineOption database(QStringLiteral("d"), QStringLiteral("The database file."), QStringLiteral("file"));
-    const QCommandLineOption port(QStringLiteral("p"), QStringLiteral("The port (default 8765; 0 picks a free one)."),
+    const QCommandLineOption database(QStringLiteral("d"), QStringLiteral("The database file."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption port(QStringLiteral("p"),
+                                  QStringLiteral("The port (default 8765; 0 picks a free one)."),
                                   QStringLiteral("port"), QStringLiteral("8765"));
     parser.addOptions({database, port});
     parser.process(app);
@@ -51,7 +54,8 @@ int main(int argc, char *argv[])
             err << "zelk-report-server: cannot listen on 127.0.0.1:" << wanted << Qt::endl;
             return 1;
         }
-        QTextStream(stdout) << "zelk-report-server: http://127.0.0.1:" << listening << "/" << Qt::endl;
+        QTextStream(stdout) << "zelk-report-server: http://127.0.0.1:" << listening << "/"
+                            << Qt::endl;
         return app.exec();
     } catch (const DbError &error) {
         err << "zelk-report-server: " << error.message() << Qt::endl;

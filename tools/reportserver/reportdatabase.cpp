@@ -46,7 +46,8 @@ ReportTable ReportDatabase::query(const QString &sql, const QVariantList &params
     return table;
 }
 
-QVariant ReportDatabase::value(const QString &sql, const QVariantList &params, const QString &column)
+QVariant ReportDatabase::value(const QString &sql, const QVariantList &params,
+                               const QString &column)
 {
     return query(sql, params).value(0, column);
 }

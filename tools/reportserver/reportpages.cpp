@@ -52,8 +52,8 @@ QStringList acceptedAddresses()
         QStringList keys;
         for (const QString &key : kind.keys)
             keys << key + QStringLiteral("=<число>");
-        lines << kViewerPath + QStringLiteral("?%2fVUZ%2f") + QLatin1String(kind.name)
-                     + QStringLiteral("&rs:Command=Render&") + keys.join(QLatin1Char('&'));
+        lines << kViewerPath + QStringLiteral("?%2fVUZ%2f") + QLatin1String(kind.name) +
+                     QStringLiteral("&rs:Command=Render&") + keys.join(QLatin1Char('&'));
     }
     lines << kFolderPath + QStringLiteral("?ItemPath=%2fVUZ%2fKafedra&ViewMode=List");
     return lines;
@@ -78,7 +78,8 @@ QString planFactText(const QVariant &value)
 // A link to a report of this server; keys already escaped for HTML.
 QString viewerLink(const QString &report, const QString &keys)
 {
-    return kViewerPath + QStringLiteral("?%2fVUZ%2f") + report + QStringLiteral("&amp;rs:Command=Render&amp;") + keys;
+    return kViewerPath + QStringLiteral("?%2fVUZ%2f") + report +
+           QStringLiteral("&amp;rs:Command=Render&amp;") + keys;
 }
 
 } // namespace
@@ -103,25 +104,33 @@ ReportReply ReportPages::render(const QString &path, const QueryItems &items)
         if ((path == QLatin1String("/") || path.isEmpty()) && items.isEmpty())
             return index();
         return {404, errorPage(QStringLiteral("Страница не найдена"),
-                               QStringLiteral("Сервер отчётов не знает страницы «%1». Он отвечает на адреса:").arg(path),
+                               QStringLiteral(
+                                   "Сервер отчётов не знает страницы «%1». Он отвечает на адреса:")
+                                   .arg(path),
                                acceptedAddresses())};
     } catch (const DbError &error) {
-        return {500, errorPage(QStringLiteral("Ошибка сервера отчётов"),
-                               QStringLiteral("База данных не выдала данные отчёта: %1").arg(error.message()))};
+        return {
+            500,
+            errorPage(
+                QStringLiteral("Ошибка сервера отчётов"),
+                QStringLiteral("База данных не выдала данные отчёта: %1").arg(error.message()))};
     }
 }
 
 ReportReply ReportPages::viewer(const QueryItems &items)
 {
-    if (items.size() < 2 || !items[0].second.isEmpty() || !items[0].first.startsWith(QLatin1String("/VUZ/")))
-        return badRequest(QStringLiteral("Адрес должен начинаться с имени отчёта (%2fVUZ%2f<отчёт>) и "
-                                         "rs:Command=Render. Принимаются адреса:"),
-                          acceptedAddresses());
+    if (items.size() < 2 || !items[0].second.isEmpty() ||
+        !items[0].first.startsWith(QLatin1String("/VUZ/")))
+        return badRequest(
+            QStringLiteral("Адрес должен начинаться с имени отчёта (%2fVUZ%2f<отчёт>) и "
+                           "rs:Command=Render. Принимаются адреса:"),
+            acceptedAddresses());
     const QString report = items[0].first.mid(5);
     const QStringList keys = reportKeys(report);
     if (keys.isEmpty())
         return {404, errorPage(QStringLiteral("Отчёт не найден"),
-                               QStringLiteral("Отчёта «%1» нет. Есть отчёты:").arg(report), acceptedAddresses())};
+                               QStringLiteral("Отчёта «%1» нет. Есть отчёты:").arg(report),
+                               acceptedAddresses())};
     if (items[1].first != QLatin1String("rs:Command") || items[1].second != QLatin1String("Render"))
         return badRequest(QStringLiteral("После имени отчёта ожидается rs:Command=Render."));
 
@@ -141,19 +150,23 @@ ReportReply ReportPages::viewer(const QueryItems &items)
         const int id = text.toInt(&ok);
         static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
         if (!ok || !decimal.match(text).hasMatch()) {
-            problems << QStringLiteral("значение ключа «%1» — «%2», а не целое число").arg(key, text);
+            problems
+                << QStringLiteral("значение ключа «%1» — «%2», а не целое число").arg(key, text);
             continue;
         }
         values.insert(key, id);
     }
     for (const QString &key : keys)
-        if (!values.contains(key) && !problems.join(QString()).contains(QStringLiteral("«%1»").arg(key)))
+        if (!values.contains(key) &&
+            !problems.join(QString()).contains(QStringLiteral("«%1»").arg(key)))
             problems << QStringLiteral("не задан ключ «%1»").arg(key);
     if (!problems.isEmpty())
-        return badRequest(QStringLiteral("Отчёт «%1» принимает ровно ключи %2, каждый один раз, с целыми числами. "
-                                         "В запросе:")
-                              .arg(report, keys.join(QStringLiteral(", "))),
-                          problems);
+        return badRequest(
+            QStringLiteral(
+                "Отчёт «%1» принимает ровно ключи %2, каждый один раз, с целыми числами. "
+                "В запросе:")
+                .arg(report, keys.join(QStringLiteral(", "))),
+            problems);
 
     Ids ids;
     ids.year = values.value(keys[0]);
@@ -174,17 +187,23 @@ ReportReply ReportPages::viewer(const QueryItems &items)
 
 ReportReply ReportPages::notFound(const QString &what)
 {
-    return {404, errorPage(QStringLiteral("Нет данных для отчёта"), QStringLiteral("В базе нет %1.").arg(what))};
+    return {404, errorPage(QStringLiteral("Нет данных для отчёта"),
+                           QStringLiteral("В базе нет %1.").arg(what))};
 }
 
 QString ReportPages::yearName(int year)
 {
-    return mDb.value(QStringLiteral("SELECT p32 FROM a_year WHERE id_a_year = ?"), {year}, QStringLiteral("p32")).toString();
+    return mDb
+        .value(QStringLiteral("SELECT p32 FROM a_year WHERE id_a_year = ?"), {year},
+               QStringLiteral("p32"))
+        .toString();
 }
 
 QString ReportPages::departmentName(int department)
 {
-    return mDb.value(QStringLiteral("SELECT f1 FROM kafedra WHERE id_kafedra = ?"), {department}, QStringLiteral("f1"))
+    return mDb
+        .value(QStringLiteral("SELECT f1 FROM kafedra WHERE id_kafedra = ?"), {department},
+               QStringLiteral("f1"))
         .toString();
 }
 
@@ -218,19 +237,23 @@ ReportReply ReportPages::actualLoad(const Ids &ids)
     const QList<HourKind> kinds = hourKinds();
     const QVariantList keys = {ids.year, ids.department};
     const ReportTable fixed = mDb.query(
-        QStringLiteral("SELECT z.id_teacher, z.plan_fakt, %1 FROM ZELK z INNER JOIN educ_sh e ON e.id_educ_sh = z.id_educ_sh "
-                       "WHERE e.id_a_year = ? AND e.id_kafedra = ? GROUP BY z.id_teacher, z.plan_fakt")
+        QStringLiteral(
+            "SELECT z.id_teacher, z.plan_fakt, %1 FROM ZELK z INNER JOIN educ_sh e ON e.id_educ_sh "
+            "= z.id_educ_sh "
+            "WHERE e.id_a_year = ? AND e.id_kafedra = ? GROUP BY z.id_teacher, z.plan_fakt")
             .arg(hourSums(QStringLiteral("z"))),
         keys);
-    const ReportTable elective = mDb.query(
-        QStringLiteral("SELECT k.id_teacher, k.plan_fakt, %1 FROM ZELKkrdt k WHERE k.id_a_year = ? AND k.id_kafedra = ? "
-                       "GROUP BY k.id_teacher, k.plan_fakt")
-            .arg(hourSums(QStringLiteral("k"))),
-        keys);
+    const ReportTable elective =
+        mDb.query(QStringLiteral("SELECT k.id_teacher, k.plan_fakt, %1 FROM ZELKkrdt k WHERE "
+                                 "k.id_a_year = ? AND k.id_kafedra = ? "
+                                 "GROUP BY k.id_teacher, k.plan_fakt")
+                      .arg(hourSums(QStringLiteral("k"))),
+                  keys);
     const ReportTable names = mDb.query(QStringLiteral("SELECT id_teacher, t_fio FROM t_fio"));
     QHash<int, QString> nameOf;
     for (int r = 0; r < names.rows.size(); ++r)
-        nameOf.insert(names.value(r, QStringLiteral("id_teacher")).toInt(), names.value(r, QStringLiteral("t_fio")).toString());
+        nameOf.insert(names.value(r, QStringLiteral("id_teacher")).toInt(),
+                      names.value(r, QStringLiteral("t_fio")).toString());
 
     struct TeacherLoad
     {
@@ -266,13 +289,19 @@ ReportReply ReportPages::actualLoad(const Ids &ids)
     HtmlPage page(QStringLiteral("Фактическая нагруженность кафедры"));
     page.addFact(QStringLiteral("Кафедра:"), departmentName(ids.department));
     page.addFact(QStringLiteral("Учебный год:"), yearName(ids.year));
-    page.addFigure(QStringLiteral("Плановая нагрузка, ч"), QStringLiteral("total-plan"), hoursText(totalPlan));
-    page.addFigure(QStringLiteral("Фактическая нагрузка, ч"), QStringLiteral("total-fact"), hoursText(totalFact));
-    page.addFigure(QStringLiteral("Всего, ч"), QStringLiteral("total"), hoursText(totalPlan + totalFact));
-    page.addFigure(QStringLiteral("Преподавателей"), QStringLiteral("teachers"), QString::number(teachers.size()));
+    page.addFigure(QStringLiteral("Плановая нагрузка, ч"), QStringLiteral("total-plan"),
+                   hoursText(totalPlan));
+    page.addFigure(QStringLiteral("Фактическая нагрузка, ч"), QStringLiteral("total-fact"),
+                   hoursText(totalFact));
+    page.addFigure(QStringLiteral("Всего, ч"), QStringLiteral("total"),
+                   hoursText(totalPlan + totalFact));
+    page.addFigure(QStringLiteral("Преподавателей"), QStringLiteral("teachers"),
+                   QString::number(teachers.size()));
 
     if (teachers.isEmpty()) {
-        page.addParagraph(QStringLiteral("За этот учебный год нагрузка кафедры ещё не распределена."), QStringLiteral("note"));
+        page.addParagraph(
+            QStringLiteral("За этот учебный год нагрузка кафедры ещё не распределена."),
+            QStringLiteral("note"));
         return {200, page.toUtf8()};
     }
 
@@ -284,15 +313,17 @@ ReportReply ReportPages::actualLoad(const Ids &ids)
         categories << it.key();
         plan.values << it->plan;
         fact.values << it->fact;
-        rows << QStringList{it.key(), hoursText(it->plan), hoursText(it->fact), hoursText(it->plan + it->fact)};
+        rows << QStringList{it.key(), hoursText(it->plan), hoursText(it->fact),
+                            hoursText(it->plan + it->fact)};
     }
     rows << QStringList{QStringLiteral("Итого"), hoursText(totalPlan), hoursText(totalFact),
                         hoursText(totalPlan + totalFact)};
-    page.addChart(svgBarChart(QStringLiteral("Нагрузка преподавателей, ч"), categories, {plan, fact}),
-                  QStringLiteral("Плановая и фактическая нагрузка каждого преподавателя кафедры, часы."));
+    page.addChart(
+        svgBarChart(QStringLiteral("Нагрузка преподавателей, ч"), categories, {plan, fact}),
+        QStringLiteral("Плановая и фактическая нагрузка каждого преподавателя кафедры, часы."));
     page.addHeading(QStringLiteral("По преподавателям"));
-    page.addTable({QStringLiteral("Преподаватель"), QStringLiteral("План, ч"), QStringLiteral("Факт, ч"),
-                   QStringLiteral("Всего, ч")},
+    page.addTable({QStringLiteral("Преподаватель"), QStringLiteral("План, ч"),
+                   QStringLiteral("Факт, ч"), QStringLiteral("Всего, ч")},
                   rows, true, {1, 2, 3});
 
     // Kinds of work that hold hours, as columns of teacher rows.
@@ -330,12 +361,13 @@ ReportReply ReportPages::actualLoad(const Ids &ids)
     byKind << QStringList{QStringLiteral("Итого"), hoursText(totalPlan), hoursText(totalFact),
                           hoursText(totalPlan + totalFact)};
     page.addHeading(QStringLiteral("По видам работ"));
-    page.addTable({QStringLiteral("Вид работы"), QStringLiteral("План, ч"), QStringLiteral("Факт, ч"),
-                   QStringLiteral("Всего, ч")},
+    page.addTable({QStringLiteral("Вид работы"), QStringLiteral("План, ч"),
+                   QStringLiteral("Факт, ч"), QStringLiteral("Всего, ч")},
                   byKind, true, {1, 2, 3});
-    page.addParagraph(QStringLiteral("Учтена нагрузка по фиксированным дисциплинам и по дисциплинам по выбору; "
-                                     "дополнительная нагрузка — в отдельном отчёте."),
-                      QStringLiteral("note"));
+    page.addParagraph(
+        QStringLiteral("Учтена нагрузка по фиксированным дисциплинам и по дисциплинам по выбору; "
+                       "дополнительная нагрузка — в отдельном отчёте."),
+        QStringLiteral("note"));
     return {200, page.toUtf8()};
 }
 
@@ -344,28 +376,31 @@ ReportReply ReportPages::actualLoad(const Ids &ids)
 ReportReply ReportPages::curriculumLoad(const Ids &ids)
 {
     const QVariantList keys = {ids.year, ids.department};
-    const ReportTable rows = mDb.query(
-        QStringLiteral("SELECT e.id_educ_sh, d.n_discipline, s.p43, sp.code, x.examination, e.krdt, "
-                       "ISNULL(e.p51, 0) AS p51, ISNULL(e.p52, 0) AS p52, ISNULL(e.p53, 0) AS p53, "
-                       "ISNULL(e.seminar, 0) AS seminar "
-                       "FROM educ_sh e INNER JOIN discipline d ON d.id_discipline = e.id_discipline "
-                       "INNER JOIN semester s ON s.id_semester = e.id_semester "
-                       "INNER JOIN speciality sp ON sp.id_speciality = e.id_speciality "
-                       "INNER JOIN examination x ON x.id_examination = e.id_examination "
-                       "WHERE e.id_a_year = ? AND e.id_kafedra = ? AND e.isSelect = 0 "
-                       "ORDER BY e.id_semester, d.n_discipline, sp.code"),
-        keys);
+    const ReportTable rows =
+        mDb.query(QStringLiteral(
+                      "SELECT e.id_educ_sh, d.n_discipline, s.p43, sp.code, x.examination, e.krdt, "
+                      "ISNULL(e.p51, 0) AS p51, ISNULL(e.p52, 0) AS p52, ISNULL(e.p53, 0) AS p53, "
+                      "ISNULL(e.seminar, 0) AS seminar "
+                      "FROM educ_sh e INNER JOIN discipline d ON d.id_discipline = e.id_discipline "
+                      "INNER JOIN semester s ON s.id_semester = e.id_semester "
+                      "INNER JOIN speciality sp ON sp.id_speciality = e.id_speciality "
+                      "INNER JOIN examination x ON x.id_examination = e.id_examination "
+                      "WHERE e.id_a_year = ? AND e.id_kafedra = ? AND e.isSelect = 0 "
+                      "ORDER BY e.id_semester, d.n_discipline, sp.code"),
+                  keys);
     QStringList allHours;
     for (const HourKind &kind : hourKinds())
         allHours << QStringLiteral("ISNULL(z.%1, 0)").arg(kind.column);
-    const ReportTable given = mDb.query(
-        QStringLiteral("SELECT z.id_educ_sh, COUNT(DISTINCT z.id_group) AS groups_count, SUM(ISNULL(z.n_lk, 0)) AS n_lk, "
-                       "SUM(ISNULL(z.n_lb, 0)) AS n_lb, SUM(ISNULL(z.n_pr, 0)) AS n_pr, SUM(ISNULL(z.n_sem, 0)) AS n_sem, "
-                       "SUM(%1) AS all_hours "
-                       "FROM ZELK z INNER JOIN educ_sh e ON e.id_educ_sh = z.id_educ_sh "
-                       "WHERE e.id_a_year = ? AND e.id_kafedra = ? GROUP BY z.id_educ_sh")
-            .arg(allHours.join(QStringLiteral(" + "))),
-        keys);
+    const ReportTable given =
+        mDb.query(QStringLiteral("SELECT z.id_educ_sh, COUNT(DISTINCT z.id_group) AS groups_count, "
+                                 "SUM(ISNULL(z.n_lk, 0)) AS n_lk, "
+                                 "SUM(ISNULL(z.n_lb, 0)) AS n_lb, SUM(ISNULL(z.n_pr, 0)) AS n_pr, "
+                                 "SUM(ISNULL(z.n_sem, 0)) AS n_sem, "
+                                 "SUM(%1) AS all_hours "
+                                 "FROM ZELK z INNER JOIN educ_sh e ON e.id_educ_sh = z.id_educ_sh "
+                                 "WHERE e.id_a_year = ? AND e.id_kafedra = ? GROUP BY z.id_educ_sh")
+                      .arg(allHours.join(QStringLiteral(" + "))),
+                  keys);
     QHash<int, int> givenRow;
     for (int r = 0; r < given.rows.size(); ++r)
         givenRow.insert(given.value(r, QStringLiteral("id_educ_sh")).toInt(), r);
@@ -395,9 +430,11 @@ ReportReply ReportPages::curriculumLoad(const Ids &ids)
         rowGiven << 0.0;
         for (int i = 0; i < 4; ++i)
             rowPlan.last() += number(rows.value(r, QLatin1String(planColumns[i])));
-        cells << (row < 0 ? QStringLiteral("0") : given.value(row, QStringLiteral("groups_count")).toString());
+        cells << (row < 0 ? QStringLiteral("0")
+                          : given.value(row, QStringLiteral("groups_count")).toString());
         for (int i = 0; i < 4; ++i) {
-            const double hours = row < 0 ? 0 : number(given.value(row, QLatin1String(givenColumns[i])));
+            const double hours =
+                row < 0 ? 0 : number(given.value(row, QLatin1String(givenColumns[i])));
             givenTotal[i] += hours;
             rowGiven.last() += hours;
             cells << hoursText(hours);
@@ -416,29 +453,40 @@ ReportReply ReportPages::curriculumLoad(const Ids &ids)
     total << hoursText(allTotal);
     table << total;
 
-    page.addFigure(QStringLiteral("Строк учебного плана"), QStringLiteral("rows"), QString::number(rows.rows.size()));
-    page.addFigure(QStringLiteral("Распределено, ч"), QStringLiteral("total-distributed"), hoursText(allTotal));
+    page.addFigure(QStringLiteral("Строк учебного плана"), QStringLiteral("rows"),
+                   QString::number(rows.rows.size()));
+    page.addFigure(QStringLiteral("Распределено, ч"), QStringLiteral("total-distributed"),
+                   hoursText(allTotal));
     if (rows.rows.isEmpty()) {
-        page.addParagraph(QStringLiteral("В учебном плане этого года у кафедры нет дисциплин."), QStringLiteral("note"));
+        page.addParagraph(QStringLiteral("В учебном плане этого года у кафедры нет дисциплин."),
+                          QStringLiteral("note"));
         return {200, page.toUtf8()};
     }
     ChartSeries planned{QStringLiteral("По плану (лк+лб+пр+сем)"), kPlanColor, rowPlan};
     ChartSeries distributed{QStringLiteral("Распределено (лк+лб+пр+сем)"), kFactColor, rowGiven};
     QStringList categories;
     for (qsizetype r = 0; r + 1 < table.size(); ++r)
-        categories << table[r][0] + QStringLiteral(" (") + table[r][2] + QStringLiteral(", ") + table[r][1] + QLatin1Char(')');
-    page.addChart(svgBarChart(QStringLiteral("Аудиторные часы по строкам плана"), categories, {planned, distributed}),
-                  QStringLiteral("Часы строки учебного плана на одну группу и часы, распределённые по всем её группам."));
-    page.addTable({QStringLiteral("Дисциплина"), QStringLiteral("Семестр"), QStringLiteral("Специальность"),
-                   QStringLiteral("Форма контроля"), QStringLiteral("Кредиты"), QStringLiteral("Лекц. по плану"),
-                   QStringLiteral("Лаб. по плану"), QStringLiteral("Практ. по плану"), QStringLiteral("Сем. по плану"),
-                   QStringLiteral("Групп с нагрузкой"), QStringLiteral("Лекц. распр."), QStringLiteral("Лаб. распр."),
-                   QStringLiteral("Практ. распр."), QStringLiteral("Сем. распр."), QStringLiteral("Всего распр., ч")},
+        categories << table[r][0] + QStringLiteral(" (") + table[r][2] + QStringLiteral(", ") +
+                          table[r][1] + QLatin1Char(')');
+    page.addChart(svgBarChart(QStringLiteral("Аудиторные часы по строкам плана"), categories,
+                              {planned, distributed}),
+                  QStringLiteral("Часы строки учебного плана на одну группу и часы, распределённые "
+                                 "по всем её группам."));
+    page.addTable({QStringLiteral("Дисциплина"), QStringLiteral("Семестр"),
+                   QStringLiteral("Специальность"), QStringLiteral("Форма контроля"),
+                   QStringLiteral("Кредиты"), QStringLiteral("Лекц. по плану"),
+                   QStringLiteral("Лаб. по плану"), QStringLiteral("Практ. по плану"),
+                   QStringLiteral("Сем. по плану"), QStringLiteral("Групп с нагрузкой"),
+                   QStringLiteral("Лекц. распр."), QStringLiteral("Лаб. распр."),
+                   QStringLiteral("Практ. распр."), QStringLiteral("Сем. распр."),
+                   QStringLiteral("Всего распр., ч")},
                   table, true, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
-    page.addParagraph(QStringLiteral("Часы плана даны на одну группу; распределённые — сумма по всем группам строки "
-                                     "и по всем видам работ в последнем столбце. Дисциплины по выбору — в отчёте "
-                                     "о фактической нагруженности."),
-                      QStringLiteral("note"));
+    page.addParagraph(
+        QStringLiteral(
+            "Часы плана даны на одну группу; распределённые — сумма по всем группам строки "
+            "и по всем видам работ в последнем столбце. Дисциплины по выбору — в отчёте "
+            "о фактической нагруженности."),
+        QStringLiteral("note"));
     return {200, page.toUtf8()};
 }
 
@@ -446,43 +494,47 @@ ReportReply ReportPages::curriculumLoad(const Ids &ids)
 
 ReportReply ReportPages::individualPlan(const Ids &ids)
 {
-    const QString fullName = mDb.value(QStringLiteral("SELECT s_t_fio FROM t_fio WHERE id_teacher = ?"), {ids.teacher},
-                                       QStringLiteral("s_t_fio"))
-                                 .toString();
+    const QString fullName =
+        mDb.value(QStringLiteral("SELECT s_t_fio FROM t_fio WHERE id_teacher = ?"), {ids.teacher},
+                  QStringLiteral("s_t_fio"))
+            .toString();
     if (fullName.isEmpty())
         return notFound(QStringLiteral("преподавателя с кодом %1").arg(ids.teacher));
     const QList<HourKind> kinds = hourKinds();
     const auto hourColumns = [&kinds](const QString &alias) {
         QStringList columns;
         for (const HourKind &kind : kinds)
-            columns << QStringLiteral("ISNULL(") + alias + QLatin1Char('.') + kind.column + QStringLiteral(", 0) AS ")
-                           + kind.column;
+            columns << QStringLiteral("ISNULL(") + alias + QLatin1Char('.') + kind.column +
+                           QStringLiteral(", 0) AS ") + kind.column;
         return columns.join(QStringLiteral(", "));
     };
     const QVariantList keys = {ids.year, ids.department, ids.teacher};
-    const ReportTable fixed = mDb.query(
-        QStringLiteral("SELECT d.n_discipline, s.p43, g.p20 AS place, z.plan_fakt, %1 "
-                       "FROM ZELK z INNER JOIN educ_sh e ON e.id_educ_sh = z.id_educ_sh "
-                       "INNER JOIN discipline d ON d.id_discipline = e.id_discipline "
-                       "INNER JOIN semester s ON s.id_semester = e.id_semester "
-                       "LEFT JOIN [group] g ON g.id_group = z.id_group "
-                       "WHERE e.id_a_year = ? AND e.id_kafedra = ? AND z.id_teacher = ? "
-                       "ORDER BY e.id_semester, d.n_discipline, g.p20")
-            .arg(hourColumns(QStringLiteral("z"))),
-        keys);
-    const ReportTable elective = mDb.query(
-        QStringLiteral("SELECT d.n_discipline, s.p43, k.subgroup AS place, k.plan_fakt, %1 "
-                       "FROM ZELKkrdt k LEFT JOIN discipline d ON d.id_discipline = k.id_discipline "
-                       "LEFT JOIN semester s ON s.id_semester = k.id_semester "
-                       "WHERE k.id_a_year = ? AND k.id_kafedra = ? AND k.id_teacher = ? "
-                       "ORDER BY k.id_semester, d.n_discipline")
-            .arg(hourColumns(QStringLiteral("k"))),
-        keys);
+    const ReportTable fixed =
+        mDb.query(QStringLiteral("SELECT d.n_discipline, s.p43, g.p20 AS place, z.plan_fakt, %1 "
+                                 "FROM ZELK z INNER JOIN educ_sh e ON e.id_educ_sh = z.id_educ_sh "
+                                 "INNER JOIN discipline d ON d.id_discipline = e.id_discipline "
+                                 "INNER JOIN semester s ON s.id_semester = e.id_semester "
+                                 "LEFT JOIN [group] g ON g.id_group = z.id_group "
+                                 "WHERE e.id_a_year = ? AND e.id_kafedra = ? AND z.id_teacher = ? "
+                                 "ORDER BY e.id_semester, d.n_discipline, g.p20")
+                      .arg(hourColumns(QStringLiteral("z"))),
+                  keys);
+    const ReportTable elective =
+        mDb.query(QStringLiteral(
+                      "SELECT d.n_discipline, s.p43, k.subgroup AS place, k.plan_fakt, %1 "
+                      "FROM ZELKkrdt k LEFT JOIN discipline d ON d.id_discipline = k.id_discipline "
+                      "LEFT JOIN semester s ON s.id_semester = k.id_semester "
+                      "WHERE k.id_a_year = ? AND k.id_kafedra = ? AND k.id_teacher = ? "
+                      "ORDER BY k.id_semester, d.n_discipline")
+                      .arg(hourColumns(QStringLiteral("k"))),
+                  keys);
     const ReportTable additional = mDb.query(
-        QStringLiteral("SELECT w.p42, n.ZELK_naznachenie, z.forWhat, ISNULL(z.hour, 0) AS hour, z.plan_fakt "
-                       "FROM ZELKDop z LEFT JOIN w_s w ON w.id_w_s = z.id_ws "
-                       "LEFT JOIN ZELK_naznachenie n ON n.id_ZELK_naznachenie = z.id_ZELK_naznachenie "
-                       "WHERE z.id_a_year = ? AND z.id_kafedra = ? AND z.id_teacher = ? ORDER BY w.ws_sort, z.forWhat"),
+        QStringLiteral(
+            "SELECT w.p42, n.ZELK_naznachenie, z.forWhat, ISNULL(z.hour, 0) AS hour, z.plan_fakt "
+            "FROM ZELKDop z LEFT JOIN w_s w ON w.id_w_s = z.id_ws "
+            "LEFT JOIN ZELK_naznachenie n ON n.id_ZELK_naznachenie = z.id_ZELK_naznachenie "
+            "WHERE z.id_a_year = ? AND z.id_kafedra = ? AND z.id_teacher = ? ORDER BY w.ws_sort, "
+            "z.forWhat"),
         keys);
     const ReportTable position = mDb.query(
         QStringLiteral("SELECT d.n_doljnost, tk.stavka FROM teacher_kafedra tk "
@@ -520,16 +572,20 @@ ReportReply ReportPages::individualPlan(const Ids &ids)
             used << k;
     double additionalPlan = 0, additionalFact = 0;
     for (int r = 0; r < additional.rows.size(); ++r)
-        (additional.value(r, QStringLiteral("plan_fakt")).toInt() == 1 ? additionalFact : additionalPlan) +=
+        (additional.value(r, QStringLiteral("plan_fakt")).toInt() == 1 ? additionalFact
+                                                                       : additionalPlan) +=
             number(additional.value(r, QStringLiteral("hour")));
 
-    page.addFigure(QStringLiteral("Учебная нагрузка, ч"), QStringLiteral("total-teaching"), hoursText(plan + fact));
+    page.addFigure(QStringLiteral("Учебная нагрузка, ч"), QStringLiteral("total-teaching"),
+                   hoursText(plan + fact));
     page.addFigure(QStringLiteral("Дополнительная, ч"), QStringLiteral("total-additional"),
                    hoursText(additionalPlan + additionalFact));
     page.addFigure(QStringLiteral("Всего, ч"), QStringLiteral("total"),
                    hoursText(plan + fact + additionalPlan + additionalFact));
-    page.addFigure(QStringLiteral("Из них план, ч"), QStringLiteral("total-plan"), hoursText(plan + additionalPlan));
-    page.addFigure(QStringLiteral("Из них факт, ч"), QStringLiteral("total-fact"), hoursText(fact + additionalFact));
+    page.addFigure(QStringLiteral("Из них план, ч"), QStringLiteral("total-plan"),
+                   hoursText(plan + additionalPlan));
+    page.addFigure(QStringLiteral("Из них факт, ч"), QStringLiteral("total-fact"),
+                   hoursText(fact + additionalFact));
 
     if (!used.isEmpty()) {
         QStringList categories;
@@ -538,13 +594,14 @@ ReportReply ReportPages::individualPlan(const Ids &ids)
             categories << kinds[k].title;
             hours.values << byKind[k];
         }
-        page.addChart(svgBarChart(QStringLiteral("Учебная нагрузка по видам работ, ч"), categories, {hours}),
-                      QStringLiteral("Часы преподавателя по видам работ, план и факт вместе."));
+        page.addChart(
+            svgBarChart(QStringLiteral("Учебная нагрузка по видам работ, ч"), categories, {hours}),
+            QStringLiteral("Часы преподавателя по видам работ, план и факт вместе."));
     }
 
     page.addHeading(QStringLiteral("Учебная нагрузка"));
-    QStringList headers{QStringLiteral("Дисциплина"), QStringLiteral("Семестр"), QStringLiteral("Группа / подгруппа"),
-                        QStringLiteral("План / факт")};
+    QStringList headers{QStringLiteral("Дисциплина"), QStringLiteral("Семестр"),
+                        QStringLiteral("Группа / подгруппа"), QStringLiteral("План / факт")};
     for (int k : used)
         headers << kinds[k].title;
     headers << QStringLiteral("Всего");
@@ -570,7 +627,9 @@ ReportReply ReportPages::individualPlan(const Ids &ids)
     addRows(fixed, false);
     addRows(elective, true);
     if (rows.isEmpty()) {
-        page.addParagraph(QStringLiteral("Учебной нагрузки у преподавателя на кафедре в этом году нет."), QStringLiteral("note"));
+        page.addParagraph(
+            QStringLiteral("Учебной нагрузки у преподавателя на кафедре в этом году нет."),
+            QStringLiteral("note"));
     } else {
         QStringList total{QStringLiteral("Итого"), QString(), QString(), QString()};
         for (int k : used)
@@ -596,12 +655,14 @@ ReportReply ReportPages::individualPlan(const Ids &ids)
                                  hoursText(number(additional.value(r, QStringLiteral("hour"))))};
         extra << QStringList{QStringLiteral("Итого"), QString(), QString(), QString(),
                              hoursText(additionalPlan + additionalFact)};
-        page.addTable({QStringLiteral("Полугодие"), QStringLiteral("Назначение"), QStringLiteral("За что"),
-                       QStringLiteral("План / факт"), QStringLiteral("Часы")},
+        page.addTable({QStringLiteral("Полугодие"), QStringLiteral("Назначение"),
+                       QStringLiteral("За что"), QStringLiteral("План / факт"),
+                       QStringLiteral("Часы")},
                       extra, true, {4});
     }
-    page.addHtml(QStringLiteral("<p style=\"margin-top:36px\">Преподаватель ____________________ &nbsp;&nbsp;&nbsp; "
-                                "Заведующий кафедрой ____________________</p>"));
+    page.addHtml(QStringLiteral(
+        "<p style=\"margin-top:36px\">Преподаватель ____________________ &nbsp;&nbsp;&nbsp; "
+        "Заведующий кафедрой ____________________</p>"));
     return {200, page.toUtf8()};
 }
 
@@ -610,11 +671,14 @@ ReportReply ReportPages::individualPlan(const Ids &ids)
 ReportReply ReportPages::additionalLoad(const Ids &ids)
 {
     const ReportTable rows = mDb.query(
-        QStringLiteral("SELECT f.t_fio, w.p42, tc.n_type_chasov, n.ZELK_naznachenie, z.forWhat, ISNULL(z.hour, 0) AS hour, "
-                       "z.plan_fakt FROM ZELKDop z LEFT JOIN t_fio f ON f.id_teacher = z.id_teacher "
-                       "LEFT JOIN w_s w ON w.id_w_s = z.id_ws LEFT JOIN TypeChasov tc ON tc.id_type_chasov = z.id_type_chasov "
-                       "LEFT JOIN ZELK_naznachenie n ON n.id_ZELK_naznachenie = z.id_ZELK_naznachenie "
-                       "WHERE z.id_a_year = ? AND z.id_kafedra = ? ORDER BY f.t_fio, w.ws_sort, z.forWhat"),
+        QStringLiteral(
+            "SELECT f.t_fio, w.p42, tc.n_type_chasov, n.ZELK_naznachenie, z.forWhat, "
+            "ISNULL(z.hour, 0) AS hour, "
+            "z.plan_fakt FROM ZELKDop z LEFT JOIN t_fio f ON f.id_teacher = z.id_teacher "
+            "LEFT JOIN w_s w ON w.id_w_s = z.id_ws LEFT JOIN TypeChasov tc ON tc.id_type_chasov = "
+            "z.id_type_chasov "
+            "LEFT JOIN ZELK_naznachenie n ON n.id_ZELK_naznachenie = z.id_ZELK_naznachenie "
+            "WHERE z.id_a_year = ? AND z.id_kafedra = ? ORDER BY f.t_fio, w.ws_sort, z.forWhat"),
         {ids.year, ids.department});
 
     HtmlPage page(QStringLiteral("Дополнительная нагрузка кафедры"));
@@ -638,12 +702,14 @@ ReportReply ReportPages::additionalLoad(const Ids &ids)
                              planFactText(rows.value(r, QStringLiteral("plan_fakt"))),
                              hoursText(hours)};
     }
-    page.addFigure(QStringLiteral("Записей"), QStringLiteral("rows"), QString::number(rows.rows.size()));
+    page.addFigure(QStringLiteral("Записей"), QStringLiteral("rows"),
+                   QString::number(rows.rows.size()));
     page.addFigure(QStringLiteral("План, ч"), QStringLiteral("total-plan"), hoursText(plan));
     page.addFigure(QStringLiteral("Факт, ч"), QStringLiteral("total-fact"), hoursText(fact));
     page.addFigure(QStringLiteral("Всего, ч"), QStringLiteral("total"), hoursText(plan + fact));
     if (table.isEmpty()) {
-        page.addParagraph(QStringLiteral("Дополнительной нагрузки у кафедры в этом году нет."), QStringLiteral("note"));
+        page.addParagraph(QStringLiteral("Дополнительной нагрузки у кафедры в этом году нет."),
+                          QStringLiteral("note"));
         return {200, page.toUtf8()};
     }
     QStringList categories;
@@ -654,14 +720,16 @@ ReportReply ReportPages::additionalLoad(const Ids &ids)
         planSeries.values << it->first;
         factSeries.values << it->second;
     }
-    page.addChart(svgBarChart(QStringLiteral("Дополнительная нагрузка преподавателей, ч"), categories,
-                              {planSeries, factSeries}),
-                  QStringLiteral("Часы дополнительной нагрузки каждого преподавателя, план и факт."));
-    table << QStringList{QStringLiteral("Итого"), QString(), QString(), QString(), QString(), QString(),
-                         hoursText(plan + fact)};
-    page.addTable({QStringLiteral("Преподаватель"), QStringLiteral("Полугодие"), QStringLiteral("Тип часов"),
-                   QStringLiteral("Назначение"), QStringLiteral("За что"), QStringLiteral("План / факт"),
-                   QStringLiteral("Часы")},
+    page.addChart(
+        svgBarChart(QStringLiteral("Дополнительная нагрузка преподавателей, ч"), categories,
+                    {planSeries, factSeries}),
+        QStringLiteral("Часы дополнительной нагрузки каждого преподавателя, план и факт."));
+    table << QStringList{
+        QStringLiteral("Итого"), QString(), QString(), QString(), QString(), QString(),
+        hoursText(plan + fact)};
+    page.addTable({QStringLiteral("Преподаватель"), QStringLiteral("Полугодие"),
+                   QStringLiteral("Тип часов"), QStringLiteral("Назначение"),
+                   QStringLiteral("За что"), QStringLiteral("План / факт"), QStringLiteral("Часы")},
                   table, true, {6});
     return {200, page.toUtf8()};
 }
@@ -670,17 +738,21 @@ ReportReply ReportPages::additionalLoad(const Ids &ids)
 
 ReportReply ReportPages::folder(const QueryItems &items)
 {
-    const QueryItems expected = {{QStringLiteral("ItemPath"), kFolderItem}, {QStringLiteral("ViewMode"), QStringLiteral("List")}};
+    const QueryItems expected = {{QStringLiteral("ItemPath"), kFolderItem},
+                                 {QStringLiteral("ViewMode"), QStringLiteral("List")}};
     if (items != expected)
-        return badRequest(QStringLiteral("Список отчётов кафедры открывается адресом:"),
-                          {kFolderPath + QStringLiteral("?ItemPath=%2fVUZ%2fKafedra&ViewMode=List")});
+        return badRequest(
+            QStringLiteral("Список отчётов кафедры открывается адресом:"),
+            {kFolderPath + QStringLiteral("?ItemPath=%2fVUZ%2fKafedra&ViewMode=List")});
 
-    const int year = mDb.value(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"), {},
-                               QStringLiteral("id_a_year"))
+    const int year = mDb.value(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"),
+                               {}, QStringLiteral("id_a_year"))
                          .toInt();
-    const ReportTable reports = mDb.query(
-        QStringLiteral("SELECT id_report_url, n_report FROM Report_url WHERE report_prog = 'kafedra' ORDER BY id_report_url"));
-    const ReportTable departments = mDb.query(QStringLiteral("SELECT id_kafedra, f1 FROM kafedra ORDER BY f1"));
+    const ReportTable reports =
+        mDb.query(QStringLiteral("SELECT id_report_url, n_report FROM Report_url WHERE report_prog "
+                                 "= 'kafedra' ORDER BY id_report_url"));
+    const ReportTable departments =
+        mDb.query(QStringLiteral("SELECT id_kafedra, f1 FROM kafedra ORDER BY f1"));
 
     HtmlPage page(QStringLiteral("Отчёты кафедры"));
     page.addFact(QStringLiteral("Текущий учебный год:"), yearName(year));
@@ -691,9 +763,10 @@ ReportReply ReportPages::folder(const QueryItems &items)
                             reports.value(r, QStringLiteral("n_report")).toString()};
     list << QStringList{QString(), QStringLiteral("Дополнительная нагрузка кафедры")};
     page.addTable({QStringLiteral("№"), QStringLiteral("Отчёт")}, list, false, {0});
-    page.addParagraph(QStringLiteral("Индивидуальный план открывается из окна «Отчет индивидуальный план "
-                                     "преподавателя» программы ZELK."),
-                      QStringLiteral("note"));
+    page.addParagraph(
+        QStringLiteral("Индивидуальный план открывается из окна «Отчет индивидуальный план "
+                       "преподавателя» программы ZELK."),
+        QStringLiteral("note"));
 
     page.addHeading(QStringLiteral("Отчёты кафедр за текущий учебный год"));
     QList<QStringList> links;
@@ -703,23 +776,28 @@ ReportReply ReportPages::folder(const QueryItems &items)
         links << QStringList{
             departments.value(r, QStringLiteral("f1")).toString().toHtmlEscaped(),
             QStringLiteral("<a href=\"%1\">Фактическая нагруженность</a>")
-                .arg(viewerLink(QStringLiteral("sv_zelk_2"), QStringLiteral("year=%1&amp;kaf=%2").arg(y, id))),
+                .arg(viewerLink(QStringLiteral("sv_zelk_2"),
+                                QStringLiteral("year=%1&amp;kaf=%2").arg(y, id))),
             QStringLiteral("<a href=\"%1\">По учебному плану</a>")
-                .arg(viewerLink(QStringLiteral("zelk_educ_sh_RS"), QStringLiteral("id_a_year=%1&amp;id_kafedra=%2").arg(y, id))),
+                .arg(viewerLink(QStringLiteral("zelk_educ_sh_RS"),
+                                QStringLiteral("id_a_year=%1&amp;id_kafedra=%2").arg(y, id))),
             QStringLiteral("<a href=\"%1\">Дополнительная нагрузка</a>")
-                .arg(viewerLink(QStringLiteral("sv_zelk_2_1_kaf"), QStringLiteral("year=%1&amp;id_kafedra=%2").arg(y, id)))};
+                .arg(viewerLink(QStringLiteral("sv_zelk_2_1_kaf"),
+                                QStringLiteral("year=%1&amp;id_kafedra=%2").arg(y, id)))};
     }
-    page.addTable({QStringLiteral("Кафедра"), QStringLiteral("Нагрузка"), QStringLiteral("Учебный план"),
-                   QStringLiteral("Дополнительная")},
+    page.addTable({QStringLiteral("Кафедра"), QStringLiteral("Нагрузка"),
+                   QStringLiteral("Учебный план"), QStringLiteral("Дополнительная")},
                   links, false, {}, {0, 1, 2, 3});
-    page.addFigure(QStringLiteral("Кафедр"), QStringLiteral("departments"), QString::number(departments.rows.size()));
+    page.addFigure(QStringLiteral("Кафедр"), QStringLiteral("departments"),
+                   QString::number(departments.rows.size()));
     return {200, page.toUtf8()};
 }
 
 ReportReply ReportPages::index()
 {
     HtmlPage page(QStringLiteral("Сервер отчётов ZELK"));
-    page.addHtml(QStringLiteral("<p><a href=\"") + kFolderPath
-                 + QStringLiteral("?ItemPath=%2fVUZ%2fKafedra&amp;ViewMode=List\">Отчёты кафедры</a></p>"));
+    page.addHtml(
+        QStringLiteral("<p><a href=\"") + kFolderPath +
+        QStringLiteral("?ItemPath=%2fVUZ%2fKafedra&amp;ViewMode=List\">Отчёты кафедры</a></p>"));
     return {200, page.toUtf8()};
 }

@@ -9,12 +9,14 @@
 
 ReportServer::ReportServer(ReportPages &pages) : mPages(pages)
 {
-    mServer.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    mServer.setMissingHandler([this](const QHttpServerRequest &request,
+                                     QHttpServerResponder &&responder) {
         static const QByteArray kHtml = QByteArrayLiteral("text/html; charset=utf-8");
         if (request.method() != QHttpServerRequest::Method::Get) {
-            responder.write(errorPage(QStringLiteral("Метод не поддерживается"),
-                                      QStringLiteral("Сервер отчётов только показывает отчёты (запросы GET).")),
-                            kHtml, QHttpServerResponder::StatusCode::MethodNotAllowed);
+            responder.write(
+                errorPage(QStringLiteral("Метод не поддерживается"),
+                          QStringLiteral("Сервер отчётов только показывает отчёты (запросы GET).")),
+                kHtml, QHttpServerResponder::StatusCode::MethodNotAllowed);
             return;
         }
         QueryItems items;

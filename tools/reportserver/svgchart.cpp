@@ -10,7 +10,8 @@
 
 #include <algorithm>
 
-QString svgBarChart(const QString &title, const QStringList &categories, const QList<ChartSeries> &series)
+QString svgBarChart(const QString &title, const QStringList &categories,
+                    const QList<ChartSeries> &series)
 {
     constexpr int kWidth = 960;
     constexpr int kBar = 14;
@@ -54,7 +55,8 @@ QString svgBarChart(const QString &title, const QStringList &categories, const Q
         painter.fillRect(QRect(legendX, 6, 12, 12), s.color);
         painter.setPen(QColor(0x33, 0x33, 0x33));
         const int textWidth = metrics.horizontalAdvance(s.name) + 8;
-        painter.drawText(QRect(legendX + 16, 0, textWidth, 24), Qt::AlignLeft | Qt::AlignVCenter, s.name);
+        painter.drawText(QRect(legendX + 16, 0, textWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                         s.name);
         legendX += 16 + textWidth + 16;
     }
 
@@ -66,15 +68,17 @@ QString svgBarChart(const QString &title, const QStringList &categories, const Q
         const int y = kTop + c * rowHeight;
         painter.setPen(QColor(0x1b, 0x1b, 0x1b));
         const QString label = metrics.elidedText(categories[c], Qt::ElideRight, labelWidth);
-        painter.drawText(QRect(0, y, labelWidth, int(series.size()) * kBar), Qt::AlignRight | Qt::AlignVCenter, label);
+        painter.drawText(QRect(0, y, labelWidth, int(series.size()) * kBar),
+                         Qt::AlignRight | Qt::AlignVCenter, label);
         for (int s = 0; s < series.size(); ++s) {
             const double v = c < series[s].values.size() ? series[s].values[c] : 0;
             const int barWidth = int(v / maximum * plotWidth + 0.5);
-            const QRect bar(plotLeft + 1, y + s * kBar + 1, std::max(barWidth, v > 0 ? 1 : 0), kBar - 2);
+            const QRect bar(plotLeft + 1, y + s * kBar + 1, std::max(barWidth, v > 0 ? 1 : 0),
+                            kBar - 2);
             painter.fillRect(bar, series[s].color);
             painter.setPen(QColor(0x33, 0x33, 0x33));
-            painter.drawText(QRect(bar.right() + 4, bar.top() - 2, valueWidth, kBar), Qt::AlignLeft | Qt::AlignVCenter,
-                             hoursText(v));
+            painter.drawText(QRect(bar.right() + 4, bar.top() - 2, valueWidth, kBar),
+                             Qt::AlignLeft | Qt::AlignVCenter, hoursText(v));
         }
     }
     painter.end();
