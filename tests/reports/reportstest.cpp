@@ -327,3 +327,31 @@ TEST_F(ReportsTest, MainWindowButtonsOpenTheirWindows)
     }
     EXPECT_TRUE(messages.messages().isEmpty());
 }
+
+// Every control is reached by Tab in the order the window reads and is named by its caption.
+TEST_F(ReportsTest, ControlsAreReachedByTabAndNamedByTheirCaptions)
+{
+    signInAs(Demo::kPetrova);
+    const auto tabOrder = [](QWidget *window) {
+        QStringList names;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+            // A widget with a focus proxy hands its focus on: one stop, named by the proxy.
+            if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                !w->focusProxy())
+                names << w->accessibleName();
+        return names;
+    };
+    DepartmentReportsWindow reports(dm, session);
+    reports.show();
+    EXPECT_EQ(tabOrder(&reports),
+              QStringList({QStringLiteral("Учебный год:"), QStringLiteral("Кафедра:"),
+                           QStringLiteral("Отчеты кафедры"),
+                           QStringLiteral("Отчет нагруженности \nкафедры \nпо учебному плану"),
+                           QStringLiteral("Отчет фактической нагруженности кафедры")}));
+    IndividualPlanWindow plan(dm, session);
+    plan.show();
+    EXPECT_EQ(
+        tabOrder(&plan),
+        QStringList({QStringLiteral("Учебный год:"), QStringLiteral("Кафедра:"),
+                     QStringLiteral("Ф.И.О. преподавателя"), QStringLiteral("Просмотр нагрузки")}));
+}

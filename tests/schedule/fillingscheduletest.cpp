@@ -353,3 +353,28 @@ TEST_F(FillingScheduleTest, SetDatesDialogRefusesWithoutRowsOrWithDatesOutOfOrde
         EXPECT_EQ(messages.messages()[0].text, kBeginAfterEnd);
     }
 }
+
+// Every control is reached by Tab in the order the window reads and is named by its caption.
+TEST_F(FillingScheduleTest, ControlsAreReachedByTabAndNamedByTheirCaptions)
+{
+    openWindow();
+    choose(Demo::kCurrentYear, Demo::kFirstHalf);
+    SetDatesDialog dialog(dm.scratch, {Demo::kCurrentYear, Demo::kFirstHalf, true});
+    dialog.show();
+    const auto tabOrder = [](QWidget *window) {
+        QStringList names;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+            // A widget with a focus proxy hands its focus on: one stop, named by the proxy.
+            if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                !w->focusProxy())
+                names << w->accessibleName();
+        return names;
+    };
+    EXPECT_EQ(tabOrder(window.get()),
+              QStringList({QStringLiteral("Учебный год:"), QStringLiteral("Полугодие:"),
+                           QStringLiteral("Установить дату всем"), QStringLiteral("Начало:"),
+                           QStringLiteral("Конец:"), QStringLiteral("Сохранить запись"),
+                           QStringLiteral("График распределения нагрузки")}));
+    EXPECT_EQ(tabOrder(&dialog), QStringList({QStringLiteral("Начало:"), QStringLiteral("Конец:"),
+                                              QStringLiteral("Сохранить")}));
+}
