@@ -29,12 +29,18 @@
 
 namespace {
 
-// Paints the cells of highlighted rows (colors 1) on the highlight colour, selected or not; the
-// content is then drawn as usual.
-class HighlightedRowDelegate : public GridItemDelegate
+QDateTime wholeDay(const QDate &date)
+{
+    return QDateTime(date, QTime(0, 0));
+}
+
+// The cells of the schedule grid: highlighted rows (colors 1) painted on the highlight colour,
+// selected or not, with the content drawn as usual on top; and the dates edited as whole days in
+// a date editor, day first, like the editors above the grid.
+class ScheduleGridDelegate : public GridItemDelegate
 {
 public:
-    HighlightedRowDelegate(ResultSet &rows, QObject *parent) : GridItemDelegate(parent), mRows(rows)
+    ScheduleGridDelegate(ResultSet &rows, QObject *parent) : GridItemDelegate(parent), mRows(rows)
     {
     }
 
@@ -48,8 +54,44 @@ public:
         painter->fillRect(option.rect, FillingScheduleWindow::highlightColor());
         QStyleOptionViewItem cell = option;
         cell.state &= ~QStyle::State_Selected;
-        cell.palette.setColor(QPalette::Base, FillingScheduleWindow::highlightColor());
         GridItemDelegate::paint(painter, cell, index);
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (dateField(index) < 0)
+            return GridItemDelegate::createEditor(parent, option, index);
+        QDateEdit *editor = ScheduleDates::createEditor(
+            index.model()->headerData(index.column(), Qt::Horizontal).toString(), parent);
+        editor->setCalendarPopup(false);
+        editor->setMinimumWidth(0);
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const int field = dateField(index);
+        auto *dateEdit = qobject_cast<QDateEdit *>(editor);
+        if (field < 0 || !dateEdit) {
+            GridItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        const QDateTime value = mRows.value(index.row(), field).toDateTime();
+        dateEdit->setDate(value.isValid() ? value.date() : dateEdit->minimumDate());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        auto *dateEdit = qobject_cast<QDateEdit *>(editor);
+        if (dateField(index) < 0 || !dateEdit) {
+            GridItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const QDate date = dateEdit->date();
+        model->setData(index,
+                       date == dateEdit->minimumDate() ? QVariant() : QVariant(wholeDay(date)));
     }
 
 private:
@@ -61,13 +103,18 @@ private:
         return colors >= 0 && mRows.value(row, colors).toInt() == 1;
     }
 
+    // The field of a date column, -1 for the others.
+    int dateField(const QModelIndex &index) const
+    {
+        const auto *model = qobject_cast<const ResultSetModel *>(index.model());
+        if (!model)
+            return -1;
+        const int field = model->fieldIndexOf(index.column());
+        return field >= 0 && mRows.fieldDef(field).type == FieldType::DateTime ? field : -1;
+    }
+
     ResultSet &mRows;
 };
-
-QDateTime wholeDay(const QDate &date)
-{
-    return QDateTime(date, QTime(0, 0));
-}
 
 } // namespace
 
@@ -168,8 +215,7 @@ void FillingScheduleWindow::createGrid()
         .setAlignment(Qt::AlignCenter)
         .setWidth(110);
     scheduleGrid->setFitColumns(true);
-    scheduleGrid->view()->setItemDelegate(
-        new HighlightedRowDelegate(schedule, scheduleGrid->view()));
+    scheduleGrid->view()->setItemDelegate(new ScheduleGridDelegate(schedule, scheduleGrid->view()));
     // Rows come only from the server: no key of the grid inserts, appends or deletes one.
     scheduleGrid->onKeyDown = [this](QKeyEvent *event) {
         switch (event->key()) {

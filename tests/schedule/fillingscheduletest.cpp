@@ -192,18 +192,33 @@ TEST_F(FillingScheduleTest, EditorsShowTheCurrentRowAndSavingListsAgain)
     EXPECT_TRUE(takeStatements().isEmpty());
 }
 
+// The user types a date into the grid's "Конец" cell: a day-first date editor, a whole day
+// written, the row listed again once the user leaves it.
 TEST_F(FillingScheduleTest, RowPostedByTheGridIsListedAgain)
 {
     openWindow();
-    choose(Demo::kNextYear, Demo::kFirstHalf);
+    choose(Demo::kCurrentYear, Demo::kFirstHalf);
     ResultSetModel *model = window->scheduleGrid->model();
-    ASSERT_TRUE(model->setData(model->index(0, 2), QDateTime(QDate(2027, 12, 30), QTime(0, 0))));
+    QTableView *view = window->scheduleGrid->view();
+    const QModelIndex end = model->index(0, 2);
+    const QString before = end.data().toString();
+
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(
+        view->itemDelegate()->createEditor(view->viewport(), option, end));
+    auto *dateEdit = qobject_cast<QDateEdit *>(editor.get());
+    ASSERT_NE(dateEdit, nullptr);
+    view->itemDelegate()->setEditorData(dateEdit, end);
+    EXPECT_EQ(dateEdit->text(), before);
+    dateEdit->setDate(QDate(2027, 1, 30));
+    view->itemDelegate()->setModelData(dateEdit, model, end);
     window->schedule.moveTo(1); // leaving the row posts it
+
     const QStringList sent = takeStatements();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE [zelkPermiss] SET [endDate] = ?")));
-    EXPECT_EQ(sent[1], listing(27, 1, Demo::kAdmin));
-    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("30.12.2027"));
+    EXPECT_EQ(sent[1], listing(26, 1, Demo::kAdmin));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("30.01.2027"));
 }
 
 TEST_F(FillingScheduleTest, BeginAfterEndIsRefusedBeforeAnythingIsWritten)
