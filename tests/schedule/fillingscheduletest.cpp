@@ -212,7 +212,7 @@ TEST_F(FillingScheduleTest, RowPostedByTheGridIsListedAgain)
     EXPECT_EQ(dateEdit->text(), before);
     dateEdit->setDate(QDate(2027, 1, 30));
     view->itemDelegate()->setModelData(dateEdit, model, end);
-    window->schedule.moveTo(1); // leaving the row posts it
+    view->setCurrentIndex(model->index(1, 2)); // leaving the row posts it
 
     const QStringList sent = takeStatements();
     ASSERT_EQ(sent.size(), 2);
