@@ -124,15 +124,15 @@ INSERT INTO prog_list (id_prog_list, n_prog) VALUES
 INSERT INTO OLMProgVersion (prog, version) VALUES ('OLM 6', 28);
 
 INSERT INTO VuzDefaults (id_vuz_defaults, n_field, id_field, comment) VALUES
-    (22, 'http://localhost', NULL, 'Адрес сервера отчётов'),
+    (22, 'http://127.0.0.1:8765', NULL, 'Адрес сервера отчётов'),
     (60, NULL, 1, 'Показывать форму обучения в должностях ППС');
 
 INSERT INTO Report_url (id_report_url, report_prog, report_url, n_report) VALUES
-    (1, 'kafedra', 'http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fpps_1_1&rs:Command=Render', 'Индивидуальный план преподавателя'),
-    (2, 'kafedra', 'http://localhost/Reports/Pages/Folder.aspx?ItemPath=%2fVUZ%2fKafedra&ViewMode=List', 'Отчёты кафедры'),
-    (3, 'kafedra', 'http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2&rs:Command=Render', 'Фактическая нагруженность кафедры'),
-    (4, 'kafedra', 'http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fzelk_educ_sh_RS&rs:Command=Render', 'Нагруженность кафедры по учебному плану'),
-    (5, 'dekanat', 'http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fdekanat_kontingent&rs:Command=Render', 'Контингент студентов');
+    (1, 'kafedra', 'http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fpps_1_1&rs:Command=Render', 'Индивидуальный план преподавателя'),
+    (2, 'kafedra', 'http://127.0.0.1:8765/Reports/Pages/Folder.aspx?ItemPath=%2fVUZ%2fKafedra&ViewMode=List', 'Отчёты кафедры'),
+    (3, 'kafedra', 'http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fsv_zelk_2&rs:Command=Render', 'Фактическая нагруженность кафедры'),
+    (4, 'kafedra', 'http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fzelk_educ_sh_RS&rs:Command=Render', 'Нагруженность кафедры по учебному плану'),
+    (5, 'dekanat', 'http://127.0.0.1:8765/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2fdekanat_kontingent&rs:Command=Render', 'Контингент студентов');
 
 -- Titles of the load columns; columns kept only for the university's own reports are hidden.
 INSERT INTO zelk_elements (r_element, n_element, visible, order_pole, formula, short_n_element) VALUES

@@ -7,6 +7,9 @@
 #include "fixed/fixedloadwindow.h"
 #include "staff/additionalloadwindow.h"
 #include "staff/staffpositionswindow.h"
+#include "reports/departmentreportswindow.h"
+#include "reports/individualplanwindow.h"
+#include "schedule/fillingschedulewindow.h"
 #include "widgets/actionguard.h"
 
 #include <QApplication>
@@ -102,6 +105,9 @@ QWidget *MainWindow::createLeftPanel()
     connectGuarded(fixedLoadButton, this, [this] { openFixedLoadWindow(); });
     connectGuarded(staffButton, this, [this] { openStaffPositionsWindow(); });
     connectGuarded(additionalLoadButton, this, [this] { openAdditionalLoadWindow(); });
+    connectGuarded(scheduleButton, this, [this] { openScheduleWindow(); });
+    connectGuarded(departmentReportsButton, this, [this] { openDepartmentReportsWindow(); });
+    connectGuarded(individualPlanButton, this, [this] { openIndividualPlanWindow(); });
     return panel;
 }
 
@@ -229,6 +235,27 @@ void MainWindow::openAdditionalLoadWindow()
 {
     AdditionalLoadWindow window(mDM, *this, this);
     window.setWindowTitle(additionalLoadButton->text());
+    runDialog(window);
+}
+
+void MainWindow::openScheduleWindow()
+{
+    FillingScheduleWindow window(mDM, *this, this);
+    window.setWindowTitle(scheduleButton->text());
+    runDialog(window);
+}
+
+void MainWindow::openDepartmentReportsWindow()
+{
+    DepartmentReportsWindow window(mDM, *this, this);
+    window.setWindowTitle(departmentReportsButton->text());
+    runDialog(window);
+}
+
+void MainWindow::openIndividualPlanWindow()
+{
+    IndividualPlanWindow window(mDM, *this, this);
+    window.setWindowTitle(individualPlanButton->text());
     runDialog(window);
 }
 

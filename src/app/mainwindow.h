@@ -49,6 +49,11 @@ public:
     // with the caption of the button that opened them.
     void openStaffPositionsWindow();
     void openAdditionalLoadWindow();
+    // The modal windows of the filling schedule and the reports, each new on every click and
+    // captioned as its button.
+    void openScheduleWindow();
+    void openDepartmentReportsWindow();
+    void openIndividualPlanWindow();
 
     // Shows a modal window opened from here. Tests replace it to drive the window without a
     // modal loop; the default runs exec().

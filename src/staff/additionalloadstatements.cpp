@@ -38,12 +38,5 @@ QString openWindowCount(int year, int department)
         .arg(department);
 }
 
-QString reportAddress(const QString &reportBase, int year, int department)
-{
-    return reportBase +
-           QStringLiteral("/ReportServer/Pages/"
-                          "ReportViewer.aspx?%2fVUZ%2fsv_zelk_2_1_kaf&rs:Command=Render&year=") +
-           QString::number(year) + QStringLiteral("&id_kafedra=") + QString::number(department);
-}
 
 } // namespace AdditionalLoadStatements

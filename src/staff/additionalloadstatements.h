@@ -19,8 +19,5 @@ QString assignmentRight(int userId);
 // half-year (column zelkPermiss). A new record is planned load when the count is not 0.
 QString openWindowCount(int year, int department);
 
-// The additional-load report of the department: the report base address with the report's
-// path and the year and department appended, nothing encoded.
-QString reportAddress(const QString &reportBase, int year, int department);
 
 } // namespace AdditionalLoadStatements

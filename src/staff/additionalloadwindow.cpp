@@ -1,6 +1,9 @@
 #include "additionalloadwindow.h"
 
 #include "additionalloadstatements.h"
+
+#include "reports/reportaddresses.h"
+#include "reports/reportlauncher.h"
 #include "assignmentsdialog.h"
 #include "staffstatements.h"
 
@@ -13,7 +16,6 @@
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,21 +53,6 @@ AdditionalLoadWindow::AdditionalLoadWindow(DataModule &dm, SessionContext &sessi
     setWindowTitle(QStringLiteral("Дополнительная нагрузка"));
 
     runDialog = [](QDialog &dialog) { dialog.exec(); };
-    // The report server is reached over the web only; an address of another kind (a base
-    // address missing from the settings leaves none at all) is never handed to the desktop.
-    openAddress = [this](const QUrl &address) {
-        const QString scheme = address.scheme().toLower();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-            QDesktopServices::openUrl(address);
-            return;
-        }
-        MessageService::instance().inform(
-            this, QStringLiteral("Информационное сообщение"),
-            QStringLiteral("Отчет не открыт: адрес «%1» не является адресом http или https. "
-                           "Проверьте адрес сервера отчетов в настройках.")
-                .arg(QString::fromUtf8(address.toEncoded())));
-    };
-
     units.setSql(AdditionalLoadStatements::structuralUnits());
     assignments.setSql(AdditionalLoadStatements::assignmentList());
     declareFields();
@@ -104,7 +91,7 @@ void AdditionalLoadWindow::declareFields()
     d.addField(QStringLiteral("id_bk"), FieldType::Integer);
     // The shared list of dbo.bk: the forms of payment.
     d.addLookupField(QStringLiteral("bk"), FieldType::WideString, 25, QStringLiteral("id_bk"),
-                     &mDM.gradingScales, QStringLiteral("id_bk"), QStringLiteral("name"));
+                     &mDM.paymentForms, QStringLiteral("id_bk"), QStringLiteral("name"));
     d.addField(QStringLiteral("id_teacher"), FieldType::Integer);
     d.addLookupField(QStringLiteral("teacher"), FieldType::WideString, 50,
                      QStringLiteral("id_teacher"), &teachers, QStringLiteral("id_teacher"),
@@ -373,10 +360,8 @@ void AdditionalLoadWindow::openReport()
         MessageService::instance().notice(this, QStringLiteral("Выберите кафедру"));
         return;
     }
-    const QString address = AdditionalLoadStatements::reportAddress(
-        mSession.T_Default_url, key(yearBox), key(departmentBox));
-    // Joined as it is: the address already carries its own escapes (%2f).
-    openAddress(QUrl::fromEncoded(address.toUtf8(), QUrl::TolerantMode));
+    openReportAddress(this, ReportAddresses::additionalLoad(mSession.T_Default_url, key(yearBox),
+                                                            key(departmentBox)));
 }
 
 void AdditionalLoadWindow::openAssignments()

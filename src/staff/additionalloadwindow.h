@@ -11,7 +11,6 @@ class DataModule;
 class LookupBox;
 class QKeyEvent;
 class QPushButton;
-class QUrl;
 struct SessionContext;
 
 // The additional-load window (Form19): load that belongs to no curriculum row (a teacher, hours,
@@ -28,9 +27,6 @@ public:
     // Shows the assignment dialog. Tests replace it to drive the dialog without a modal loop;
     // the default runs exec().
     std::function<void(QDialog &)> runDialog;
-    // Opens a report address. The default hands http and https addresses to the desktop's
-    // browser and refuses any other with a message.
-    std::function<void(const QUrl &)> openAddress;
 
     QPushButton *addButton = nullptr;     // "Добавить"
     QPushButton *saveButton = nullptr;    // "Сохранить"

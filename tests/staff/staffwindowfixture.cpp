@@ -37,7 +37,7 @@ void StaffWindowTest::signIn(int user)
             .arg(user));
     dm.departments.open();
     for (ResultSet *list :
-         {&dm.years, &dm.halfYears, &dm.gradingScales, &dm.planFactStates, &dm.hourTypes})
+         {&dm.years, &dm.halfYears, &dm.paymentForms, &dm.planFactStates, &dm.hourTypes})
         list->open();
 
     dm.connection.trace().setFile(mTracePath);

@@ -6,6 +6,7 @@
 #include "staffwindowfixture.h"
 
 #include "app/mainwindow.h"
+#include "reports/reportlauncher.h"
 #include "staff/additionalloadstatements.h"
 #include "staff/additionalloadwindow.h"
 #include "staff/assignmentsdialog.h"
@@ -248,7 +249,6 @@ protected:
         signIn(user);
         window = std::make_unique<AdditionalLoadWindow>(dm, session);
         window->runDialog = [](QDialog &) {};
-        window->openAddress = [this](const QUrl &address) { opened << address; };
         window->show();
     }
 
@@ -262,7 +262,7 @@ protected:
     }
 
     std::unique_ptr<AdditionalLoadWindow> window;
-    QList<QUrl> opened;
+    ReportOpenRecorder opened; // addresses that would go to the browser
 };
 
 TEST_F(AdditionalLoadTest, ShowOpensItsListsAndReadsTheRight)
@@ -532,12 +532,12 @@ TEST_F(AdditionalLoadTest, ReportAddressCarriesYearAndDepartment)
     openWindow();
     window->yearBox->clear();
     window->reportButton->click();
-    EXPECT_EQ(opened, QList<QUrl>());
+    EXPECT_EQ(opened.opened(), QStringList());
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>());
 
     window->yearBox->setKeyValue(Demo::kCurrentYear);
     window->reportButton->click();
-    EXPECT_EQ(opened, QList<QUrl>());
+    EXPECT_EQ(opened.opened(), QStringList());
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Выберите кафедру")});
 
     // The department alone is enough: half-year and unit are not passed.
@@ -548,28 +548,9 @@ TEST_F(AdditionalLoadTest, ReportAddressCarriesYearAndDepartment)
     const QString address =
         QStringLiteral("http://localhost/ReportServer/Pages/ReportViewer.aspx?%2fVUZ%2f"
                        "sv_zelk_2_1_kaf&rs:Command=Render&year=26&id_kafedra=3");
-    EXPECT_EQ(AdditionalLoadStatements::reportAddress(session.T_Default_url, Demo::kCurrentYear,
-                                                      Demo::kEconomics),
-              address);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], QUrl::fromEncoded(address.toUtf8()));
+    EXPECT_EQ(opened.opened(), QStringList{address});
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>());
     EXPECT_EQ(takeStatements(), QStringList()) << "nothing is read for it";
-}
-
-TEST_F(AdditionalLoadTest, OnlyWebAddressesAreOpened)
-{
-    signIn();
-    AdditionalLoadWindow plain(dm, session);
-    for (const char *address : {"/ReportServer/Pages/ReportViewer.aspx?year=26",
-                                "file:///etc/passwd", "javascript:alert(1)"}) {
-        SCOPED_TRACE(address);
-        messages->clear();
-        plain.openAddress(QUrl(QString::fromUtf8(address)));
-        ASSERT_EQ(messages->messages().size(), 1);
-        EXPECT_EQ(messages->messages()[0].kind, MessageKind::Information);
-        EXPECT_TRUE(messages->messages()[0].text.contains(QStringLiteral("http")));
-    }
 }
 
 TEST_F(AdditionalLoadTest, EveryColumnIsEditableAndPlanOrFactIsTheUsersToChange)

@@ -1,0 +1,115 @@
+#include "departmentreportswindow.h"
+
+#include "reportaddresses.h"
+#include "reportlauncher.h"
+
+#include "data/datamodule.h"
+#include "data/sessioncontext.h"
+#include "widgets/actionguard.h"
+#include "widgets/lookupbox.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using ReportAddresses::StoredReport;
+
+DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext &session,
+                                                 QWidget *parent)
+    : QDialog(parent), mDM(dm), mSession(session)
+{
+    setObjectName(QStringLiteral("departmentReportsWindow"));
+
+    yearBox = new LookupBox(this);
+    yearBox->setCaption(QStringLiteral("Учебный год:"));
+    yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
+    departmentBox = new LookupBox(this);
+    departmentBox->setCaption(QStringLiteral("Кафедра:"));
+    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
+                                 QStringLiteral("f1"));
+    departmentBox->setMinimumWidth(360);
+
+    const auto bigButton = [this](const QString &caption) {
+        auto *button = new QPushButton(caption, this);
+        button->setAccessibleName(caption);
+        button->setMinimumHeight(
+            button->fontMetrics().height() * (int(caption.count(QLatin1Char('\n'))) + 1) + 24);
+        button->setAutoDefault(false);
+        return button;
+    };
+    reportsListButton = bigButton(QStringLiteral("Отчеты кафедры"));
+    curriculumLoadButton =
+        bigButton(QStringLiteral("Отчет нагруженности \nкафедры \nпо учебному плану"));
+    actualLoadButton = bigButton(QStringLiteral("Отчет фактической нагруженности кафедры"));
+    connectGuarded(reportsListButton, this, [this] { openReportsList(); });
+    connectGuarded(curriculumLoadButton, this, [this] { openCurriculumLoad(); });
+    connectGuarded(actualLoadButton, this, [this] { openActualLoad(); });
+
+    auto *form = new QFormLayout;
+    for (LookupBox *selector : {yearBox, departmentBox}) {
+        auto *label = new QLabel(selector->caption(), this);
+        label->setBuddy(selector);
+        form->addRow(label, selector);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    for (QPushButton *button : {reportsListButton, curriculumLoadButton, actualLoadButton})
+        layout->addWidget(button);
+    layout->addStretch(1);
+
+    setTabOrder(yearBox, departmentBox);
+    setTabOrder(departmentBox, reportsListButton);
+    setTabOrder(reportsListButton, curriculumLoadButton);
+    setTabOrder(curriculumLoadButton, actualLoadButton);
+}
+
+void DepartmentReportsWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (mShown)
+        return;
+    mShown = true;
+    guarded(this, [this] { onShow(); });
+}
+
+void DepartmentReportsWindow::onShow()
+{
+    ResultSet &departments = mDM.departments;
+    if (departments.isActive() && departments.recordCount() == 1) {
+        departments.first();
+        departmentBox->setKeyValue(departments.field(QStringLiteral("id_kafedra")).value());
+    }
+    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+}
+
+bool DepartmentReportsWindow::bothChosen() const
+{
+    return !yearBox->isEmpty() && !departmentBox->isEmpty();
+}
+
+void DepartmentReportsWindow::openReportsList()
+{
+    openReportAddress(this, ReportAddresses::storedAddress(mSession, mDM.scratch,
+                                                           StoredReport::DepartmentReports));
+}
+
+void DepartmentReportsWindow::openCurriculumLoad()
+{
+    if (!bothChosen())
+        return;
+    const QString stored =
+        ReportAddresses::storedAddress(mSession, mDM.scratch, StoredReport::CurriculumLoad);
+    openReportAddress(this, ReportAddresses::curriculumLoad(stored, yearBox->keyValue().toInt(),
+                                                            departmentBox->keyValue().toInt()));
+}
+
+void DepartmentReportsWindow::openActualLoad()
+{
+    if (!bothChosen())
+        return;
+    const QString stored =
+        ReportAddresses::storedAddress(mSession, mDM.scratch, StoredReport::ActualLoad);
+    openReportAddress(this, ReportAddresses::actualLoad(stored, yearBox->keyValue().toInt(),
+                                                        departmentBox->keyValue().toInt()));
+}

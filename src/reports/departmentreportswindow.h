@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class DataModule;
+class LookupBox;
+class QPushButton;
+struct SessionContext;
+
+// The department reports window (Form22): a year and one of the user's departments, and three
+// buttons that open the department's reports in the web browser. The selectors have no rules
+// of their own; a report whose year or department is missing opens nothing, without a word.
+class DepartmentReportsWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    DepartmentReportsWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+
+    LookupBox *yearBox = nullptr;             // "Учебный год:"
+    LookupBox *departmentBox = nullptr;       // "Кафедра:"
+    QPushButton *reportsListButton = nullptr; // "Отчеты кафедры"
+    QPushButton *curriculumLoadButton = nullptr; // "Отчет нагруженности кафедры по учебному плану"
+    QPushButton *actualLoadButton = nullptr; // "Отчет фактической нагруженности кафедры"
+
+    void onShow();
+    void openReportsList();
+    void openCurriculumLoad();
+    void openActualLoad();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool bothChosen() const;
+
+    DataModule &mDM;
+    SessionContext &mSession;
+    bool mShown = false;
+};

@@ -1,0 +1,139 @@
+#include "individualplanwindow.h"
+
+#include "reportaddresses.h"
+#include "reportlauncher.h"
+#include "reportstatements.h"
+
+#include "data/datamodule.h"
+#include "data/sessioncontext.h"
+#include "widgets/actionguard.h"
+#include "widgets/datagrid.h"
+#include "widgets/gridcolumn.h"
+#include "widgets/gridfinddialog.h"
+#include "widgets/lookupbox.h"
+#include "widgets/messageservice.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+    : QDialog(parent), teachers(dm.connection, QStringLiteral("teachers")), mDM(dm),
+      mSession(session)
+{
+    setObjectName(QStringLiteral("individualPlanWindow"));
+    teachers.addField(QStringLiteral("id_teacher"), FieldType::Integer);
+    teachers.addField(QStringLiteral("t_fio"), FieldType::String, 30);
+    teachers.setReadOnly(true);
+
+    yearBox = new LookupBox(this);
+    yearBox->setCaption(QStringLiteral("Учебный год:"));
+    yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
+    yearBox->onChange = [this] { onYearChanged(); };
+    departmentBox = new LookupBox(this);
+    departmentBox->setCaption(QStringLiteral("Кафедра:"));
+    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
+                                 QStringLiteral("f1"));
+    departmentBox->setMinimumWidth(360);
+    departmentBox->onChange = [this] { onDepartmentChanged(); };
+
+    teacherGrid = new DataGrid(this);
+    teacherGrid->setCaption(QStringLiteral("Ф.И.О. преподавателя"));
+    teacherGrid->setResultSet(&teachers);
+    teacherGrid->addColumn(QStringLiteral("t_fio"), QStringLiteral("Ф.И.О. преподавателя"))
+        .setFooterCount();
+    teacherGrid->setReadOnly(true);
+    teacherGrid->setFitColumns(true);
+    teacherGrid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    teacherGrid->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    viewLoadButton = new QPushButton(QStringLiteral("Просмотр нагрузки"), this);
+    viewLoadButton->setAccessibleName(viewLoadButton->text());
+    viewLoadButton->setDefault(true);
+    connectGuarded(viewLoadButton, this, [this] { viewLoad(); });
+
+    auto *form = new QFormLayout;
+    for (LookupBox *selector : {yearBox, departmentBox}) {
+        auto *label = new QLabel(selector->caption(), this);
+        label->setBuddy(selector);
+        form->addRow(label, selector);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(teacherGrid, 1);
+    layout->addWidget(viewLoadButton);
+    resize(520, 560);
+
+    setTabOrder(yearBox, departmentBox);
+    setTabOrder(departmentBox, teacherGrid);
+    setTabOrder(teacherGrid, viewLoadButton);
+}
+
+IndividualPlanWindow::~IndividualPlanWindow()
+{
+    // The grid observes the list: it goes first.
+    delete teacherGrid;
+}
+
+void IndividualPlanWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (mShown)
+        return;
+    mShown = true;
+    guarded(this, [this] { onShow(); });
+}
+
+void IndividualPlanWindow::onShow()
+{
+    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+}
+
+void IndividualPlanWindow::onYearChanged()
+{
+    departmentBox->clear();
+    teachers.close();
+    ResultSet &departments = mDM.departments;
+    if (!departments.isActive() || departments.isEmpty())
+        return;
+    if (departments.recordCount() == 1) {
+        departments.first();
+        departmentBox->setKeyValue(departments.field(QStringLiteral("id_kafedra")).value());
+        departmentBox->setFocus();
+        return;
+    }
+    departmentBox->showPopup();
+}
+
+void IndividualPlanWindow::onDepartmentChanged()
+{
+    if (yearBox->isEmpty() || departmentBox->isEmpty())
+        return;
+    teachers.close();
+    teachers.setSql(ReportStatements::teacherList(yearBox->keyValue().toInt(),
+                                                  departmentBox->keyValue().toInt()));
+    teachers.open();
+    teacherGrid->setFocus();
+}
+
+void IndividualPlanWindow::viewLoad()
+{
+    if (departmentBox->isEmpty())
+        return;
+    if (!teachers.isActive()) {
+        MessageService::instance().notice(this, QStringLiteral("Выберите все позиции"));
+        return;
+    }
+    if (teachers.isEmpty()) {
+        MessageService::instance().notice(this, QStringLiteral("Нет записи"));
+        return;
+    }
+    const int teacher = teachers.field(QStringLiteral("id_teacher")).asInteger();
+    const QString stored = ReportAddresses::storedAddress(
+        mSession, mDM.scratch, ReportAddresses::StoredReport::IndividualPlan);
+    openReportAddress(this,
+                      ReportAddresses::individualPlan(stored, yearBox->keyValue().toInt(),
+                                                      departmentBox->keyValue().toInt(), teacher));
+}

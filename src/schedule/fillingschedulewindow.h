@@ -1,0 +1,70 @@
+#pragma once
+
+#include "db/resultset.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class DataGrid;
+class DataModule;
+class LookupBox;
+class QDateEdit;
+class QPushButton;
+struct SessionContext;
+
+// The filling schedule window (Form21), for administrators: for a year and half-year, the
+// dates between which each department may plan its load. The rows come only from the server's
+// SP_zelkPermiss_insert; the window edits their dates, one row at a time or all at once through
+// the set-dates dialog, and lists them again after every change so that it shows the server's
+// values.
+class FillingScheduleWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    FillingScheduleWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    ~FillingScheduleWindow() override;
+
+    // Shows the set-dates dialog. Tests replace it to drive the dialog without a modal loop; the
+    // default runs exec().
+    std::function<void(QDialog &)> runDialog;
+
+    LookupBox *yearBox = nullptr;          // "Учебный год:"
+    LookupBox *halfYearBox = nullptr;      // "Полугодие:"
+    QPushButton *setDatesButton = nullptr; // "Установить дату всем"
+    QDateEdit *beginEdit = nullptr;        // "Начало:", of the current row
+    QDateEdit *endEdit = nullptr;          // "Конец:", of the current row
+    QPushButton *saveButton = nullptr;     // "Сохранить запись"
+    DataGrid *scheduleGrid = nullptr;
+
+    // The schedule rows of the year and half-year (ADOQ_zelkPermiss), editable; posting a row
+    // writes its dates back and lists the rows again.
+    ResultSet schedule;
+    // All departments, for the rows' department names.
+    ResultSet departmentNames;
+
+    void onShow();
+    void onYearChanged();
+    void onHalfYearChanged();
+    // Lists the rows again; nothing without a year.
+    void reload();
+    void saveRecord();
+    void openSetDatesDialog();
+
+    // The background of highlighted rows (colors 1), also while selected.
+    static QColor highlightColor();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createGrid();
+    void createLayout();
+    void showCurrentDates();
+    void editCurrentDate(const QString &fieldName, QDateEdit *editor);
+
+    DataModule &mDM;
+    SessionContext &mSession;
+    bool mShown = false;
+    bool mShowingDates = false;
+};
