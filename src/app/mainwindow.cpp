@@ -4,6 +4,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
+#include "elective/electiveloadwindow.h"
 #include "fixed/fixedloadwindow.h"
 #include "widgets/actionguard.h"
 
@@ -98,6 +99,7 @@ QWidget *MainWindow::createLeftPanel()
 
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connectGuarded(fixedLoadButton, this, [this] { openFixedLoadWindow(); });
+    connectGuarded(electiveLoadButton, this, [this] { openElectiveLoadWindow(); });
     return panel;
 }
 
@@ -211,6 +213,29 @@ void MainWindow::openFixedLoadWindow()
     mFixedLoadWindow->setWindowTitle(fixedLoadButton->text());
     QMdiSubWindow *frame = mdiArea->addSubWindow(
         mFixedLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame->showMaximized();
+}
+
+ElectiveLoadWindow *MainWindow::electiveLoadWindow() const
+{
+    return mElectiveLoadWindow;
+}
+
+void MainWindow::openElectiveLoadWindow()
+{
+    if (!mElectiveData)
+        return;
+    if (mElectiveLoadWindow) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(mElectiveLoadWindow->parentWidget())) {
+            mdiArea->setActiveSubWindow(frame);
+            frame->showMaximized();
+        }
+        mElectiveLoadWindow->setFocus();
+        return;
+    }
+    mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, *this);
+    QMdiSubWindow *frame = mdiArea->addSubWindow(
+        mElectiveLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     frame->showMaximized();
 }
 
