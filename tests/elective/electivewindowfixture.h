@@ -39,11 +39,14 @@ protected:
     // ... and its stream, whose record is then in the grid.
     void chooseStream(int stream);
 
+public:
     static constexpr int kVolkov = 2;
     static constexpr int kSokolova = 3;
     static constexpr int kMachineLearning = 25;
     static constexpr int kExam = 1;
     static constexpr int kCredit = 2;
+
+protected:
 
     DataModule dm;
     std::unique_ptr<ElectiveDataModule> elective;
