@@ -62,3 +62,11 @@ void EditStreamDialog::save()
     MessageService::instance().notice(this, QStringLiteral("Сохранено"));
     accept();
 }
+
+void EditStreamDialog::reject()
+{
+    ResultSet &stream = mElective.subgroups;
+    if (stream.isActive() && stream.isEditing())
+        stream.cancel();
+    QDialog::reject();
+}

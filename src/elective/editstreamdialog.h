@@ -25,6 +25,8 @@ public:
 
     void onShow();
     void save();
+    // Leaving without saving drops a change that failed to post.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

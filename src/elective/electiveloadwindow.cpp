@@ -156,8 +156,10 @@ void ElectiveLoadWindow::createSelectors()
                      &ElectiveLoadWindow::onStreamChanged);
 
     // Names are long and looked for by typing: a hand pointer, and discipline rows of two lines.
-    teacherBox->setHandCursor(true);
-    disciplineBox->setHandCursor(true);
+    for (LookupBox *box : {teacherBox, disciplineBox}) {
+        box->setHandCursor(true);
+        box->setPopupOnTyping(true);
+    }
     disciplineBox->setTwoLineRows(true);
     disciplineBox->setVisibleRows(10);
 }
@@ -678,6 +680,8 @@ void ElectiveLoadWindow::openStreams()
 {
     if (!allSet({departmentBox, yearBox, halfYearBox, disciplineBox, controlFormBox, teacherBox}))
         return;
+    // Closing the stream window reruns the cascade, which closes the records.
+    postPendingEdit();
     if (activeGrid == 0) {
         MessageService::instance().inform(this, QStringLiteral("Сообщение"),
                                           QStringLiteral("Время составления расчета плановой нагрузки окончено по графику"));

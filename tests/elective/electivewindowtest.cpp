@@ -15,6 +15,7 @@
 #include "widgets/resultsetmodel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -605,4 +606,21 @@ TEST_F(ElectiveWindowTest, ControlsAreNamedByTheirCaptionsAndReachableByTab)
     }
     EXPECT_EQ(window->departmentBox->text(), text("Кафедра информатики и программирования"))
         << "the chosen value is shown, not announced as the name";
+}
+
+TEST_F(ElectiveWindowTest, TypingInTheTeacherBoxOpensItsDropDownWithoutChoosing)
+{
+    openWindow();
+    window->departmentBox->setKeyValue(Demo::kInformatics);
+    window->halfYearBox->setKeyValue(Demo::kFirstHalf);
+    window->teacherBox->hidePopup();
+    takeStatements();
+    QSignalSpy dropDown(window->teacherBox, &LookupBox::popupShown);
+
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, text("С"));
+    QApplication::sendEvent(window->teacherBox->comboBox(), &typed);
+
+    EXPECT_EQ(dropDown.count(), 1);
+    EXPECT_TRUE(window->teacherBox->isEmpty()) << "typing looks, the user still chooses";
+    EXPECT_EQ(takeStatements(), QStringList());
 }
