@@ -9,7 +9,6 @@
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridcolumn.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/gridheaderview.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
@@ -335,7 +334,7 @@ void ElectiveLoadWindow::createLayout()
                                   curriculumHours);
 
     auto *picture = new QLabel(this);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(48, 48));
+    picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(48, 48));
     auto *studentsRow = new QHBoxLayout;
     studentsRow->addWidget(students, 1);
     studentsRow->addWidget(picture, 0, Qt::AlignTop | Qt::AlignRight);

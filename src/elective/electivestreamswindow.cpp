@@ -8,7 +8,7 @@
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridcolumn.h"
-#include "widgets/gridfinddialog.h"
+#include "widgets/gridheaderview.h"
 #include "widgets/messageservice.h"
 
 #include <QFormLayout>
@@ -157,6 +157,9 @@ void ElectiveStreamsWindow::createControls()
         .setReadOnly()
         .setFooterSum()
         .setFooterAlignment(Qt::AlignHCenter);
+    // "Бюджет- ников" and "Контракт- ников" are written on two lines.
+    facultyGrid->header()->setLevelTitle(1);
+    facultyGrid->header()->setLevelTitle(2);
     facultyGrid->setRecordNumbers(true);
     facultyGrid->view()->verticalHeader()->setDefaultSectionSize(25);
     facultyGrid->setFitColumns(true);

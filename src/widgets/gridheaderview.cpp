@@ -44,7 +44,16 @@ void GridHeaderView::setTitleLook(int logicalIndex, const QColor &text, bool bol
 QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const
 {
     const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    if (!mVertical || !model() || mLooks.value(logicalIndex).level)
+    if (!model())
+        return size;
+    if (mLooks.value(logicalIndex).level) {
+        // A level title breaks at its blanks: room for two lines.
+        const QString title = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        if (!title.trimmed().contains(QLatin1Char(' ')))
+            return size;
+        return {size.width(), qMax(size.height(), 2 * QFontMetrics(font()).lineSpacing() + 8)};
+    }
+    if (!mVertical)
         return size;
     const QString title = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
     const QFontMetrics metrics(font());
@@ -65,7 +74,10 @@ void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
     const QString title = option.text;
     option.text.clear();
     option.icon = QIcon();
+    // The style may leave its own clip behind; the title is painted with the painter as given.
+    painter->save();
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    painter->restore();
 
     painter->save();
     if (look.background.isValid())

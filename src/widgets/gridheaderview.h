@@ -15,7 +15,8 @@ public:
     void setVerticalTitles(bool on);
     bool verticalTitles() const { return mVertical; }
 
-    // A column whose title stays level among vertical titles (a wide column, a long title).
+    // A column whose title stays level among vertical titles (a wide column, a long title);
+    // a level title breaks at its blanks.
     void setLevelTitle(int logicalIndex, bool level = true);
     // A title that stands out: its text colour, bold, and a background (invalid: the style's).
     void setTitleLook(int logicalIndex, const QColor &text, bool bold, const QColor &background = {});

@@ -8,7 +8,6 @@
 #include "elective/electivestreamswindow.h"
 #include "widgets/datagrid.h"
 #include "widgets/footertotals.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/griditemdelegate.h"
 #include "widgets/lookupbox.h"

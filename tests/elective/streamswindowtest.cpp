@@ -10,7 +10,6 @@
 #include "elective/electivestreamswindow.h"
 #include "widgets/datagrid.h"
 #include "widgets/footertotals.h"
-#include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 #include "widgets/resultsetmodel.h"
