@@ -623,3 +623,40 @@ TEST_F(ElectiveWindowTest, TypingInTheTeacherBoxOpensItsDropDownWithoutChoosing)
     EXPECT_TRUE(window->teacherBox->isEmpty()) << "typing looks, the user still chooses";
     EXPECT_EQ(takeStatements(), QStringList());
 }
+
+TEST_F(ElectiveWindowTest, APlanningWindowWithoutRowLeavesTheDatesEmptyAndClosesTheStreams)
+{
+    openWindow();
+    window->departmentBox->setKeyValue(Demo::kInformatics);
+    window->yearBox->setKeyValue(Demo::kNextYear);
+    window->activeGrid = 5;
+    takeStatements();
+    window->halfYearBox->setKeyValue(Demo::kFirstHalf);
+    EXPECT_EQ(takeStatements().value(0),
+              QStringLiteral("exec SP_zelkPermiss_date  @id_year = 27, @id_ws = 1, @id_kafedra = 1"));
+    EXPECT_EQ(window->scheduleFrom->text(), QString());
+    EXPECT_EQ(window->scheduleTo->text(), QString());
+    EXPECT_EQ(window->activeGrid, 0);
+}
+
+TEST_F(ElectiveWindowTest, AFailedPostOfTypedHoursKeepsTheOldStream)
+{
+    openWindow();
+    chooseMachineLearningExam();
+    chooseStream(1);
+    DataGrid *grid = window->loadGrid;
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 1), 8));
+    // Someone else changed the same hours meanwhile: the post is refused.
+    connection().execute(QStringLiteral("UPDATE ZELKkrdt SET n_lb = 3 WHERE id_zelkKrdt = 1"));
+    takeStatements();
+
+    userPicks(window->streamBox, 2);
+
+    EXPECT_EQ(window->streamBox->keyValue().toInt(), 1);
+    ASSERT_EQ(messages->messages().size(), 1);
+    EXPECT_EQ(messages->messages().first().kind, MessageKind::Error);
+    EXPECT_TRUE(elective->electiveLoadRecords.isModified()) << "the typed hours are still there";
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.first().startsWith(QStringLiteral("UPDATE")));
+}
