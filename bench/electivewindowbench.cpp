@@ -55,9 +55,10 @@ enum Step
 };
 
 const char *const kStepNames[StepCount] = {
-    "department (clearing)",          "half-year (schedule, teachers)", "teacher (forms of study)",
-    "form of study (disciplines)",    "discipline (control forms)",     "control form (streams, hours)",
-    "stream (students, record)",      "\"Обновить\" (record query)",
+    "department (clearing)",      "half-year (schedule, teachers)",
+    "teacher (forms of study)",   "form of study (disciplines)",
+    "discipline (control forms)", "control form (streams, hours)",
+    "stream (students, record)",  "\"Обновить\" (record query)",
 };
 
 // One current-year stream with a load record, and what each selector must hold to reach it.
@@ -114,13 +115,13 @@ public:
         mFailure.clear();
         ElectiveLoadWindow &w = mWindow;
         ResultSet &records = mElective.electiveLoadRecords;
-        const bool reached = pick(Department, w.departmentBox, t.department, nullptr)
-                             && pick(HalfYear, w.halfYearBox, t.halfYear, &w.teachers)
-                             && pick(Teacher, w.teacherBox, t.teacher, &w.formsOfStudy)
-                             && pick(FormOfStudy, w.formOfStudyBox, t.formOfStudy, &w.disciplines)
-                             && pick(Discipline, w.disciplineBox, disciplineKey(t), &w.controlForms)
-                             && pick(ControlForm, w.controlFormBox, t.controlForm, &w.streams)
-                             && pick(Stream, w.streamBox, t.stream, &records);
+        const bool reached = pick(Department, w.departmentBox, t.department, nullptr) &&
+                             pick(HalfYear, w.halfYearBox, t.halfYear, &w.teachers) &&
+                             pick(Teacher, w.teacherBox, t.teacher, &w.formsOfStudy) &&
+                             pick(FormOfStudy, w.formOfStudyBox, t.formOfStudy, &w.disciplines) &&
+                             pick(Discipline, w.disciplineBox, disciplineKey(t), &w.controlForms) &&
+                             pick(ControlForm, w.controlFormBox, t.controlForm, &w.streams) &&
+                             pick(Stream, w.streamBox, t.stream, &records);
         if (!reached)
             return false;
         if (records.recordCount() < 1)
@@ -142,7 +143,8 @@ private:
         const int krdt = list.fieldIndex(QStringLiteral("Krdt"));
         const int key = list.fieldIndex(QStringLiteral("id"));
         for (qsizetype r = 0; r < list.recordCount(); ++r)
-            if (list.value(r, id).toInt() == t.discipline && list.value(r, krdt).toInt() == t.credits)
+            if (list.value(r, id).toInt() == t.discipline &&
+                list.value(r, krdt).toInt() == t.credits)
                 return list.value(r, key);
         return {};
     }
@@ -162,8 +164,10 @@ private:
     bool pick(Step step, LookupBox *selector, const QVariant &key, ResultSet *filled)
     {
         if (key.isNull())
-            return fail(QStringLiteral("%1: no value offered").arg(QString::fromUtf8(kStepNames[step])));
-        if (selector->keyValue().isValid() && selector->keyValue().toLongLong() == key.toLongLong()) {
+            return fail(
+                QStringLiteral("%1: no value offered").arg(QString::fromUtf8(kStepNames[step])));
+        if (selector->keyValue().isValid() &&
+            selector->keyValue().toLongLong() == key.toLongLong()) {
             // Chosen by the window inside the previous step; emptied (which its rule ignores or
             // answers by clearing below), it is chosen again so that every step is timed.
             if (mRecord && step > Department)
@@ -172,7 +176,8 @@ private:
         }
         const int row = selector->listModel()->rowForKey(key);
         if (row < 0)
-            return fail(QStringLiteral("%1 does not offer %2").arg(selector->caption(), key.toString()));
+            return fail(
+                QStringLiteral("%1 does not offer %2").arg(selector->caption(), key.toString()));
         selector->hidePopup();
         QCoreApplication::processEvents();
 
@@ -230,11 +235,12 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("University database (made when not given)."),
+    const QCommandLineOption dbOption(QStringLiteral("db"),
+                                      QStringLiteral("University database (made when not given)."),
                                       QStringLiteral("file"));
-    const QCommandLineOption departmentsOption(QStringLiteral("departments"),
-                                               QStringLiteral("Departments to run the cascade for."),
-                                               QStringLiteral("N"), QStringLiteral("30"));
+    const QCommandLineOption departmentsOption(
+        QStringLiteral("departments"), QStringLiteral("Departments to run the cascade for."),
+        QStringLiteral("N"), QStringLiteral("30"));
     parser.addOptions({dbOption, departmentsOption});
     parser.process(app);
 
@@ -248,44 +254,49 @@ int main(int argc, char **argv)
         }
 
         DataModule dm;
-        dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"), QStringLiteral("zelk_admin"),
-                            QStringLiteral("AdmPass26")});
+        dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
+                            QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
         dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         ElectiveDataModule elective(dm);
         SessionContext session;
         session.id_olm_user = kAdminLogin;
         session.OLM_User = QStringLiteral("admin");
         session.V_GetCurrentAcademicIdYear =
-            dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear")).toInt();
+            dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
+                .toInt();
         const int year = session.V_GetCurrentAcademicIdYear;
-        dm.departments.setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                             "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                             "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                                  .arg(kAdminLogin));
+        dm.departments.setSql(
+            QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
+                           "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
+                           "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
+                .arg(kAdminLogin));
         dm.departments.open();
-        for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes, &elective.classKinds})
+        for (ResultSet *list :
+             {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes, &elective.classKinds})
             list->open();
 
         // One stream with a load record per department, the lowest of each.
         QElapsedTimer timer;
         timer.start();
         ResultSet found(dm.connection, QStringLiteral("bench"));
-        found.setSql(QStringLiteral("SELECT id_kafedra, id_w_s, id_teacher, id_f_educ, id_discipline, kredit, "
-                                    "id_examination, subgroup FROM ZELKkrdt WHERE id_a_year = %1 "
-                                    "ORDER BY id_kafedra, id_zelkKrdt")
+        found.setSql(QStringLiteral(
+                         "SELECT id_kafedra, id_w_s, id_teacher, id_f_educ, id_discipline, kredit, "
+                         "id_examination, subgroup FROM ZELKkrdt WHERE id_a_year = %1 "
+                         "ORDER BY id_kafedra, id_zelkKrdt")
                          .arg(year));
         found.open();
         std::map<int, Target> byDepartment;
         for (qsizetype r = 0; r < found.recordCount(); ++r) {
             Target t;
-            int *const fields[] = {&t.department, &t.halfYear,    &t.teacher, &t.formOfStudy,
-                                   &t.discipline, &t.credits, &t.controlForm, &t.stream};
+            int *const fields[] = {&t.department, &t.halfYear, &t.teacher,     &t.formOfStudy,
+                                   &t.discipline, &t.credits,  &t.controlForm, &t.stream};
             for (int c = 0; c < 8; ++c)
                 *fields[c] = found.value(r, c).toInt();
             byDepartment.try_emplace(t.department, t);
         }
-        out << "Current year " << year << ": " << found.recordCount() << " elective load records in "
-            << byDepartment.size() << " departments (found in " << timer.elapsed() << " ms)" << Qt::endl;
+        out << "Current year " << year << ": " << found.recordCount()
+            << " elective load records in " << byDepartment.size() << " departments (found in "
+            << timer.elapsed() << " ms)" << Qt::endl;
         found.close();
 
         std::vector<Target> targets;
@@ -313,7 +324,8 @@ int main(int argc, char **argv)
         for (std::size_t i = 0; i < chosen.size(); ++i) {
             // The first cascade only warms up.
             if (!driver.driveTo(chosen[i], i > 0)) {
-                out << "Department " << chosen[i].department << " skipped: " << driver.failure() << Qt::endl;
+                out << "Department " << chosen[i].department << " skipped: " << driver.failure()
+                    << Qt::endl;
                 continue;
             }
             if (i > 0)
@@ -321,8 +333,10 @@ int main(int argc, char **argv)
         }
 
         out << "Cascades run to a stream with its record: " << reached << " departments" << Qt::endl
-            << "Each step from the user's pick until the events it caused are handled (\"cpu\": the "
-               "thread's processor time); \"chained\": samples in which the window had chosen the value "
+            << "Each step from the user's pick until the events it caused are handled (\"cpu\": "
+               "the "
+               "thread's processor time); \"chained\": samples in which the window had chosen the "
+               "value "
                "itself in the step before."
             << Qt::endl
             << Qt::endl;
@@ -340,7 +354,8 @@ int main(int argc, char **argv)
         for (int s = 0; s < StepCount; ++s) {
             const Figures &f = driver.figures[s];
             if (f.ms.empty()) {
-                out << QStringLiteral("%1 %2").arg(QString::fromUtf8(kStepNames[s]), -34).arg(0, 4) << Qt::endl;
+                out << QStringLiteral("%1 %2").arg(QString::fromUtf8(kStepNames[s]), -34).arg(0, 4)
+                    << Qt::endl;
                 continue;
             }
             double rowsSum = 0;
@@ -364,7 +379,9 @@ int main(int argc, char **argv)
         }
         out << Qt::endl
             << (slow.isEmpty() ? QStringLiteral("No step's median over %1 ms.").arg(kSlowMs)
-                               : QStringLiteral("Median over %1 ms: %2").arg(kSlowMs).arg(slow.join(QLatin1String("; "))))
+                               : QStringLiteral("Median over %1 ms: %2")
+                                     .arg(kSlowMs)
+                                     .arg(slow.join(QLatin1String("; "))))
             << Qt::endl;
 
         delete window;

@@ -11,14 +11,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-AddStreamDialog::AddStreamDialog(DataModule &dm, ElectiveDataModule &electiveData, StreamSetting setting,
-                                 QWidget *parent)
+AddStreamDialog::AddStreamDialog(DataModule &dm, ElectiveDataModule &electiveData,
+                                 StreamSetting setting, QWidget *parent)
     : QDialog(parent), mDM(dm), mElective(electiveData), mSetting(std::move(setting))
 {
     setObjectName(QStringLiteral("addStreamDialog"));
     setWindowTitle(QStringLiteral("Добавить поток"));
     setAccessibleName(windowTitle());
-    const StreamForm form = StreamForm::create(this, mElective.curriculumClassKinds, QStringLiteral("Создать новый поток"));
+    const StreamForm form = StreamForm::create(this, mElective.curriculumClassKinds,
+                                               QStringLiteral("Создать новый поток"));
     numberField = form.number;
     classKindBox = form.classKind;
     nameField = form.name;
@@ -47,7 +48,8 @@ void AddStreamDialog::onShow()
     exec.close();
     exec.setSql(ElectiveStatements::highestStreamNumber(mSetting.choice));
     exec.open();
-    numberField->setText(QString::number(exec.field(QStringLiteral("subgroup_max")).asInteger() + 1));
+    numberField->setText(
+        QString::number(exec.field(QStringLiteral("subgroup_max")).asInteger() + 1));
     classKindBox->setFocus();
 }
 
@@ -70,9 +72,10 @@ void AddStreamDialog::create()
     }
     ResultSet &exec = mDM.scratch;
     exec.close();
-    exec.setSql(ElectiveStatements::createStream(mSetting.choice, numberField->text(), nameField->text(),
-                                                 QString::number(classKindBox->keyValue().toLongLong()),
-                                                 mSetting.login, mSetting.planningOpen ? 0 : 1));
+    exec.setSql(
+        ElectiveStatements::createStream(mSetting.choice, numberField->text(), nameField->text(),
+                                         QString::number(classKindBox->keyValue().toLongLong()),
+                                         mSetting.login, mSetting.planningOpen ? 0 : 1));
     exec.open();
     // The stream exists from here on, whatever fails later.
     mCreated = exec.field(QStringLiteral("id_ZELKkrdt")).asString();

@@ -18,13 +18,14 @@ class AddStreamDialog : public QDialog
 {
     Q_OBJECT
 public:
-    AddStreamDialog(DataModule &dm, ElectiveDataModule &electiveData, StreamSetting setting, QWidget *parent = nullptr);
+    AddStreamDialog(DataModule &dm, ElectiveDataModule &electiveData, StreamSetting setting,
+                    QWidget *parent = nullptr);
 
     const QString &createdRecordId() const { return mCreated; }
 
-    QLineEdit *numberField = nullptr; // "Номер потока:"
-    LookupBox *classKindBox = nullptr; // "Вид занятий:"
-    QLineEdit *nameField = nullptr; // "Название потока:"
+    QLineEdit *numberField = nullptr;    // "Номер потока:"
+    LookupBox *classKindBox = nullptr;   // "Вид занятий:"
+    QLineEdit *nameField = nullptr;      // "Название потока:"
     QPushButton *createButton = nullptr; // "Создать новый поток"
 
     void onShow();

@@ -13,7 +13,8 @@
 
 EditStreamDialog::EditStreamDialog(ElectiveDataModule &electiveData, ElectiveChoice choice,
                                    const QString &streamNumber, QWidget *parent)
-    : QDialog(parent), mElective(electiveData), mChoice(std::move(choice)), mStreamNumber(streamNumber)
+    : QDialog(parent), mElective(electiveData), mChoice(std::move(choice)),
+      mStreamNumber(streamNumber)
 {
     setObjectName(QStringLiteral("editStreamDialog"));
     setWindowTitle(QStringLiteral("Редактировать поток"));
@@ -22,7 +23,8 @@ EditStreamDialog::EditStreamDialog(ElectiveDataModule &electiveData, ElectiveCho
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(243, 243, 243));
     setPalette(grey);
-    const StreamForm form = StreamForm::create(this, mElective.curriculumClassKinds, QStringLiteral("Сохранить изменение"));
+    const StreamForm form = StreamForm::create(this, mElective.curriculumClassKinds,
+                                               QStringLiteral("Сохранить изменение"));
     numberField = form.number;
     classKindBox = form.classKind;
     nameField = form.name;

@@ -15,12 +15,12 @@ class EditStreamDialog : public QDialog
 {
     Q_OBJECT
 public:
-    EditStreamDialog(ElectiveDataModule &electiveData, ElectiveChoice choice, const QString &streamNumber,
-                     QWidget *parent = nullptr);
+    EditStreamDialog(ElectiveDataModule &electiveData, ElectiveChoice choice,
+                     const QString &streamNumber, QWidget *parent = nullptr);
 
-    QLineEdit *numberField = nullptr; // "Номер потока:"
+    QLineEdit *numberField = nullptr;  // "Номер потока:"
     LookupBox *classKindBox = nullptr; // "Вид занятий:"
-    QLineEdit *nameField = nullptr; // "Название потока:"
+    QLineEdit *nameField = nullptr;    // "Название потока:"
     QPushButton *saveButton = nullptr; // "Сохранить изменение"
 
     void onShow();

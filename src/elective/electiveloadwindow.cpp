@@ -26,6 +26,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QColor kLightBlueGrey(227, 236, 244);
@@ -80,16 +83,13 @@ QLabel *valueLabel(const QString &accessibleName, QWidget *parent)
 
 } // namespace
 
-ElectiveLoadWindow::ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData, SessionContext &session,
-                                       QWidget *parent)
-    : QWidget(parent),
-      teachers(dm.connection, QStringLiteral("electiveTeachers")),
+ElectiveLoadWindow::ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData,
+                                       SessionContext &session, QWidget *parent)
+    : QWidget(parent), teachers(dm.connection, QStringLiteral("electiveTeachers")),
       formsOfStudy(dm.connection, QStringLiteral("formsOfStudy")),
       disciplines(dm.connection, QStringLiteral("electiveDisciplines")),
       controlForms(dm.connection, QStringLiteral("electiveControlForms")),
-      streams(dm.connection, QStringLiteral("streams")),
-      mDM(dm),
-      mElective(electiveData),
+      streams(dm.connection, QStringLiteral("streams")), mDM(dm), mElective(electiveData),
       mSession(session)
 {
     setObjectName(QStringLiteral("electiveLoadWindow"));
@@ -126,8 +126,8 @@ ElectiveLoadWindow::~ElectiveLoadWindow() = default;
 
 void ElectiveLoadWindow::createSelectors()
 {
-    const auto make = [this](const QString &caption, ResultSet &list, const char *key, const char *shown,
-                             void (ElectiveLoadWindow::*handler)()) {
+    const auto make = [this](const QString &caption, ResultSet &list, const char *key,
+                             const char *shown, void (ElectiveLoadWindow::*handler)()) {
         auto *selector = new LookupBox(this);
         selector->setCaption(caption);
         selector->setListSource(&list, QLatin1String(key), QLatin1String(shown));
@@ -140,7 +140,8 @@ void ElectiveLoadWindow::createSelectors()
     };
     departmentBox = make(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
                          &ElectiveLoadWindow::onDepartmentChanged);
-    yearBox = make(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32", &ElectiveLoadWindow::onYearChanged);
+    yearBox = make(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
+                   &ElectiveLoadWindow::onYearChanged);
     halfYearBox = make(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
                        &ElectiveLoadWindow::onHalfYearChanged);
     teacherBox = make(QStringLiteral("Преподаватель:"), teachers, "id_teacher", "t_fio",
@@ -149,8 +150,8 @@ void ElectiveLoadWindow::createSelectors()
                           &ElectiveLoadWindow::onFormOfStudyChanged);
     disciplineBox = make(QStringLiteral("Дисциплина:"), disciplines, "id", "Discipline",
                          &ElectiveLoadWindow::onDisciplineChanged);
-    controlFormBox = make(QStringLiteral("Форма контроля:"), controlForms, "id_examination", "examination",
-                          &ElectiveLoadWindow::onControlFormChanged);
+    controlFormBox = make(QStringLiteral("Форма контроля:"), controlForms, "id_examination",
+                          "examination", &ElectiveLoadWindow::onControlFormChanged);
     streamBox = make(QStringLiteral("Поток"), streams, "subgroup", "subgroup_name",
                      &ElectiveLoadWindow::onStreamChanged);
 
@@ -208,7 +209,8 @@ void ElectiveLoadWindow::createGrid()
         {"", "Удалить запись", false},
     };
     for (const ColumnDef &def : kColumns) {
-        GridColumn &column = loadGrid->addColumn(QString::fromUtf8(def.field), QString::fromUtf8(def.title));
+        GridColumn &column =
+            loadGrid->addColumn(QString::fromUtf8(def.field), QString::fromUtf8(def.title));
         column.setWidth(22);
         if (def.sum)
             column.setFooterSum();
@@ -219,7 +221,9 @@ void ElectiveLoadWindow::createGrid()
     loadGrid->column(kHourTypeColumn).setWidth(90);
     loadGrid->column(27).setWidth(34);
     loadGrid->column(kScaleColumn).setBackground(kScalePaleYellow);
-    loadGrid->column(kDeleteColumn).setButton(style()->standardIcon(QStyle::SP_DialogDiscardButton)).setWidth(34);
+    loadGrid->column(kDeleteColumn)
+        .setButton(style()->standardIcon(QStyle::SP_DialogDiscardButton))
+        .setWidth(34);
 
     loadGrid->setVerticalTitles(true);
     GridHeaderView *titles = loadGrid->header();
@@ -247,7 +251,8 @@ void ElectiveLoadWindow::createGrid()
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
     saveButton = new QPushButton(QStringLiteral("Сохранить данные"), this);
     closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
-    closeButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #c0392b; padding: 4px 16px; }"));
+    closeButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #c0392b; padding: 4px 16px; }"));
     for (QPushButton *button : {streamsButton, refreshButton, saveButton, closeButton})
         button->setAccessibleName(button->text());
     connectGuarded(streamsButton, this, [this] { openStreams(); });
@@ -309,7 +314,8 @@ void ElectiveLoadWindow::createLayout()
     selectors->setColumnStretch(1, 2);
     selectors->setColumnStretch(2, 1);
 
-    const auto valuePanel = [this](const QString &title, const QStringList &captions, QLabel **values) {
+    const auto valuePanel = [this](const QString &title, const QStringList &captions,
+                                   QLabel **values) {
         auto *box = new QGroupBox(title, this);
         box->setAccessibleName(title);
         auto *grid = new QGridLayout(box);
@@ -323,15 +329,16 @@ void ElectiveLoadWindow::createLayout()
         }
         return box;
     };
-    QGroupBox *students = valuePanel(QStringLiteral("Регистрированные студенты:"),
-                                     {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"),
-                                      QStringLiteral("Всего")},
-                                     registeredStudents);
-    QGroupBox *hours = valuePanel(QStringLiteral("Часы по учебному плану:"),
-                                  {QStringLiteral("Лк."), QStringLiteral("Лб."), QStringLiteral("Пр."),
-                                   QStringLiteral("Сем."), QStringLiteral("СРС"), QStringLiteral("Интер."),
-                                   QStringLiteral("РГЗ"), QStringLiteral("Всего")},
-                                  curriculumHours);
+    QGroupBox *students = valuePanel(
+        QStringLiteral("Регистрированные студенты:"),
+        {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"), QStringLiteral("Всего")},
+        registeredStudents);
+    QGroupBox *hours =
+        valuePanel(QStringLiteral("Часы по учебному плану:"),
+                   {QStringLiteral("Лк."), QStringLiteral("Лб."), QStringLiteral("Пр."),
+                    QStringLiteral("Сем."), QStringLiteral("СРС"), QStringLiteral("Интер."),
+                    QStringLiteral("РГЗ"), QStringLiteral("Всего")},
+                   curriculumHours);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(48, 48));
@@ -359,9 +366,9 @@ void ElectiveLoadWindow::createLayout()
     layout->addWidget(loadGrid, 1);
     layout->addLayout(buttons);
 
-    QWidget *order[] = {departmentBox, yearBox,      halfYearBox,   teacherBox, formOfStudyBox,
+    QWidget *order[] = {departmentBox, yearBox,        halfYearBox, teacherBox,    formOfStudyBox,
                         disciplineBox, controlFormBox, streamBox,   streamsButton, loadGrid,
-                        refreshButton, saveButton,   closeButton};
+                        refreshButton, saveButton,     closeButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -378,7 +385,8 @@ void ElectiveLoadWindow::setupColumns()
             if (field.isEmpty() || field.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             if (elements.field(QStringLiteral("visible")).asBoolean())
-                loadGrid->column(c).setTitle(elements.field(QStringLiteral("n_element")).asString());
+                loadGrid->column(c).setTitle(
+                    elements.field(QStringLiteral("n_element")).asString());
             else
                 loadGrid->view()->setColumnHidden(c, true);
             break;
@@ -411,27 +419,27 @@ void ElectiveLoadWindow::closeRecords()
 
 bool ElectiveLoadWindow::allSet(std::initializer_list<const LookupBox *> selectors) const
 {
-    return std::none_of(selectors.begin(), selectors.end(), [](const LookupBox *box) { return box->isEmpty(); });
+    return std::none_of(selectors.begin(), selectors.end(),
+                        [](const LookupBox *box) { return box->isEmpty(); });
 }
 
-ElectiveChoice ElectiveLoadWindow::currentChoice() const
+ElectiveChoice ElectiveLoadWindow::currentChoice()
 {
-    auto &self = const_cast<ElectiveLoadWindow &>(*this);
     ElectiveChoice choice;
     choice.year = keyText(yearBox);
     choice.halfYear = keyText(halfYearBox);
     choice.department = keyText(departmentBox);
     choice.teacher = keyText(teacherBox);
     choice.formOfStudy = keyText(formOfStudyBox);
-    choice.studyMode = currentText(self.formsOfStudy, "id_o_z");
-    choice.discipline = currentText(self.disciplines, "id_discipline");
-    choice.credits = currentText(self.disciplines, "Krdt");
+    choice.studyMode = currentText(formsOfStudy, "id_o_z");
+    choice.discipline = currentText(disciplines, "id_discipline");
+    choice.credits = currentText(disciplines, "Krdt");
     choice.controlForm = keyText(controlFormBox);
     choice.stream = keyText(streamBox);
     return choice;
 }
 
-ElectiveChoice ElectiveLoadWindow::settledChoice() const
+ElectiveChoice ElectiveLoadWindow::settledChoice()
 {
     ElectiveChoice choice = currentChoice();
     choice.discipline = disciplineId;
@@ -464,7 +472,8 @@ void ElectiveLoadWindow::onShow()
     yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
     ResultSet &departments = mDM.departments;
     if (departments.isActive() && departments.recordCount() == 1)
-        departmentBox->setKeyValue(departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
+        departmentBox->setKeyValue(
+            departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
     scheduleFrom->clear();
     scheduleTo->clear();
 }
@@ -563,7 +572,8 @@ void ElectiveLoadWindow::onDisciplineChanged()
 
 void ElectiveLoadWindow::onControlFormChanged()
 {
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox, controlFormBox}))
+    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox,
+                 controlFormBox}))
         return;
     streamBox->clear();
     resetCounters();
@@ -582,8 +592,8 @@ void ElectiveLoadWindow::onControlFormChanged()
 
 void ElectiveLoadWindow::onStreamChanged()
 {
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox, controlFormBox,
-                 streamBox}))
+    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox,
+                 controlFormBox, streamBox}))
         return;
     ResultSet &exec = mDM.scratch;
     fillList(exec, ElectiveStatements::registeredStudents(currentChoice()));
@@ -595,16 +605,17 @@ void ElectiveLoadWindow::onStreamChanged()
 
 void ElectiveLoadWindow::refresh()
 {
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox, controlFormBox,
-                 streamBox}))
+    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox,
+                 controlFormBox, streamBox}))
         return;
     ResultSet &records = mElective.electiveLoadRecords;
     closeRecords();
     records.setSql(ElectiveStatements::loadRecord(currentChoice()));
     records.open();
     // Several records of one stream should not exist; the first one is the stream's.
-    recordId = records.isEmpty() ? QStringLiteral("0")
-                                 : records.value(0, records.fieldIndex(QStringLiteral("id_zelkKrdt"))).toString();
+    recordId = records.isEmpty()
+                   ? QStringLiteral("0")
+                   : records.value(0, records.fieldIndex(QStringLiteral("id_zelkKrdt"))).toString();
 }
 
 // --- the grid
@@ -637,9 +648,10 @@ void ElectiveLoadWindow::onDeleteButtonClicked()
                             .arg(exec.field(QStringLiteral("kol_vsego")).asString()));
         return;
     }
-    const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                            "подтверждения отмена будет не возможна. Продолжить удаление? ")
-                             + teacherBox->text();
+    const QString question =
+        QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
+                       "подтверждения отмена будет не возможна. Продолжить удаление? ") +
+        teacherBox->text();
     if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
         return;
 
@@ -648,7 +660,8 @@ void ElectiveLoadWindow::onDeleteButtonClicked()
         TransactionGuard transaction(mDM.connection);
         ResultSet &temp = mDM.secondScratch;
         temp.close();
-        temp.setSql(ElectiveStatements::deleteFacultyCounts(records.field(QStringLiteral("id_zelkkrdt")).asString()));
+        temp.setSql(ElectiveStatements::deleteFacultyCounts(
+            records.field(QStringLiteral("id_zelkkrdt")).asString()));
         temp.execSql();
         records.remove();
         transaction.commit();
@@ -682,8 +695,9 @@ void ElectiveLoadWindow::openStreams()
     // Closing the stream window reruns the cascade, which closes the records.
     postPendingEdit();
     if (activeGrid == 0) {
-        MessageService::instance().inform(this, QStringLiteral("Сообщение"),
-                                          QStringLiteral("Время составления расчета плановой нагрузки окончено по графику"));
+        MessageService::instance().inform(
+            this, QStringLiteral("Сообщение"),
+            QStringLiteral("Время составления расчета плановой нагрузки окончено по графику"));
         return;
     }
     StreamSetting setting;

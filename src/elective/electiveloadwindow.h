@@ -38,14 +38,14 @@ public:
     std::function<void(QDialog &)> runDialog;
 
     // The selectors, in the order of the cascade.
-    LookupBox *departmentBox = nullptr; // "Кафедра:"
-    LookupBox *yearBox = nullptr; // "Учебный год:"
-    LookupBox *halfYearBox = nullptr; // "Полугодие:"
-    LookupBox *teacherBox = nullptr; // "Преподаватель:"
+    LookupBox *departmentBox = nullptr;  // "Кафедра:"
+    LookupBox *yearBox = nullptr;        // "Учебный год:"
+    LookupBox *halfYearBox = nullptr;    // "Полугодие:"
+    LookupBox *teacherBox = nullptr;     // "Преподаватель:"
     LookupBox *formOfStudyBox = nullptr; // "Форма обучения:"
-    LookupBox *disciplineBox = nullptr; // "Дисциплина:"
+    LookupBox *disciplineBox = nullptr;  // "Дисциплина:"
     LookupBox *controlFormBox = nullptr; // "Форма контроля:"
-    LookupBox *streamBox = nullptr; // "Поток"
+    LookupBox *streamBox = nullptr;      // "Поток"
 
     // The window's own lists behind the lower selectors.
     ResultSet teachers;
@@ -75,8 +75,8 @@ public:
     DataGrid *loadGrid = nullptr;
     QPushButton *streamsButton = nullptr; // "Потоки"
     QPushButton *refreshButton = nullptr; // "Обновить"
-    QPushButton *saveButton = nullptr; // "Сохранить данные"
-    QPushButton *closeButton = nullptr; // "Закрыть"
+    QPushButton *saveButton = nullptr;    // "Сохранить данные"
+    QPushButton *closeButton = nullptr;   // "Закрыть"
 
     void onShow();
     void onDepartmentChanged();
@@ -96,8 +96,8 @@ public:
     // True when the key was handled here and the grid must not act on it.
     bool onGridKeyDown(QKeyEvent *event);
 
-    // The choice as the selectors and their lists hold it now.
-    ElectiveChoice currentChoice() const;
+    // The choice as the selectors and their lists' current rows hold it now.
+    ElectiveChoice currentChoice();
     // Posts the record being typed into, if it holds changes; throws when the post fails.
     bool postPendingEdit();
     // Posts a pending edit; false (after the error box) when it failed and the window must stay.
@@ -117,7 +117,7 @@ private:
     void closeRecords();
     // The choice of the stream windows and the deletion rule: the discipline, credits and
     // control form as the window values hold them.
-    ElectiveChoice settledChoice() const;
+    ElectiveChoice settledChoice();
     bool allSet(std::initializer_list<const LookupBox *> selectors) const;
 
     DataModule &mDM;

@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 
 const QColor kBudgetGreen(237, 243, 236);
@@ -43,18 +45,16 @@ QLineEdit *streamField(const QString &caption, QWidget *parent)
 
 ElectiveStreamsWindow::ElectiveStreamsWindow(DataModule &dm, ElectiveDataModule &electiveData,
                                              StreamSetting setting, QWidget *parent)
-    : QDialog(parent),
-      faculties(dm.connection, QStringLiteral("streamFaculties")),
-      facultyCounts(dm.connection, QStringLiteral("facultyCounts")),
-      mDM(dm),
-      mElective(electiveData),
-      mSetting(std::move(setting))
+    : QDialog(parent), faculties(dm.connection, QStringLiteral("streamFaculties")),
+      facultyCounts(dm.connection, QStringLiteral("facultyCounts")), mDM(dm),
+      mElective(electiveData), mSetting(std::move(setting))
 {
     setObjectName(QStringLiteral("electiveStreamsWindow"));
     setWindowTitle(QStringLiteral("Поток"));
     setAccessibleName(windowTitle());
     // No close box: "Закрыть" is the way out, and it checks the planned students first.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setAutoFillBackground(true);
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(247, 247, 247));
@@ -76,10 +76,11 @@ void ElectiveStreamsWindow::declareFields()
     k.addField(QStringLiteral("id_zelk_krdt_kolst"), FieldType::AutoInc).readOnly = true;
     for (const char *name : {"id_zelkkrdt", "id_a_year", "id_w_s", "id_faculty"})
         k.addField(QLatin1String(name), FieldType::Integer);
-    k.addLookupField(QStringLiteral("faculty"), FieldType::WideString, 100, QStringLiteral("id_faculty"), &faculties,
-                     QStringLiteral("id_faculty"), QStringLiteral("faculty"));
-    for (const char *name : {"id_kafedra", "id_discipline", "id_examination", "id_vid_zaniatiy", "id_teacher",
-                             "subgroup", "kol_b", "kol_k"})
+    k.addLookupField(QStringLiteral("faculty"), FieldType::WideString, 100,
+                     QStringLiteral("id_faculty"), &faculties, QStringLiteral("id_faculty"),
+                     QStringLiteral("faculty"));
+    for (const char *name : {"id_kafedra", "id_discipline", "id_examination", "id_vid_zaniatiy",
+                             "id_teacher", "subgroup", "kol_b", "kol_k"})
         k.addField(QLatin1String(name), FieldType::Integer);
     k.addCalculatedField(QStringLiteral("Vsego"), FieldType::Integer);
     k.beforePost = [this](ResultSet &row) { facultyCountBeforePost(row); };
@@ -117,8 +118,8 @@ void ElectiveStreamsWindow::createControls()
     saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
     deleteButton = new QPushButton(QStringLiteral("Удалить "), this);
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
-    for (QPushButton *button : {closeButton, newStreamButton, editStreamButton, addButton, saveButton, deleteButton,
-                                refreshButton}) {
+    for (QPushButton *button : {closeButton, newStreamButton, editStreamButton, addButton,
+                                saveButton, deleteButton, refreshButton}) {
         button->setAccessibleName(button->text().trimmed());
         button->setAutoDefault(false);
     }
@@ -212,7 +213,7 @@ void ElectiveStreamsWindow::createControls()
     layout->addWidget(planned, 1);
     resize(620, 560);
 
-    QWidget *order[] = {facultyGrid, addButton,      saveButton,      deleteButton,
+    QWidget *order[] = {facultyGrid,   addButton,       saveButton,       deleteButton,
                         refreshButton, newStreamButton, editStreamButton, closeButton};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -230,17 +231,20 @@ void ElectiveStreamsWindow::facultyCountBeforePost(ResultSet &row)
     row.field(QStringLiteral("id_kafedra")).setValue(number(choice.department));
     row.field(QStringLiteral("id_teacher")).setValue(number(choice.teacher));
     row.field(QStringLiteral("id_discipline")).setValue(number(choice.discipline));
-    row.field(QStringLiteral("subgroup")).setValue(stream.field(QStringLiteral("subgroup")).value());
+    row.field(QStringLiteral("subgroup"))
+        .setValue(stream.field(QStringLiteral("subgroup")).value());
     row.field(QStringLiteral("id_examination")).setValue(number(choice.controlForm));
     row.field(QStringLiteral("id_w_s")).setValue(number(choice.halfYear));
     // The row counts students of the stream's own kind of class.
-    row.field(QStringLiteral("id_vid_zaniatiy")).setValue(stream.field(QStringLiteral("id_vid_zaniatiy")).value());
+    row.field(QStringLiteral("id_vid_zaniatiy"))
+        .setValue(stream.field(QStringLiteral("id_vid_zaniatiy")).value());
 }
 
 void ElectiveStreamsWindow::facultyCountCalcFields(ResultSet &row)
 {
     row.field(QStringLiteral("Vsego"))
-        .setValue(row.field(QStringLiteral("kol_b")).asInteger() + row.field(QStringLiteral("kol_k")).asInteger());
+        .setValue(row.field(QStringLiteral("kol_b")).asInteger() +
+                  row.field(QStringLiteral("kol_k")).asInteger());
 }
 
 // --- show
@@ -288,9 +292,12 @@ void ElectiveStreamsWindow::showStreamRecord()
 {
     ResultSet &stream = mElective.subgroups;
     const bool exists = hasStream();
-    streamNumberField->setText(exists ? stream.field(QStringLiteral("subgroup")).asString() : QString());
-    classKindField->setText(exists ? stream.field(QStringLiteral("vid_zaniatiy")).asString() : QString());
-    streamNameField->setText(exists ? stream.field(QStringLiteral("dop_potokname")).asString() : QString());
+    streamNumberField->setText(exists ? stream.field(QStringLiteral("subgroup")).asString()
+                                      : QString());
+    classKindField->setText(exists ? stream.field(QStringLiteral("vid_zaniatiy")).asString()
+                                   : QString());
+    streamNameField->setText(exists ? stream.field(QStringLiteral("dop_potokname")).asString()
+                                    : QString());
 }
 
 bool ElectiveStreamsWindow::hasStream() const
@@ -370,9 +377,10 @@ void ElectiveStreamsWindow::deleteRow()
     // No row, nothing to ask about.
     if (!facultyCounts.isActive() || facultyCounts.isEmpty())
         return;
-    const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                            "подтверждения отмена будет не возможна. Продолжить удаление? ")
-                             + facultyCounts.field(QStringLiteral("faculty")).asString();
+    const QString question =
+        QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
+                       "подтверждения отмена будет не возможна. Продолжить удаление? ") +
+        facultyCounts.field(QStringLiteral("faculty")).asString();
     if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
         return;
     facultyCounts.remove();
@@ -420,9 +428,11 @@ bool ElectiveStreamsWindow::closeChecksPass()
         messages.inform(this, QStringLiteral("Сообщение"), QStringLiteral("Выберите факультет "));
         return false;
     }
-    if (facultyCounts.field(QStringLiteral("kol_b")).asInteger() + facultyCounts.field(QStringLiteral("kol_k")).asInteger()
-        == 0) {
-        messages.inform(this, QStringLiteral("Сообщение"), QStringLiteral("Укажите количество студентов "));
+    if (facultyCounts.field(QStringLiteral("kol_b")).asInteger() +
+            facultyCounts.field(QStringLiteral("kol_k")).asInteger() ==
+        0) {
+        messages.inform(this, QStringLiteral("Сообщение"),
+                        QStringLiteral("Укажите количество студентов "));
         return false;
     }
     return true;
@@ -434,7 +444,8 @@ void ElectiveStreamsWindow::reject()
     const bool done = guarded(this, [&] {
         pass = closeChecksPass();
         // The planned students typed last go with the window unless they are posted now.
-        if (pass && facultyCounts.isActive() && facultyCounts.isEditing() && facultyCounts.isModified())
+        if (pass && facultyCounts.isActive() && facultyCounts.isEditing() &&
+            facultyCounts.isModified())
             facultyCounts.post();
     });
     if (done && pass)

@@ -45,21 +45,21 @@ public:
     ResultSet facultyCounts;
 
     QLabel *departmentText = nullptr;
-    QLabel *yearText = nullptr; // "Учебный год:"
-    QLabel *halfYearText = nullptr; // "Полугодие:"
-    QLabel *formOfStudyText = nullptr; // "Форма обучения:"
-    QLabel *disciplineText = nullptr; // "Дисциплина:"
-    QLabel *teacherText = nullptr; // "Преподаватель:"
-    QLineEdit *streamNumberField = nullptr; // "Номер потока:"
-    QLineEdit *classKindField = nullptr; // "Вид занятий:"
-    QLineEdit *streamNameField = nullptr; // "Название потока:"
-    QPushButton *newStreamButton = nullptr; // "Новый поток"
+    QLabel *yearText = nullptr;              // "Учебный год:"
+    QLabel *halfYearText = nullptr;          // "Полугодие:"
+    QLabel *formOfStudyText = nullptr;       // "Форма обучения:"
+    QLabel *disciplineText = nullptr;        // "Дисциплина:"
+    QLabel *teacherText = nullptr;           // "Преподаватель:"
+    QLineEdit *streamNumberField = nullptr;  // "Номер потока:"
+    QLineEdit *classKindField = nullptr;     // "Вид занятий:"
+    QLineEdit *streamNameField = nullptr;    // "Название потока:"
+    QPushButton *newStreamButton = nullptr;  // "Новый поток"
     QPushButton *editStreamButton = nullptr; // "Изменить поток"
-    QPushButton *addButton = nullptr; // "Добавить"
-    QPushButton *saveButton = nullptr; // "Сохранить"
-    QPushButton *deleteButton = nullptr; // "Удалить "
-    QPushButton *refreshButton = nullptr; // "Обновить"
-    QPushButton *closeButton = nullptr; // "Закрыть"
+    QPushButton *addButton = nullptr;        // "Добавить"
+    QPushButton *saveButton = nullptr;       // "Сохранить"
+    QPushButton *deleteButton = nullptr;     // "Удалить "
+    QPushButton *refreshButton = nullptr;    // "Обновить"
+    QPushButton *closeButton = nullptr;      // "Закрыть"
     DataGrid *facultyGrid = nullptr;
 
     void onShow();

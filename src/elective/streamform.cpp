@@ -21,7 +21,8 @@ StreamForm StreamForm::create(QDialog *dialog, ResultSet &classKinds, const QStr
 
     form.classKind = new LookupBox(dialog);
     form.classKind->setCaption(QStringLiteral("Вид занятий:"));
-    form.classKind->setListSource(&classKinds, QStringLiteral("id_vid_zaniatiy"), QStringLiteral("name_vid_zaniatiy"));
+    form.classKind->setListSource(&classKinds, QStringLiteral("id_vid_zaniatiy"),
+                                  QStringLiteral("name_vid_zaniatiy"));
     form.classKind->setRowHeight(24);
 
     form.name = new QLineEdit(dialog);

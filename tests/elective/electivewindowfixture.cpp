@@ -28,12 +28,14 @@ void ElectiveWindowTest::TearDown()
 void ElectiveWindowTest::openWindow(int user)
 {
     dm.departments.close();
-    dm.departments.setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                          "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                          "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                               .arg(user));
+    dm.departments.setSql(
+        QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
+                       "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
+                       "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
+            .arg(user));
     dm.departments.open();
-    for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes, &elective->classKinds})
+    for (ResultSet *list :
+         {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes, &elective->classKinds})
         list->open();
 
     dm.connection.trace().setFile(mTracePath);

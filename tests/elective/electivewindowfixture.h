@@ -47,7 +47,6 @@ public:
     static constexpr int kCredit = 2;
 
 protected:
-
     DataModule dm;
     std::unique_ptr<ElectiveDataModule> elective;
     SessionContext session;

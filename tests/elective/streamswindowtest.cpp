@@ -35,16 +35,20 @@ RecordedMessage notice(const char *message)
 
 RecordedMessage refusal(const char *caption, const char *message)
 {
-    return {MessageKind::Information, text(caption), text(message), QMessageBox::Information, QMessageBox::Ok};
+    return {MessageKind::Information, text(caption), text(message), QMessageBox::Information,
+            QMessageBox::Ok};
 }
 
-const QString kFaculties = QStringLiteral("SP_ZELK_faculty_select @id_a_year =26, @id_w_s =1, @id_kafedra = 1, "
-                                          "@Krdt = 3, @id_discipline =25, @isSelect = 1");
-const QString kClassKinds = QStringLiteral("Exec GetVidZaniatiyFromEducSH  @id_a_year=26, @id_kafedra =1, @id_discipline=25");
+const QString kFaculties =
+    QStringLiteral("SP_ZELK_faculty_select @id_a_year =26, @id_w_s =1, @id_kafedra = 1, "
+                   "@Krdt = 3, @id_discipline =25, @isSelect = 1");
+const QString kClassKinds = QStringLiteral(
+    "Exec GetVidZaniatiyFromEducSH  @id_a_year=26, @id_kafedra =1, @id_discipline=25");
 
 QString streamRecord(int record)
 {
-    return QStringLiteral("SELECT subgroup,id_zelkKrdt, id_vid_zaniatiy,id_ebe_var, dop_potokname FROM dbo.ZELKkrdt "
+    return QStringLiteral("SELECT subgroup,id_zelkKrdt, id_vid_zaniatiy,id_ebe_var, dop_potokname "
+                          "FROM dbo.ZELKkrdt "
                           "WHERE id_ZELKkrdt =%1")
         .arg(record);
 }
@@ -56,8 +60,10 @@ QString facultyCounts(int record)
 
 QString highestNumber(int teacher)
 {
-    return QStringLiteral("SELECT ISNULL(subgroup_max, 0) AS subgroup_max FROM (SELECT TOP (1) MAX(subgroup) AS "
-                          "subgroup_max FROM dbo.ZELKkrdt WHERE id_a_year =26 and id_teacher =%1 and id_discipline =25) "
+    return QStringLiteral("SELECT ISNULL(subgroup_max, 0) AS subgroup_max FROM (SELECT TOP (1) "
+                          "MAX(subgroup) AS "
+                          "subgroup_max FROM dbo.ZELKkrdt WHERE id_a_year =26 and id_teacher =%1 "
+                          "and id_discipline =25) "
                           "AS TT")
         .arg(teacher);
 }
@@ -111,7 +117,9 @@ TEST_F(StreamsWindowTest, WithoutAStreamTheWindowIsEmptyAndAsksForAStreamFirst)
     takeStatements();
     bool closed = false;
     openStreams([&](ElectiveStreamsWindow &streams) {
-        EXPECT_EQ(takeStatements(), (QStringList{kFaculties, streamRecord(0), QStringLiteral("SELECT top(0)*\nFROM ZELK_krdt_kolst")}));
+        EXPECT_EQ(takeStatements(),
+                  (QStringList{kFaculties, streamRecord(0),
+                               QStringLiteral("SELECT top(0)*\nFROM ZELK_krdt_kolst")}));
         EXPECT_EQ(streams.departmentText->text(), window->departmentBox->text());
         EXPECT_EQ(streams.disciplineText->text(), text("Машинное обучение (3 кр.)"));
         EXPECT_EQ(streams.teacherText->text(), text("Волков Д.И."));
@@ -124,8 +132,9 @@ TEST_F(StreamsWindowTest, WithoutAStreamTheWindowIsEmptyAndAsksForAStreamFirst)
         streams.deleteButton->click();
         streams.saveButton->click();
         EXPECT_EQ(messages->messages(),
-                  (QList<RecordedMessage>{notice("Сначала создайте поток"), notice("Нет данных для изменения"),
-                                          notice("Нет данных для удаления"), notice("Нет данных для изменения")}));
+                  (QList<RecordedMessage>{
+                      notice("Сначала создайте поток"), notice("Нет данных для изменения"),
+                      notice("Нет данных для удаления"), notice("Нет данных для изменения")}));
         streams.closeButton->click();
         closed = !streams.isVisible();
     });
@@ -166,7 +175,8 @@ TEST_P(StreamNumberTest, ProposesTheNextStreamNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Teachers, StreamNumberTest,
-                         ::testing::Values(NumberCase{"StreamsOneAndTwo", ElectiveWindowTest::kVolkov, "3"},
+                         ::testing::Values(NumberCase{"StreamsOneAndTwo",
+                                                      ElectiveWindowTest::kVolkov, "3"},
                                            NumberCase{"NoStreamYet", 4, "1"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -207,10 +217,11 @@ TEST_P(AddStreamCheckTest, RefusesAnIncompleteStream)
     EXPECT_TRUE(dialog.isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, AddStreamCheckTest,
-                         ::testing::Values(CheckCase{"NoKind", 0, "ИВТ-24-3", "Выберите поле «Вид занятий»"},
-                                           CheckCase{"NoName", 1, "", "Поле «Название потока» не должно быть пустым"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Checks, AddStreamCheckTest,
+    ::testing::Values(CheckCase{"NoKind", 0, "ИВТ-24-3", "Выберите поле «Вид занятий»"},
+                      CheckCase{"NoName", 1, "", "Поле «Название потока» не должно быть пустым"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StreamsWindowTest, ANewStreamGetsItsRecordItsFacultyRowsAndIsChosenInTheElectiveWindow)
 {
@@ -225,13 +236,16 @@ TEST_F(StreamsWindowTest, ANewStreamGetsItsRecordItsFacultyRowsAndIsChosenInTheE
             streams.newStreamButton->click();
             created = streams.recordId().toInt();
             ASSERT_GT(created, 0);
-            EXPECT_EQ(takeStatements(),
-                      (QStringList{kClassKinds, highestNumber(kVolkov),
-                                   text("EXEC SP_ZELKkrdt_insert   @id_a_year =26, @id_w_s =1, @id_f_educ =1, @id_o_z = 1, "
-                                        "@id_kafedra =1, @id_teacher =2, @id_discipline =25, @kredit =3, "
-                                        "@id_examination =1, @subgroup =3, @dop_potokname ='ИВТ-24-3 O''Neil', "
-                                        "@id_vid_zaniatiy =3, @OLM_user ='admin', @plan_fakt =0"),
-                                   streamRecord(created), facultyCounts(created)}));
+            EXPECT_EQ(
+                takeStatements(),
+                (QStringList{
+                    kClassKinds, highestNumber(kVolkov),
+                    text("EXEC SP_ZELKkrdt_insert   @id_a_year =26, @id_w_s =1, @id_f_educ =1, "
+                         "@id_o_z = 1, "
+                         "@id_kafedra =1, @id_teacher =2, @id_discipline =25, @kredit =3, "
+                         "@id_examination =1, @subgroup =3, @dop_potokname ='ИВТ-24-3 O''Neil', "
+                         "@id_vid_zaniatiy =3, @OLM_user ='admin', @plan_fakt =0"),
+                    streamRecord(created), facultyCounts(created)}));
             EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Добавлено")});
             EXPECT_EQ(streams.streamNumberField->text(), QStringLiteral("3"));
             EXPECT_EQ(streams.classKindField->text(), text("Практические занятия"));
@@ -254,7 +268,8 @@ TEST_F(StreamsWindowTest, ANewStreamGetsItsRecordItsFacultyRowsAndIsChosenInTheE
                       text("Факультет информационных технологий"));
             EXPECT_EQ(streams.facultyGrid->footerTotals()->value(1), 14.0);
             EXPECT_EQ(streams.facultyGrid->footerTotals()->value(3), 19.0);
-            EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{notice("Сохранено"), notice("Сохранено")}));
+            EXPECT_EQ(messages->messages(),
+                      (QList<RecordedMessage>{notice("Сохранено"), notice("Сохранено")}));
             takeStatements();
             streams.closeButton->click();
             EXPECT_FALSE(streams.isVisible());
@@ -267,15 +282,19 @@ TEST_F(StreamsWindowTest, ANewStreamGetsItsRecordItsFacultyRowsAndIsChosenInTheE
             add->createButton->click();
         });
 
-    EXPECT_EQ(value(QStringLiteral("SELECT dop_potokname FROM ZELKkrdt WHERE id_zelkKrdt = %1").arg(created),
+    EXPECT_EQ(value(QStringLiteral("SELECT dop_potokname FROM ZELKkrdt WHERE id_zelkKrdt = %1")
+                        .arg(created),
                     QStringLiteral("dop_potokname"))
                   .toString(),
               typed);
-    const auto stored = open(QStringLiteral("SELECT * FROM ZELK_krdt_kolst WHERE id_zelkkrdt = %1 ORDER BY kol_b DESC").arg(created));
+    const auto stored = open(
+        QStringLiteral("SELECT * FROM ZELK_krdt_kolst WHERE id_zelkkrdt = %1 ORDER BY kol_b DESC")
+            .arg(created));
     ASSERT_EQ(stored->recordCount(), 2);
     QList<int> keys;
-    for (const char *column : {"id_a_year", "id_w_s", "id_kafedra", "id_teacher", "id_discipline", "id_examination",
-                               "subgroup", "id_vid_zaniatiy", "id_faculty", "kol_b", "kol_k"})
+    for (const char *column :
+         {"id_a_year", "id_w_s", "id_kafedra", "id_teacher", "id_discipline", "id_examination",
+          "subgroup", "id_vid_zaniatiy", "id_faculty", "kol_b", "kol_k"})
         keys << stored->field(QLatin1String(column)).asInteger();
     EXPECT_EQ(keys, (QList<int>{26, 1, 1, kVolkov, 25, 1, 3, 3, 1, 10, 5}))
         << "the choice's keys, the stream's number and its own kind of class";
@@ -283,7 +302,8 @@ TEST_F(StreamsWindowTest, ANewStreamGetsItsRecordItsFacultyRowsAndIsChosenInTheE
     // Closing chose the new stream and showed its record.
     const QStringList sent = takeStatements();
     ASSERT_GE(sent.size(), 2);
-    EXPECT_TRUE(sent.first().startsWith(QStringLiteral("EXEC GetKPVZELK"))) << "the control-form step ran";
+    EXPECT_TRUE(sent.first().startsWith(QStringLiteral("EXEC GetKPVZELK")))
+        << "the control-form step ran";
     EXPECT_EQ(window->streamBox->keyValue().toInt(), 3);
     EXPECT_EQ(window->recordId, QString::number(created));
     EXPECT_EQ(window->loadGrid->model()->rowCount(), 1);
@@ -334,7 +354,8 @@ TEST_P(StreamCloseTest, ChecksTheCurrentFacultyRowBeforeClosing)
     // Whichever way it closed, the stream is chosen again in the elective window.
     const QStringList sent = takeStatements();
     ASSERT_FALSE(sent.isEmpty());
-    EXPECT_TRUE(sent.last().startsWith(QStringLiteral("SELECT * FROM ZELKkrdt Where"))) << sent.last().toStdString();
+    EXPECT_TRUE(sent.last().startsWith(QStringLiteral("SELECT * FROM ZELKkrdt Where")))
+        << sent.last().toStdString();
     EXPECT_EQ(window->streamBox->keyValue().toInt(), 1);
 }
 
@@ -344,11 +365,14 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"Complete", "", true, "", ""},
         CloseCase{"NoRows", "DELETE FROM ZELK_krdt_kolst WHERE id_zelkkrdt = 1", false, "Внимание!",
                   "Выберите факультет и укажите количество студентов"},
-        CloseCase{"FacultyZero", "UPDATE ZELK_krdt_kolst SET id_faculty = 0 WHERE id_zelkkrdt = 1", false, "Сообщение",
-                  "Выберите факультет "},
-        CloseCase{"FacultyEmpty", "UPDATE ZELK_krdt_kolst SET id_faculty = NULL WHERE id_zelkkrdt = 1", true, "", ""},
-        CloseCase{"NoStudents", "UPDATE ZELK_krdt_kolst SET kol_b = NULL, kol_k = NULL WHERE id_zelkkrdt = 1", false,
-                  "Сообщение", "Укажите количество студентов "}),
+        CloseCase{"FacultyZero", "UPDATE ZELK_krdt_kolst SET id_faculty = 0 WHERE id_zelkkrdt = 1",
+                  false, "Сообщение", "Выберите факультет "},
+        CloseCase{"FacultyEmpty",
+                  "UPDATE ZELK_krdt_kolst SET id_faculty = NULL WHERE id_zelkkrdt = 1", true, "",
+                  ""},
+        CloseCase{"NoStudents",
+                  "UPDATE ZELK_krdt_kolst SET kol_b = NULL, kol_k = NULL WHERE id_zelkkrdt = 1",
+                  false, "Сообщение", "Укажите количество студентов "}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StreamsWindowTest, DeleteRemovesTheCurrentFacultyRowAndNothingWithoutOne)
@@ -362,14 +386,17 @@ TEST_F(StreamsWindowTest, DeleteRemovesTheCurrentFacultyRowAndNothingWithoutOne)
         messages->script(QMessageBox::Ok);
         takeStatements();
         streams.deleteButton->click();
-        EXPECT_EQ(rowCount(QStringLiteral("SELECT id_zelk_krdt_kolst FROM ZELK_krdt_kolst WHERE id_zelkkrdt = 1")), 0);
+        EXPECT_EQ(rowCount(QStringLiteral(
+                      "SELECT id_zelk_krdt_kolst FROM ZELK_krdt_kolst WHERE id_zelkkrdt = 1")),
+                  0);
         EXPECT_EQ(messages->messages(),
-                  (QList<RecordedMessage>{{MessageKind::OkCancel, text("Внимание!!!"),
-                                           text("Вы предпринимаете попытку удалить выделенную запись. После "
-                                                "подтверждения отмена будет не возможна. Продолжить удаление? "
-                                                "Факультет информационных технологий"),
-                                           QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel},
-                                          notice("Удалено")}));
+                  (QList<RecordedMessage>{
+                      {MessageKind::OkCancel, text("Внимание!!!"),
+                       text("Вы предпринимаете попытку удалить выделенную запись. После "
+                            "подтверждения отмена будет не возможна. Продолжить удаление? "
+                            "Факультет информационных технологий"),
+                       QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel},
+                      notice("Удалено")}));
 
         messages->clear();
         takeStatements();
@@ -405,7 +432,9 @@ TEST_F(StreamsWindowTest, EditingChangesTheStreamsKindAndName)
             edit->saveButton->click();
             EXPECT_FALSE(edit->isVisible());
         });
-    const auto stored = open(QStringLiteral("SELECT id_vid_zaniatiy, dop_potokname FROM ZELKkrdt WHERE id_zelkKrdt = 1"));
+    const auto stored = open(QStringLiteral(
+        "SELECT id_vid_zaniatiy, dop_potokname FROM ZELKkrdt WHERE id_zelkKrdt = 1"));
     EXPECT_EQ(stored->field(QStringLiteral("id_vid_zaniatiy")).asInteger(), 3);
-    EXPECT_EQ(stored->field(QStringLiteral("dop_potokname")).asString(), text("ИВТ-24-1 МО (практика)"));
+    EXPECT_EQ(stored->field(QStringLiteral("dop_potokname")).asString(),
+              text("ИВТ-24-1 МО (практика)"));
 }
