@@ -211,7 +211,8 @@ void ElectiveStreamsWindow::createControls()
     layout->addLayout(top);
     layout->addLayout(streamBlock);
     layout->addWidget(planned, 1);
-    resize(620, 560);
+    // A fixed border: the window keeps its size.
+    setFixedSize(620, 560);
 
     QWidget *order[] = {facultyGrid,   addButton,       saveButton,       deleteButton,
                         refreshButton, newStreamButton, editStreamButton, closeButton};
@@ -320,8 +321,7 @@ std::optional<int> ElectiveStreamsWindow::streamToSelect() const
 
 void ElectiveStreamsWindow::openNewStream()
 {
-    StreamSetting setting = mSetting;
-    AddStreamDialog dialog(mDM, mElective, setting, this);
+    AddStreamDialog dialog(mDM, mElective, mSetting, this);
     runDialog(dialog);
     const QString created = dialog.createdRecordId();
     if (created.isEmpty())
