@@ -4,6 +4,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
+#include "elective/electiveloadwindow.h"
 #include "fixed/fixedloadwindow.h"
 #include "staff/additionalloadwindow.h"
 #include "staff/staffpositionswindow.h"
@@ -108,6 +109,7 @@ QWidget *MainWindow::createLeftPanel()
     connectGuarded(scheduleButton, this, [this] { openScheduleWindow(); });
     connectGuarded(departmentReportsButton, this, [this] { openDepartmentReportsWindow(); });
     connectGuarded(individualPlanButton, this, [this] { openIndividualPlanWindow(); });
+    connectGuarded(electiveLoadButton, this, [this] { openElectiveLoadWindow(); });
     return panel;
 }
 
@@ -257,6 +259,29 @@ void MainWindow::openIndividualPlanWindow()
     IndividualPlanWindow window(mDM, *this, this);
     window.setWindowTitle(individualPlanButton->text());
     runDialog(window);
+}
+
+ElectiveLoadWindow *MainWindow::electiveLoadWindow() const
+{
+    return mElectiveLoadWindow;
+}
+
+void MainWindow::openElectiveLoadWindow()
+{
+    if (!mElectiveData)
+        return;
+    if (mElectiveLoadWindow) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(mElectiveLoadWindow->parentWidget())) {
+            mdiArea->setActiveSubWindow(frame);
+            frame->showMaximized();
+        }
+        mElectiveLoadWindow->setFocus();
+        return;
+    }
+    mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, *this);
+    QMdiSubWindow *frame = mdiArea->addSubWindow(
+        mElectiveLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame->showMaximized();
 }
 
 void MainWindow::showPhoto()

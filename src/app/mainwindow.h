@@ -17,6 +17,7 @@ class QPushButton;
 class QSplitter;
 class DataModule;
 class FixedLoadWindow;
+class ElectiveLoadWindow;
 class ElectiveDataModule;
 
 // The main window (Form4): the frame that hosts the two load windows and opens every other
@@ -54,6 +55,8 @@ public:
     void openScheduleWindow();
     void openDepartmentReportsWindow();
     void openIndividualPlanWindow();
+    // Opens the elective load window, or brings the open one forward; nothing before sign-in.
+    void openElectiveLoadWindow();
 
     // Shows a modal window opened from here. Tests replace it to drive the window without a
     // modal loop; the default runs exec().
@@ -61,6 +64,8 @@ public:
 
     // The fixed-discipline load window while it is open, else null.
     FixedLoadWindow *fixedLoadWindow() const;
+    // The elective load window while it is open, else null.
+    ElectiveLoadWindow *electiveLoadWindow() const;
 
     QLabel *userNameLabel = nullptr;    // the user's name
     QPushButton *fixedLoadButton = nullptr; // fixed-discipline load
@@ -93,4 +98,5 @@ private:
     bool mSignedIn = false;
     bool mShown = false;
     QPointer<FixedLoadWindow> mFixedLoadWindow;
+    QPointer<ElectiveLoadWindow> mElectiveLoadWindow;
 };

@@ -18,6 +18,8 @@ ElectiveDataModule::ElectiveDataModule(DataModule &dm, QObject *parent)
         QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole"));
 
     declareFields(dm);
+    // The stream record is one record's stream columns; its edits go back to that record.
+    subgroups.setUpdateTable(QStringLiteral("ZELKkrdt"), QStringLiteral("id_zelkKrdt"));
 
     electiveLoadRecords.beforePost = [this](ResultSet &r) { electiveRecordBeforePost(r); };
     electiveLoadRecords.calcFields = [this](ResultSet &r) { electiveRecordCalcFields(r); };

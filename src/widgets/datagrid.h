@@ -1,5 +1,8 @@
 #pragma once
 
+// findDialog() hands out a guarded pointer, which needs the whole class.
+#include "gridfinddialog.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +11,6 @@
 
 class FooterTotals;
 class GridColumn;
-class GridFindDialog;
 class GridFooter;
 class GridHeaderView;
 class QKeyEvent;

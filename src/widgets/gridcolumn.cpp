@@ -34,6 +34,12 @@ GridColumn &GridColumn::setBackground(const QColor &color)
     return changed();
 }
 
+GridColumn &GridColumn::setFooterAlignment(Qt::Alignment alignment)
+{
+    mFooterAlignment = alignment;
+    return changed();
+}
+
 GridColumn &GridColumn::setBold(bool bold)
 {
     mBold = bold;

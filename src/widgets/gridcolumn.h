@@ -41,6 +41,9 @@ public:
     GridColumn &setFooterCount();
     GridColumn &setFooterText(const QString &text);
     Footer footer() const { return mFooter; }
+    // Where the footer's text sits in its cell; right by default.
+    GridColumn &setFooterAlignment(Qt::Alignment alignment);
+    Qt::Alignment footerAlignment() const { return mFooterAlignment; }
     const QString &footerText() const { return mFooterText; }
 
     // A button with this picture in every row; clicking it reports the row and column.
@@ -64,6 +67,7 @@ private:
     bool mReadOnly = false;
     Qt::Alignment mAlignment;
     Footer mFooter = Footer::None;
+    Qt::Alignment mFooterAlignment = Qt::AlignRight;
     QString mFooterText;
     QIcon mButtonIcon;
     bool mButton = false;

@@ -1,6 +1,8 @@
 #include "gridfooter.h"
 
 #include "footertotals.h"
+#include "gridcolumn.h"
+#include "resultsetmodel.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -58,7 +60,11 @@ void GridFooter::paintEvent(QPaintEvent *)
         const QString text = mTotals->text(logical);
         if (!text.isEmpty()) {
             painter.setPen(palette().buttonText().color());
-            painter.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+            const auto *model = qobject_cast<ResultSetModel *>(mView->model());
+            const Qt::Alignment across = model && logical < model->columnCount()
+                                             ? model->column(logical).footerAlignment()
+                                             : Qt::Alignment(Qt::AlignRight);
+            painter.drawText(cell.adjusted(4, 0, -4, 0), across | Qt::AlignVCenter, text);
         }
         painter.restore();
     }

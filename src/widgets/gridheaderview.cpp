@@ -24,10 +24,36 @@ void GridHeaderView::setVerticalTitles(bool on)
     emit geometriesChanged();
 }
 
+void GridHeaderView::setLevelTitle(int logicalIndex, bool level)
+{
+    mLooks[logicalIndex].level = level;
+    if (count() > 0)
+        headerDataChanged(orientation(), 0, count() - 1);
+    viewport()->update();
+}
+
+void GridHeaderView::setTitleLook(int logicalIndex, const QColor &text, bool bold, const QColor &background)
+{
+    TitleLook &look = mLooks[logicalIndex];
+    look.text = text;
+    look.bold = bold;
+    look.background = background;
+    viewport()->update();
+}
+
 QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const
 {
     const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    if (!mVertical || !model())
+    if (!model())
+        return size;
+    if (mLooks.value(logicalIndex).level) {
+        // A level title breaks at its blanks: room for two lines.
+        const QString title = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        if (!title.trimmed().contains(QLatin1Char(' ')))
+            return size;
+        return {size.width(), qMax(size.height(), 2 * QFontMetrics(font()).lineSpacing() + 8)};
+    }
+    if (!mVertical)
         return size;
     const QString title = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
     const QFontMetrics metrics(font());
@@ -36,24 +62,38 @@ QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const
 
 void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    if (!mVertical) {
+    const auto found = mLooks.constFind(logicalIndex);
+    if (!mVertical && found == mLooks.constEnd()) {
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
+    const TitleLook look = found == mLooks.constEnd() ? TitleLook() : *found;
     QStyleOptionHeader option;
     initStyleOptionForIndex(&option, logicalIndex);
     option.rect = rect;
     const QString title = option.text;
     option.text.clear();
     option.icon = QIcon();
+    // The style may leave its own clip behind; the title is painted with the painter as given.
+    painter->save();
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    painter->restore();
 
     painter->save();
-    painter->translate(rect.left(), rect.bottom());
-    painter->rotate(-90);
-    // In the turned frame x runs up the section and y across it.
-    const QRect turned(6, 0, rect.height() - 12, rect.width());
-    painter->setPen(palette().buttonText().color());
-    painter->drawText(turned, Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (look.background.isValid())
+        painter->fillRect(rect.adjusted(1, 1, -1, -1), look.background);
+    QFont font = painter->font();
+    font.setBold(look.bold);
+    painter->setFont(font);
+    painter->setPen(look.text.isValid() ? look.text : palette().buttonText().color());
+    if (!mVertical || look.level) {
+        painter->drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignCenter | Qt::TextWordWrap, title);
+    } else {
+        painter->translate(rect.left(), rect.bottom());
+        painter->rotate(-90);
+        // In the turned frame x runs up the section and y across it.
+        const QRect turned(6, 0, rect.height() - 12, rect.width());
+        painter->drawText(turned, Qt::AlignLeft | Qt::AlignVCenter, title);
+    }
     painter->restore();
 }

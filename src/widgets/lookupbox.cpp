@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 
 namespace {
 
@@ -130,6 +131,16 @@ bool LookupBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mPopup && event->type() == QEvent::Show)
         emit popupShown();
+    if (watched == mCombo && mPopupOnTyping && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint()
+                           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typed && !isPopupVisible() && mModel->rowCount() > 0) {
+            showPopup();
+            mCombo->view()->keyboardSearch(key->text());
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -256,6 +267,15 @@ void LookupBox::setVisibleRows(int rows)
 int LookupBox::visibleRows() const
 {
     return mCombo->maxVisibleItems();
+}
+
+void LookupBox::setPopupOnTyping(bool on)
+{
+    mPopupOnTyping = on;
+    if (on)
+        mCombo->installEventFilter(this);
+    else
+        mCombo->removeEventFilter(this);
 }
 
 void LookupBox::setHandCursor(bool on)

@@ -57,6 +57,9 @@ public:
     void setVisibleRows(int rows);
     int visibleRows() const;
     void setHandCursor(bool on);
+    // Typing a letter opens the drop-down and looks for the typed text among its rows, rather
+    // than choosing the first match at once (which would run the change rule at every key).
+    void setPopupOnTyping(bool on);
 
     std::function<void()> onChange;
     // Asked before a user's pick takes effect, while the old value still holds; false (or a
@@ -82,4 +85,5 @@ private:
     QPointer<QWidget> mPopup;
     QVariant mKey;
     QString mCaption;
+    bool mPopupOnTyping = false;
 };

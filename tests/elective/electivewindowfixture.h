@@ -1,0 +1,60 @@
+#pragma once
+
+#include "demoserver.h"
+
+#include "data/datamodule.h"
+#include "data/electivedatamodule.h"
+#include "data/sessioncontext.h"
+#include "elective/electiveloadwindow.h"
+#include "widgets/messageservice.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class LookupBox;
+
+// The elective load window on a fresh copy of the demo university: both data modules
+// connected as after sign-in, the shared lists opened as the main window opens them, and
+// every statement the window sends caught in the connection's trace.
+class ElectiveWindowTest : public DemoServerTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the user's departments as the main window does, then creates and shows the window.
+    void openWindow(int user = Demo::kAdmin);
+
+    // Statements sent since the last call (or since the window was opened).
+    QStringList takeStatements();
+
+    // The user picks the row of this key from the drop-down (the veto hook runs first).
+    static void userPicks(LookupBox *selector, int key);
+
+    // Informatics, the current year, the first half-year, Волков, full-time, Машинное обучение
+    // (3 credits, chosen by itself), the exam; the stream list then offers streams 1 and 2.
+    void chooseMachineLearningExam(int teacher = kVolkov, int controlForm = kExam);
+    // ... and its stream, whose record is then in the grid.
+    void chooseStream(int stream);
+
+public:
+    static constexpr int kVolkov = 2;
+    static constexpr int kSokolova = 3;
+    static constexpr int kMachineLearning = 25;
+    static constexpr int kExam = 1;
+    static constexpr int kCredit = 2;
+
+protected:
+    DataModule dm;
+    std::unique_ptr<ElectiveDataModule> elective;
+    SessionContext session;
+    QPointer<ElectiveLoadWindow> window;
+    std::unique_ptr<MessageRecorder> messages;
+
+private:
+    TestDir mTraceDir;
+    QString mTracePath;
+    qint64 mTraceRead = 0;
+};
