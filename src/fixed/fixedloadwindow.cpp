@@ -9,7 +9,6 @@
 #include "widgets/gridfinddialog.h"
 #include "widgets/gridheaderview.h"
 #include "widgets/messageservice.h"
-#include "widgets/turnedtitlepainter.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -22,9 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -222,7 +219,12 @@ void FixedLoadWindow::createGrid()
     loadGrid->column(kDeleteColumn).setButton(deleteIcon()).setWidth(40);
 
     loadGrid->setVerticalTitles(true);
-    new TurnedTitlePainter(loadGrid->header(), {0, 27}, {26, kDeleteColumn}, kTitleDarkRed);
+    // Most titles turned so that thirty columns fit; the teacher and hour-type titles level, as
+    // their columns are wide; the grade-sheet and deletion titles dark red, as they act.
+    for (int c : {0, 27})
+        loadGrid->header()->setLevelTitle(c);
+    for (int c : {26, kDeleteColumn})
+        loadGrid->header()->setTitleLook(c, kTitleDarkRed, true);
     loadGrid->setRecordNumbers(true);
     loadGrid->view()->verticalHeader()->setDefaultSectionSize(24);
     loadGrid->setFitColumns(true);
