@@ -245,7 +245,7 @@ void ElectiveLoadWindow::createGrid()
         if (records.recNo() == row)
             onDeleteButtonClicked();
     };
-    loadGrid->onKeyDown = [this](QKeyEvent *event) { return onGridKeyDown(event); };
+    loadGrid->setWorkGridKeys(true);
 
     streamsButton = new QPushButton(QStringLiteral("Потоки"), this);
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
@@ -670,23 +670,6 @@ void ElectiveLoadWindow::onDeleteButtonClicked()
     onControlFormChanged();
 }
 
-bool ElectiveLoadWindow::onGridKeyDown(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        return mods == Qt::ControlModifier;
-    case Qt::Key_Insert:
-        return true;
-    case Qt::Key_Down:
-        // Moving on never appends: records come only with their streams.
-        if (mElective.electiveLoadRecords.isActive())
-            mElective.electiveLoadRecords.next();
-        return true;
-    default:
-        return false;
-    }
-}
 
 void ElectiveLoadWindow::openStreams()
 {

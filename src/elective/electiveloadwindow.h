@@ -93,8 +93,6 @@ public:
     void save();
     void onDeleteButtonClicked();
     void openStreams();
-    // True when the key was handled here and the grid must not act on it.
-    bool onGridKeyDown(QKeyEvent *event);
 
     // The choice as the selectors and their lists' current rows hold it now.
     ElectiveChoice currentChoice();

@@ -164,7 +164,7 @@ void ElectiveStreamsWindow::createControls()
     facultyGrid->setRecordNumbers(true);
     facultyGrid->view()->verticalHeader()->setDefaultSectionSize(25);
     facultyGrid->setFitColumns(true);
-    facultyGrid->onKeyDown = [this](QKeyEvent *event) { return onGridKeyDown(event); };
+    facultyGrid->setWorkGridKeys(true);
 
     // Layout: the choice, the stream, the planned students.
     auto *choice = new QFormLayout;
@@ -393,23 +393,6 @@ void ElectiveStreamsWindow::refresh()
     facultyCounts.open();
 }
 
-bool ElectiveStreamsWindow::onGridKeyDown(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        return mods == Qt::ControlModifier;
-    case Qt::Key_Insert:
-        return true;
-    case Qt::Key_Down:
-        // Rows are added with "Добавить", never by moving past the last one.
-        if (facultyCounts.isActive())
-            facultyCounts.next();
-        return true;
-    default:
-        return false;
-    }
-}
 
 // --- closing
 

@@ -71,7 +71,6 @@ public:
     void refresh();
     // "Закрыть": false, after its message, when the planned students are not complete.
     bool closeChecksPass();
-    bool onGridKeyDown(QKeyEvent *event);
 
     // "Закрыть" and Escape: the checks, a pending row posted, then the window closes.
     void reject() override;

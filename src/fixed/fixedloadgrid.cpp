@@ -105,23 +105,6 @@ void FixedLoadWindow::onDeleteButtonClicked()
     messages.notice(this, QStringLiteral("Удалено"));
 }
 
-bool FixedLoadWindow::onGridKeyDown(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        return mods == Qt::ControlModifier;
-    case Qt::Key_Insert:
-        return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
-    case Qt::Key_Down:
-        // Moving on never appends: new records come only from "Новая запись".
-        if (mDM.loadRecords.isActive())
-            mDM.loadRecords.next();
-        return true;
-    default:
-        return false;
-    }
-}
 
 void FixedLoadWindow::addNewRecord()
 {

@@ -247,7 +247,7 @@ void FixedLoadWindow::createGrid()
         if (records.recNo() == row)
             onDeleteButtonClicked();
     };
-    loadGrid->onKeyDown = [this](QKeyEvent *event) { return onGridKeyDown(event); };
+    loadGrid->setWorkGridKeys(true);
 
     newRecordButton = new QPushButton(QStringLiteral("Новая запись"), this);
     saveButton = new QPushButton(QStringLiteral("Сохранить"), this);

@@ -74,8 +74,6 @@ public:
 
     void onCellClicked();
     void onDeleteButtonClicked();
-    // True when the key was handled here and the grid must not act on it.
-    bool onGridKeyDown(QKeyEvent *event);
     void addNewRecord();
     void save();
     void refresh();

@@ -217,18 +217,7 @@ void FillingScheduleWindow::createGrid()
     scheduleGrid->setFitColumns(true);
     scheduleGrid->view()->setItemDelegate(new ScheduleGridDelegate(schedule, scheduleGrid->view()));
     // Rows come only from the server: no key of the grid inserts, appends or deletes one.
-    scheduleGrid->onKeyDown = [this](QKeyEvent *event) {
-        switch (event->key()) {
-        case Qt::Key_Insert:
-            return true;
-        case Qt::Key_Delete:
-            return bool(event->modifiers() & Qt::ControlModifier);
-        case Qt::Key_Down:
-            return schedule.isActive() && schedule.recNo() >= schedule.recordCount() - 1;
-        default:
-            return false;
-        }
-    };
+    scheduleGrid->setWorkGridKeys(true);
 }
 
 void FillingScheduleWindow::createLayout()

@@ -177,7 +177,7 @@ void AdditionalLoadWindow::createGrid()
         .setWidth(80);
     loadGrid->setRecordNumbers(true);
     loadGrid->setFitColumns(true);
-    loadGrid->onKeyDown = [this](QKeyEvent *event) { return onGridKeyDown(event); };
+    loadGrid->setWorkGridKeys(true);
 }
 
 void AdditionalLoadWindow::createLayout()
@@ -372,23 +372,6 @@ void AdditionalLoadWindow::openAssignments()
     loadGrid->view()->viewport()->update();
 }
 
-bool AdditionalLoadWindow::onGridKeyDown(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        return mods == Qt::ControlModifier;
-    case Qt::Key_Insert:
-        return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
-    case Qt::Key_Down:
-        // Moving on posts an edited record and never appends one.
-        if (additionalLoad.isActive())
-            additionalLoad.next();
-        return true;
-    default:
-        return false;
-    }
-}
 
 // --- closing
 

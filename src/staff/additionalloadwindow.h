@@ -59,8 +59,6 @@ public:
     void refresh();
     void openReport();
     void openAssignments();
-    // True when the key was handled here and the grid must not act on it.
-    bool onGridKeyDown(QKeyEvent *event);
 
     // The rules of the records: a new one gets plan or fact from the filling schedule and hour
     // type 1; every post takes the four keys from the selectors.

@@ -126,7 +126,7 @@ void StaffPositionsWindow::createControls()
     staffGrid->addColumn(QStringLiteral("n_doljnost"), QStringLiteral("Должность")).setWidth(260);
     staffGrid->setRecordNumbers(true);
     staffGrid->setFitColumns(true);
-    staffGrid->onKeyDown = [this](QKeyEvent *event) { return onGridKeyDown(event); };
+    staffGrid->setWorkGridKeys(true);
 
     saveButton = new QPushButton(QStringLiteral("Сохранить данные"), this);
     saveButton->setAccessibleName(saveButton->text());
@@ -213,23 +213,6 @@ void StaffPositionsWindow::save()
     MessageService::instance().notice(this, QStringLiteral("Сохранено"));
 }
 
-bool StaffPositionsWindow::onGridKeyDown(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        return mods == Qt::ControlModifier;
-    // Rows come only from the server: no key adds one.
-    case Qt::Key_Insert:
-        return true;
-    case Qt::Key_Down:
-        if (staffRows.isActive())
-            staffRows.next();
-        return true;
-    default:
-        return false;
-    }
-}
 
 void StaffPositionsWindow::done(int result)
 {

@@ -38,8 +38,6 @@ public:
     void onYearChanged();
     void onDepartmentChanged();
     void save();
-    // True when the key was handled here and the grid must not act on it.
-    bool onGridKeyDown(QKeyEvent *event);
 
     // Posts a position being picked; throws when the server refuses it.
     void postPendingEdit();

@@ -384,7 +384,32 @@ bool DataGrid::handleKey(QKeyEvent *event)
         if (handled)
             return true;
     }
+    if (mWorkGridKeys && workGridKey(event))
+        return true;
     return defaultKey(event);
+}
+
+bool DataGrid::workGridKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        return mods == Qt::ControlModifier;
+    case Qt::Key_Insert:
+        // Ctrl+Insert still copies.
+        return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
+    case Qt::Key_Down:
+        if (mods != Qt::NoModifier)
+            return false;
+        // Moving on posts an edited record and never appends one.
+        if (mSet && mSet->isActive()) {
+            ResultSet *set = mSet.data();
+            guarded(this, [&] { set->next(); });
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool DataGrid::defaultKey(QKeyEvent *event)

@@ -83,6 +83,11 @@ public:
     // True: the key is handled and the grid does nothing more with it.
     std::function<bool(QKeyEvent *event)> onKeyDown;
 
+    // The key rule of the work grids, applied after onKeyDown: Ctrl+Delete and Insert do
+    // nothing, and Down moves to the next record without ever appending one (records come only
+    // from the window's own buttons or from the server).
+    void setWorkGridKeys(bool on) { mWorkGridKeys = on; }
+
 signals:
     void cellClicked(int row, int column);
     void cellButtonClicked(int row, int column);
@@ -93,6 +98,7 @@ protected:
 private:
     bool handleKey(QKeyEvent *event);
     bool defaultKey(QKeyEvent *event);
+    bool workGridKey(QKeyEvent *event);
     bool canModify() const;
     void followSet(qsizetype position);
     void followView(const QModelIndex &current);
@@ -120,5 +126,6 @@ private:
     bool mSyncing = false;
     int mSetChanging = 0;
     bool mFit = false;
+    bool mWorkGridKeys = false;
     bool mFitting = false;
 };

@@ -731,7 +731,8 @@ TEST_F(StaffWindowTest, RendersBothWindowsOnTheDemoUniversity)
           {&additional, "additional-load.png"}}) {
         const QImage image = window->grab().toImage();
         EXPECT_FALSE(image.isNull());
-        if (!folder.isEmpty())
+        if (!folder.isEmpty()) {
             EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QLatin1String(name)));
+        }
     }
 }
