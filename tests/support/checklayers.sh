@@ -8,7 +8,7 @@ cd "$root" || exit 2
 
 # folder: the folders its includes may name
 declare -A allowed=(
-    [src/base]="base"
+    [base]="base"
     [src/db]="base db engine"
     [src/widgets]="base db widgets"
     [src/data]="base db data"
@@ -30,6 +30,9 @@ for folder in "${!allowed[@]}"; do
         esac
     done < <(grep -rnE '^\s*#\s*include "[^/"]+/' "$folder" --include='*.h' --include='*.cpp')
 done
+# The server stands on the base alone, never on the client.
+grep -rnE '#include "(src|app|db|data|widgets|fixed|elective|staff|schedule|reports)/' server --include='*.h' --include='*.cpp' \
+    && { echo "the server includes the client"; status=1; }
 # Only the embedded back end reaches into the server.
 grep -rn '#include "engine/' src/db --include='*.h' --include='*.cpp' | grep -v '^src/db/embeddedbackend.cpp:' \
     && { echo "only src/db/embeddedbackend.cpp may include the engine"; status=1; }
