@@ -1,6 +1,8 @@
 #pragma once
 
+#include "batchplanner.h"
 #include "objectcatalog.h"
+#include "objectdefiner.h"
 #include "plan.h"
 #include "sqlfunctions.h"
 #include "statementcache.h"
@@ -16,10 +18,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The embedded stand-in of the OLM SQL Server: one SQLite connection that takes the T-SQL the
-// client sends. Server objects (tables, views, procedures, table-valued functions, logins)
-// are created by T-SQL DDL and kept in the database file: procedures and functions in the
-// table _objects(name, kind, params, body) as their T-SQL text, logins in _logins with a
-// salted SHA-256 hash. One engine serves one thread.
+// client sends. It plans a batch (BatchPlanner), runs its queries and procedure calls, and
+// leaves definitions to ObjectDefiner. One engine serves one thread.
 class OlmEngine
 {
 public:
@@ -61,19 +61,13 @@ private:
     void loadCatalog();
     void schemaChanged();
     void syncDateColumns();
-    void dropDateTriggers(const QString &table);
 
     std::shared_ptr<const Plan> planFor(const QString &sql);
-    Plan compile(const QString &sql) const;
-    PlanStep callStep(const SqlTokens &statement, int at, int *parameterCounter) const;
-    Routine parseRoutine(Routine::Kind kind, const QString &name, const SqlTokens &params, const SqlTokens &body) const;
 
     std::unique_ptr<Cursor> runQuery(const PlanStep &step, const QVariantList &params);
     std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params);
     std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params);
     void runDefinition(const PlanStep &step);
-    void defineRoutine(const SqlTokens &t, const QString &source, Routine::Kind kind, int keyword, bool replace);
-    void defineLogin(const SqlTokens &t, bool alter);
 
     sqlite3 *mDb;
     QString mPath;
@@ -82,6 +76,8 @@ private:
     bool mDateConversion = true;
     ObjectCatalog mCatalog;
     TsqlTranslator mTranslator{mCatalog};
+    BatchPlanner mPlanner{mCatalog, mTranslator};
+    ObjectDefiner mDefiner{mDb, mCatalog, mTranslator, mPlanner};
     std::unique_ptr<StatementCache> mStatements;
     QHash<QString, std::shared_ptr<const Plan>> mPlans;
 };
