@@ -70,6 +70,8 @@ Plan BatchPlanner::compile(const QString &sql) const
             step.sql = out.sql;
             step.firstParam = parameters;
             step.paramCount = out.placeholders;
+            step.names = out.names;
+            step.functions = out.functions;
             parameters += out.placeholders;
         } else if (word == QLatin1String("EXEC") || word == QLatin1String("EXECUTE")) {
             step = callStep(t, 1, &parameters);
@@ -94,7 +96,8 @@ Plan BatchPlanner::compile(const QString &sql) const
             }
         } else if (word == QLatin1String("USE") && t.size() == 2) {
             step.kind = PlanStep::Nothing;
-        } else if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP")) {
+        } else if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP")
+                   || word == QLatin1String("GRANT") || word == QLatin1String("DENY") || word == QLatin1String("REVOKE")) {
             step.kind = PlanStep::Definition;
             step.tokens = t;
             step.source = sql;

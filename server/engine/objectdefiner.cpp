@@ -116,9 +116,21 @@ bool ObjectDefiner::run(const PlanStep &step)
             defineRoutine(raw, step.source, Routine::Function, rawKeyword(1), replace);
         } else if (what == QLatin1String("LOGIN")) {
             defineLogin(s, verb == QLatin1String("ALTER"));
+        } else if (what == QLatin1String("ROLE")) {
+            defineRole(s, verb == QLatin1String("ALTER"));
         } else {
             TsqlTranslator::refuse("statement", verb + QLatin1Char(' ') + what, s, 0);
         }
+    } else if (verb == QLatin1String("GRANT") || verb == QLatin1String("DENY") || verb == QLatin1String("REVOKE")) {
+        definePermission(s);
+    } else if (verb == QLatin1String("DROP") && word(1) == QLatin1String("ROLE")) {
+        if (n != 3 || !s[2].isName())
+            TsqlTranslator::refuse("statement", QStringLiteral("DROP ROLE"), s, 0);
+        if (SqliteCalls::execBound(mDb, "DELETE FROM _roles WHERE name = ?1", {s[2].text}) == 0)
+            throw DbError(QStringLiteral("Cannot drop the role '%1', because it does not exist or you do not have permission.")
+                              .arg(s[2].text));
+        SqliteCalls::execBound(mDb, "DELETE FROM _members WHERE role = ?1", {s[2].text});
+        SqliteCalls::execBound(mDb, "DELETE FROM _grants WHERE principal = ?1", {s[2].text});
     } else if (verb == QLatin1String("DROP")) {
         const QString what = word(1);
         int k = 2;
@@ -233,7 +245,8 @@ void ObjectDefiner::defineRoutine(const SqlTokens &t, const QString &source, Rou
 
 void ObjectDefiner::defineLogin(const SqlTokens &s, bool alter)
 {
-    if (s.size() < 7 || !s[2].isName() || !s[3].isWord(QLatin1String("WITH")) || !s[4].isWord(QLatin1String("PASSWORD"))
+    const int n = int(s.size()) - (s.last().isSymbol(QLatin1String(";")) ? 1 : 0);
+    if (n != 7 || !s[2].isName() || !s[3].isWord(QLatin1String("WITH")) || !s[4].isWord(QLatin1String("PASSWORD"))
         || !s[5].isSymbol(QLatin1String("=")) || s[6].kind != SqlToken::String)
         TsqlTranslator::refuse("statement", alter ? QStringLiteral("ALTER LOGIN") : QStringLiteral("CREATE LOGIN"), s, 0);
     const QString name = s[2].text;
@@ -253,4 +266,157 @@ void ObjectDefiner::defineLogin(const SqlTokens &s, bool alter)
     if (exists)
         throw DbError(QStringLiteral("The server principal '%1' already exists.").arg(name));
     SqliteCalls::execBound(mDb, "INSERT INTO _logins (name, salt, hash) VALUES (?1, ?2, ?3)", {name, salt, hash});
+}
+
+QString ObjectDefiner::action(const SqlTokens &t)
+{
+    QStringList words;
+    for (int i = 0; i < t.size() && words.size() < 2; ++i) {
+        if (t[i].kind != SqlToken::Word)
+            break;
+        const QString upper = t[i].text.toUpper();
+        if (upper == QLatin1String("OR") || (upper == QLatin1String("ALTER") && !words.isEmpty()))
+            continue;
+        words.append(upper == QLatin1String("PROC") ? QStringLiteral("PROCEDURE") : upper);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+bool ObjectDefiner::principalExists(const QString &name) const
+{
+    if (name.compare(QLatin1String("public"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("db_owner"), Qt::CaseInsensitive) == 0)
+        return true;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(mDb, "SELECT 1 FROM _logins WHERE name = ?1 UNION ALL SELECT 1 FROM _roles WHERE name = ?1", -1,
+                       &stmt, nullptr);
+    SqliteCalls::bind(stmt, 1, name);
+    const bool exists = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    return exists;
+}
+
+// GRANT|DENY|REVOKE permission[, ...] ON [OBJECT::]name | SCHEMA::dbo TO|FROM principal[, ...]
+void ObjectDefiner::definePermission(const SqlTokens &s)
+{
+    const int n = int(s.size()) - (s.last().isSymbol(QLatin1String(";")) ? 1 : 0);
+    const QString verb = s[0].text.toUpper();
+    static const QStringList known = {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                      QStringLiteral("DELETE"), QStringLiteral("EXECUTE")};
+    QStringList permissions;
+    int k = 1;
+    for (; k < n && !s[k].isWord(QLatin1String("ON")); ++k) {
+        if (s[k].isSymbol(QLatin1String(",")))
+            continue;
+        const QString upper = s[k].kind == SqlToken::Word ? s[k].text.toUpper() : QString();
+        if (upper == QLatin1String("ALL"))
+            permissions << known;
+        else if (upper == QLatin1String("EXEC"))
+            permissions << QStringLiteral("EXECUTE");
+        else if (known.contains(upper))
+            permissions << upper;
+        else
+            TsqlTranslator::refuse("permission", TsqlTranslator::spell(s[k]), s, k);
+    }
+    if (permissions.isEmpty() || k + 1 >= n)
+        TsqlTranslator::refuse("statement", verb, s, 0);
+    ++k;
+    QString object;
+    if (k + 2 < n && s[k + 1].isSymbol(QLatin1String("::")) && s[k].isWord(QLatin1String("SCHEMA"))) {
+        if (!s[k + 2].isName() || s[k + 2].text.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+            throw DbError(QStringLiteral("Cannot find the schema '%1', because it does not exist or you do not have permission.")
+                              .arg(s[k + 2].text));
+        object = QStringLiteral("*");
+        k += 3;
+    } else {
+        if (k + 2 < n && s[k + 1].isSymbol(QLatin1String("::")) && s[k].isWord(QLatin1String("OBJECT")))
+            k += 2;
+        if (k >= n || !s[k].isName())
+            TsqlTranslator::refuse("statement", verb, s, 0);
+        object = s[k].text;
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE "
+                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE '\\_%' ESCAPE '\\' "
+                                "UNION ALL SELECT name FROM _objects WHERE name = ?1",
+                           -1, &stmt, nullptr);
+        SqliteCalls::bind(stmt, 1, object);
+        const bool exists = sqlite3_step(stmt) == SQLITE_ROW;
+        if (exists)
+            object = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        if (!exists)
+            throw DbError(QStringLiteral("Cannot find the object '%1', because it does not exist or you do not have permission.")
+                              .arg(s[k].text));
+        ++k;
+    }
+    if (k >= n || !(s[k].isWord(QLatin1String("TO")) || (verb == QLatin1String("REVOKE") && s[k].isWord(QLatin1String("FROM")))))
+        TsqlTranslator::refuse("statement", verb, s, k < n ? k : 0);
+    QStringList principals;
+    for (++k; k < n; ++k) {
+        if (s[k].isSymbol(QLatin1String(",")))
+            continue;
+        if (s[k].isWord(QLatin1String("WITH")) || s[k].isWord(QLatin1String("CASCADE")))
+            break;
+        if (!s[k].isName())
+            TsqlTranslator::refuse("statement", verb, s, k);
+        if (!principalExists(s[k].text))
+            throw DbError(QStringLiteral("Cannot find the user '%1', because it does not exist or you do not have permission.")
+                              .arg(s[k].text));
+        principals << s[k].text;
+    }
+    if (principals.isEmpty())
+        TsqlTranslator::refuse("statement", verb, s, 0);
+    for (const QString &principal : std::as_const(principals)) {
+        for (const QString &permission : std::as_const(permissions)) {
+            if (verb == QLatin1String("REVOKE"))
+                SqliteCalls::execBound(mDb, "DELETE FROM _grants WHERE principal = ?1 AND permission = ?2 AND object = ?3",
+                                       {principal, permission, object});
+            else
+                SqliteCalls::execBound(mDb, "INSERT OR REPLACE INTO _grants (principal, permission, object, state) "
+                                            "VALUES (?1, ?2, ?3, ?4)",
+                                       {principal, permission, object, verb});
+        }
+    }
+}
+
+// CREATE ROLE name | ALTER ROLE name ADD|DROP MEMBER principal
+void ObjectDefiner::defineRole(const SqlTokens &s, bool alter)
+{
+    const int n = int(s.size()) - (s.last().isSymbol(QLatin1String(";")) ? 1 : 0);
+    if (n < 3 || !s[2].isName())
+        TsqlTranslator::refuse("statement", alter ? QStringLiteral("ALTER ROLE") : QStringLiteral("CREATE ROLE"), s, 0);
+    const QString role = s[2].text;
+    if (!alter) {
+        if (n != 3 && !(n == 5 && s[3].isWord(QLatin1String("AUTHORIZATION"))))
+            TsqlTranslator::refuse("statement", QStringLiteral("CREATE ROLE"), s, 3);
+        if (principalExists(role))
+            throw DbError(QStringLiteral("User, group, or role '%1' already exists in the current database.").arg(role));
+        SqliteCalls::execBound(mDb, "INSERT INTO _roles (name) VALUES (?1)", {role});
+        return;
+    }
+    if (n != 6 || !(s[3].isWord(QLatin1String("ADD")) || s[3].isWord(QLatin1String("DROP")))
+        || !s[4].isWord(QLatin1String("MEMBER")) || !s[5].isName())
+        TsqlTranslator::refuse("statement", QStringLiteral("ALTER ROLE"), s, 0);
+    bool isRole = role.compare(QLatin1String("db_owner"), Qt::CaseInsensitive) == 0;
+    if (!isRole) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(mDb, "SELECT 1 FROM _roles WHERE name = ?1", -1, &stmt, nullptr);
+        SqliteCalls::bind(stmt, 1, role);
+        isRole = sqlite3_step(stmt) == SQLITE_ROW;
+        sqlite3_finalize(stmt);
+    }
+    if (!isRole)
+        throw DbError(QStringLiteral("Cannot alter the role '%1', because it does not exist or you do not have permission.")
+                          .arg(role));
+    const QString member = s[5].text;
+    if (s[3].isWord(QLatin1String("ADD"))) {
+        if (!principalExists(member))
+            throw DbError(QStringLiteral("Cannot add the principal '%1', because it does not exist or you do not have permission.")
+                              .arg(member));
+        SqliteCalls::execBound(mDb, "INSERT OR IGNORE INTO _members (role, member) VALUES (?1, ?2)",
+                               {role.compare(QLatin1String("db_owner"), Qt::CaseInsensitive) == 0 ? QStringLiteral("db_owner") : role,
+                                member});
+    } else {
+        SqliteCalls::execBound(mDb, "DELETE FROM _members WHERE role = ?1 AND member = ?2", {role, member});
+    }
 }

@@ -22,12 +22,18 @@ public:
     // Runs one definition; true when it changed the tables (their date/time columns may differ).
     bool run(const PlanStep &step);
 
+    // What a definition does, for messages and the owner check: "CREATE TABLE", "GRANT" ...
+    static QString action(const SqlTokens &statement);
+
     // Checks a server login; fails with "Login failed for user '<login>'."
     static void checkLogin(sqlite3 *db, const QString &login, const QString &password);
 
 private:
     void defineRoutine(const SqlTokens &t, const QString &source, Routine::Kind kind, int keyword, bool replace);
     void defineLogin(const SqlTokens &t, bool alter);
+    void defineRole(const SqlTokens &t, bool alter);
+    void definePermission(const SqlTokens &t);
+    bool principalExists(const QString &name) const;
 
     sqlite3 *mDb;
     ObjectCatalog &mCatalog;

@@ -10,6 +10,7 @@
 #include "base/rowstore.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -17,6 +18,30 @@
 namespace {
 
 constexpr int kPlanCacheSize = 256;
+
+[[noreturn]] void cannotOpen(const QString &path, const QString &database, const QString &why)
+{
+    throw DbError(QStringLiteral("Cannot open database file '%1' of database '%2': %3").arg(path, database, why));
+}
+
+// Waits for another connection's write lock with growing, jittered pauses, so that a steady
+// writer releasing and retaking its lock cannot keep a waiting one out; gives up after the
+// engine's lock timeout with SQLITE_BUSY (reported as SQL Server's lock time-out).
+int waitForLock(void *engine, int attempt)
+{
+    const int timeout = static_cast<const OlmEngine *>(engine)->lockTimeout();
+    qint64 waited = 0;
+    int pause = 1;
+    for (int k = 0; k < attempt; ++k) {
+        waited += pause;
+        pause = qMin(pause * 2, 50);
+    }
+    if (waited >= timeout)
+        return 0;
+    sqlite3_sleep(pause / 2 + int(QRandomGenerator::global()->bounded(pause / 2 + 1)));
+    return 1;
+}
+
 
 std::unique_ptr<Cursor> readAll(Cursor &cursor)
 {
@@ -64,6 +89,7 @@ OlmEngine::OlmEngine(sqlite3 *db, QString path, QString database)
 {
     mStatements = std::make_unique<StatementCache>(mDb);
     SqlFunctions::install(mDb, &mSession);
+    sqlite3_busy_handler(mDb, waitForLock, this);
 }
 
 OlmEngine::~OlmEngine()
@@ -73,53 +99,81 @@ OlmEngine::~OlmEngine()
     sqlite3_close_v2(mDb);
 }
 
-sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool create)
+sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool create, bool *readOnly)
 {
-    if (!create && !QFileInfo::exists(path))
-        throw DbError(QStringLiteral("Cannot open database file '%1' of database '%2': the file does not exist.")
-                          .arg(path, database));
+    *readOnly = false;
+    if (!create) {
+        // Nothing is written to a file before it is known to be an OLM database: SQLite would
+        // make a database of an empty file, and WAL mode would rewrite a foreign one's header.
+        QFile file(path);
+        if (!file.exists())
+            cannotOpen(path, database, QStringLiteral("the file does not exist."));
+        if (!file.open(QIODevice::ReadOnly))
+            cannotOpen(path, database, file.errorString());
+        if (file.read(16) != QByteArray("SQLite format 3", 16))
+            cannotOpen(path, database, QStringLiteral("it is not an OLM database."));
+        *readOnly = !QFileInfo(path).isWritable();
+    }
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = (*readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
+        | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
-        throw DbError(QStringLiteral("Cannot open database file '%1' of database '%2': %3").arg(path, database, message));
+        cannotOpen(path, database, message);
     }
-    sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 0);
-    char *error = nullptr;
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error);
-        sqlite3_free(error);
+    // SQL Server's reading of the text: a double-quoted name is a name, never a string; and no
+    // statement may touch the file's own structure.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    try {
+        if (!create) {
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('_objects', '_logins')", -1, &stmt,
+                               nullptr);
+            const bool ours = stmt && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 2;
+            sqlite3_finalize(stmt);
+            if (!ours)
+                cannotOpen(path, database, QStringLiteral("it is not an OLM database."));
+        }
+        if (!*readOnly)
+            SqliteCalls::execText(db, "PRAGMA journal_mode=WAL");
+        SqliteCalls::execText(db, "PRAGMA foreign_keys=ON");
+    } catch (const DbError &e) {
         sqlite3_close_v2(db);
-        throw DbError(QStringLiteral("Cannot open database file '%1' of database '%2': %3").arg(path, database, message));
+        if (e.message().startsWith(QLatin1String("Cannot open")))
+            throw;
+        cannotOpen(path, database, e.message());
     }
     return db;
 }
 
 std::unique_ptr<OlmEngine> OlmEngine::open(const QString &path, const QString &database)
 {
-    sqlite3 *db = connect(path, database, false);
+    bool readOnly = false;
+    sqlite3 *db = connect(path, database, false, &readOnly);
     std::unique_ptr<OlmEngine> engine(new OlmEngine(db, path, database));
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('_objects', '_logins')", -1, &stmt, nullptr);
-    const bool ours = stmt && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 2;
-    sqlite3_finalize(stmt);
-    if (!ours)
-        throw DbError(QStringLiteral("Cannot open database file '%1' of database '%2': it is not an OLM database.")
-                          .arg(path, database));
+    engine->mReadOnly = readOnly;
+    if (!readOnly)
+        Permissions::createTables(db);
     engine->loadCatalog();
     return engine;
 }
 
 std::unique_ptr<OlmEngine> OlmEngine::create(const QString &path)
 {
-    sqlite3 *db = connect(path, QStringLiteral("OLM"), true);
+    bool readOnly = false;
+    sqlite3 *db = connect(path, QStringLiteral("OLM"), true, &readOnly);
     std::unique_ptr<OlmEngine> engine(new OlmEngine(db, path, QStringLiteral("OLM")));
     engine->execSql("CREATE TABLE IF NOT EXISTS _objects (name TEXT PRIMARY KEY COLLATE NOCASE, kind TEXT NOT NULL, "
-                    "params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL);"
-                    "CREATE TABLE IF NOT EXISTS _logins (name TEXT PRIMARY KEY COLLATE NOCASE, salt BLOB NOT NULL, "
-                    "hash TEXT NOT NULL);");
+                    "params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL)");
+    engine->execSql("CREATE TABLE IF NOT EXISTS _logins (name TEXT PRIMARY KEY COLLATE NOCASE, salt BLOB NOT NULL, "
+                    "hash TEXT NOT NULL)");
+    Permissions::createTables(db);
     engine->loadCatalog();
     return engine;
 }
@@ -129,9 +183,11 @@ void OlmEngine::execSql(const char *sql)
     SqliteCalls::execText(mDb, sql);
 }
 
-void OlmEngine::login(const QString &login, const QString &password) const
+void OlmEngine::login(const QString &login, const QString &password)
 {
     ObjectDefiner::checkLogin(mDb, login, password);
+    mPermissions.load(mDb, login, mDatabase);
+    schemaChanged();
 }
 
 void OlmEngine::loadCatalog()
@@ -176,6 +232,37 @@ void OlmEngine::schemaChanged()
 {
     mPlans.clear();
     mStatements->clear();
+    mPermissions.reload(mDb);
+    mViews.clear();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_master WHERE type = 'view'", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            mViews.insert(name.toLower(), name);
+        }
+    sqlite3_finalize(stmt);
+}
+
+// SQL Server checks the objects a statement names, not those they use in turn (all belong to
+// dbo: ownership chaining). So: SELECT on each view and table-valued function named, and on
+// each table the statement itself reads or writes, the permission of that use; what a view or
+// function reads is not checked again.
+void OlmEngine::checkAccess(const PlanStep &step, const PreparedStatement &prepared) const
+{
+    if (mPermissions.isOwner())
+        return;
+    for (const QString &function : step.functions)
+        mPermissions.require(QStringLiteral("SELECT"), function);
+    for (const TableAccess &access : prepared.access) {
+        if (!access.via.isEmpty() || !step.names.contains(access.table.toLower()))
+            continue;
+        mPermissions.require(access.permission, access.table);
+    }
+    for (const QString &name : step.names) {
+        const auto view = mViews.constFind(name);
+        if (view != mViews.constEnd())
+            mPermissions.require(QStringLiteral("SELECT"), *view);
+    }
 }
 
 void OlmEngine::begin()
@@ -201,6 +288,11 @@ void OlmEngine::runScript(const QString &script)
         if (!batch.trimmed().isEmpty())
             exec(batch);
     }
+}
+
+QList<PermissionEntry> OlmEngine::permissions() const
+{
+    return Permissions::entries(mDb);
 }
 
 std::shared_ptr<const Plan> OlmEngine::planFor(const QString &sql)
@@ -235,6 +327,7 @@ std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &
 std::unique_ptr<Cursor> OlmEngine::runQuery(const PlanStep &step, const QVariantList &params)
 {
     auto cursor = std::make_unique<StatementCursor>(*mStatements, mStatements->acquire(step.sql));
+    checkAccess(step, cursor->prepared());
     sqlite3_stmt *stmt = cursor->statement();
     const int bound = sqlite3_bind_parameter_count(stmt);
     for (int k = 1; k <= step.paramCount && k <= bound; ++k)
@@ -290,7 +383,12 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
         }
     } catch (...) {
         if (effects) {
-            sqlite3_exec(mDb, own ? "ROLLBACK" : "ROLLBACK TO olm_batch; RELEASE olm_batch", nullptr, nullptr, nullptr);
+            if (own) {
+                sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            } else {
+                sqlite3_exec(mDb, "ROLLBACK TO olm_batch", nullptr, nullptr, nullptr);
+                sqlite3_exec(mDb, "RELEASE olm_batch", nullptr, nullptr, nullptr);
+            }
             if (definitions)
                 loadCatalog();
         }
@@ -308,6 +406,7 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
     const Routine *routine = mCatalog.procedure(step.routine);
     if (!routine)
         throw DbError(QStringLiteral("Could not find stored procedure '%1'.").arg(step.routine));
+    mPermissions.require(QStringLiteral("EXECUTE"), routine->name);
     const int count = int(routine->parameters.size());
     QVariantList values(count);
     QList<bool> given(count, false);
@@ -375,6 +474,9 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
 
 void OlmEngine::runDefinition(const PlanStep &step)
 {
+    mPermissions.requireOwner(ObjectDefiner::action(step.tokens));
+    if (mReadOnly)
+        throw DbError(QStringLiteral("Failed to update database \"%1\" because the database is read-only.").arg(mDatabase));
     if (mDefiner.run(step))
         syncDateColumns();
     schemaChanged();

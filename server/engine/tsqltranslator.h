@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 class ObjectCatalog;
@@ -25,6 +26,8 @@ public:
     {
         QByteArray sql;
         int placeholders = 0; // '?' of the statement, numbered ?1..?n in the output
+        QSet<QString> names;  // names written in the statement itself (lower case), not those of the functions it uses
+        QStringList functions; // table-valued functions it calls directly
     };
 
     // A query or command (SELECT, WITH, INSERT, UPDATE, DELETE). variables: the parameters of
@@ -44,6 +47,12 @@ public:
     static QString spell(const SqlToken &token);
     static QString nearText(const SqlTokens &tokens, int at);
     static QString quoteName(const QString &name);
+    // A T-SQL type as written in tokens [begin, end): a known type name with an optional size
+    // (n), (n, m) or (max), lower case; anything else is refused.
+    static QString typeName(const SqlTokens &tokens, int begin, int end);
+    // Names of SQLite's and the engine's own tables (sqlite_master, _logins ...), out of reach
+    // of every statement a client sends.
+    static bool isEngineName(const QString &name);
     [[noreturn]] static void refuse(const char *what, const QString &name, const SqlTokens &tokens, int at);
 
 private:

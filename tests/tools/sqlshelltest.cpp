@@ -45,7 +45,8 @@ protected:
                 "INSERT INTO t (id, name, hours) VALUES (1, 'Петрова А.С.', 1.5), (2, NULL, 12), "
                 "(10, 'Ли', NULL)\n"
                 "GO\n"
-                "CREATE LOGIN olm_admin WITH PASSWORD = 'Secret1'\n"));
+                "CREATE LOGIN olm_admin WITH PASSWORD = 'Secret1';\n"
+                "ALTER ROLE db_owner ADD MEMBER olm_admin\n"));
         ASSERT_EQ(made.code, 0) << made.err.toStdString();
     }
 
