@@ -19,6 +19,18 @@ namespace {
 
 constexpr int kPlanCacheSize = 256;
 
+void configure(sqlite3 *db)
+{
+    sqlite3_extended_result_codes(db, 0);
+    // SQL Server's reading of the text: a double-quoted name is a name, never a string; and no
+    // statement may touch the file's own structure.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+}
+
 [[noreturn]] void cannotOpen(const QString &path, const QString &database, const QString &why)
 {
     throw DbError(QStringLiteral("Cannot open database file '%1' of database '%2': %3").arg(path, database, why));
@@ -122,14 +134,7 @@ sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool c
         sqlite3_close_v2(db);
         cannotOpen(path, database, message);
     }
-    sqlite3_extended_result_codes(db, 0);
-    // SQL Server's reading of the text: a double-quoted name is a name, never a string; and no
-    // statement may touch the file's own structure.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    configure(db);
     try {
         if (!create) {
             sqlite3_stmt *stmt = nullptr;
@@ -140,8 +145,24 @@ sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool c
             if (!ours)
                 cannotOpen(path, database, QStringLiteral("it is not an OLM database."));
         }
-        if (!*readOnly)
-            SqliteCalls::execText(db, "PRAGMA journal_mode=WAL");
+        if (!*readOnly) {
+            try {
+                SqliteCalls::execText(db, "PRAGMA journal_mode=WAL");
+            } catch (const DbError &) {
+                // A file this process may not write (read-only media, another owner) is read as
+                // it is, in its own journal mode.
+                if ((sqlite3_errcode(db) & 0xff) != SQLITE_READONLY)
+                    throw;
+                sqlite3_close_v2(db);
+                db = nullptr;
+                if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                    nullptr)
+                    != SQLITE_OK)
+                    throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+                *readOnly = true;
+                configure(db);
+            }
+        }
         SqliteCalls::execText(db, "PRAGMA foreign_keys=ON");
     } catch (const DbError &e) {
         sqlite3_close_v2(db);
@@ -234,11 +255,14 @@ void OlmEngine::schemaChanged()
     mStatements->clear();
     mPermissions.reload(mDb);
     mViews.clear();
+    mTables.clear();
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_master WHERE type = 'view'", -1, &stmt, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(mDb, "SELECT name, type FROM sqlite_master WHERE type IN ('view', 'table')", -1, &stmt, nullptr)
+        == SQLITE_OK)
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-            mViews.insert(name.toLower(), name);
+            (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)), "view") == 0 ? mViews : mTables)
+                .insert(name.toLower(), name);
         }
     sqlite3_finalize(stmt);
 }
@@ -253,15 +277,25 @@ void OlmEngine::checkAccess(const PlanStep &step, const PreparedStatement &prepa
         return;
     for (const QString &function : step.functions)
         mPermissions.require(QStringLiteral("SELECT"), function);
-    for (const TableAccess &access : prepared.access) {
-        if (!access.via.isEmpty() || !step.names.contains(access.table.toLower()))
-            continue;
-        mPermissions.require(access.permission, access.table);
+    // A write is reported before the reads it makes, as SQL Server does.
+    for (const bool writes : {true, false}) {
+        for (const TableAccess &access : prepared.access) {
+            if (!access.via.isEmpty() || !step.names.contains(access.table.toLower())
+                || writes == (access.permission == QLatin1String("SELECT")))
+                continue;
+            mPermissions.require(access.permission, access.table);
+        }
     }
     for (const QString &name : step.names) {
         const auto view = mViews.constFind(name);
         if (view != mViews.constEnd())
             mPermissions.require(QStringLiteral("SELECT"), *view);
+        // A table named but never read column by column (count(*) FROM t) is still read.
+        const auto table = mTables.constFind(name);
+        if (table != mTables.constEnd()
+            && std::none_of(prepared.access.cbegin(), prepared.access.cend(),
+                            [&](const TableAccess &a) { return a.via.isEmpty() && a.table.toLower() == name; }))
+            mPermissions.require(QStringLiteral("SELECT"), *table);
     }
 }
 

@@ -91,7 +91,8 @@ private:
     int mLockTimeout = 30000;
     ObjectCatalog mCatalog;
     Permissions mPermissions;
-    QHash<QString, QString> mViews; // by lower-case name
+    QHash<QString, QString> mViews;  // by lower-case name
+    QHash<QString, QString> mTables; // by lower-case name
     TsqlTranslator mTranslator{mCatalog};
     BatchPlanner mPlanner{mCatalog, mTranslator};
     ObjectDefiner mDefiner{mDb, mCatalog, mTranslator, mPlanner};
