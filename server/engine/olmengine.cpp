@@ -326,6 +326,7 @@ void OlmEngine::runScript(const QString &script)
 
 QList<PermissionEntry> OlmEngine::permissions() const
 {
+    mPermissions.requireOwner(QStringLiteral("VIEW DEFINITION"));
     return Permissions::entries(mDb);
 }
 
