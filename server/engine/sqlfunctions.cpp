@@ -213,6 +213,19 @@ void divisorFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, v);
 }
 
+// The level of a row of a recursive common table expression, or SQL Server's error once it
+// passes the statement's MAXRECURSION.
+void recursionFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const qint64 level = sqlite3_value_int64(argv[0]) + 1;
+    const qint64 limit = sqlite3_value_int64(argv[1]);
+    if (level > limit)
+        return resultError(ctx, QStringLiteral("The statement terminated. The maximum recursion %1 has been exhausted "
+                                               "before statement completion.")
+                                    .arg(limit));
+    sqlite3_result_int64(ctx, level);
+}
+
 void storeDateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -456,7 +469,8 @@ void install(sqlite3 *db, Session *session)
         bool deterministic;
     };
     const Entry entries[] = {
-        {"olm_convert", -1, convertFunction, false}, {"olm_divisor", 1, divisorFunction, true}, {"olm_getdate", 0, getdateFunction, false},
+        {"olm_convert", -1, convertFunction, false}, {"olm_divisor", 1, divisorFunction, true},
+        {"olm_recursion", 2, recursionFunction, true}, {"olm_getdate", 0, getdateFunction, false},
         {"olm_storedate", -1, storeDateFunction, false},
         {"raiserror", -1, raiserrorFunction, false}, {"olm_dateadd", -1, dateaddFunction, false},
         {"olm_datediff", -1, datediffFunction, false}, {"olm_datepart", -1, datepartFunction, false},

@@ -45,6 +45,22 @@ TEST_F(ServerErrorsTest, ArithmeticConversionAndNamesAnswerAsSqlServer)
         {"SELECT \"nosuch\" AS v FROM Kafedra", "Invalid column name 'nosuch'."},
         {"SELECT k.nosuch AS v FROM Kafedra AS k", "Invalid column name 'nosuch'."},
         {"SELECT 1 AS v FROM NoSuchTable", "Invalid object name 'NoSuchTable'."},
+        // Recursion stops at 100 levels unless the statement says otherwise.
+        {"WITH t AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM t) SELECT count(*) AS v FROM t",
+         "The statement terminated. The maximum recursion 100 has been exhausted before statement completion."},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 101) SELECT count(*) AS v FROM t", "101"},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 102) SELECT count(*) AS v FROM t",
+         "The statement terminated. The maximum recursion 100 has been exhausted before statement completion."},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 150) SELECT count(*) AS v FROM t OPTION (MAXRECURSION 200)",
+         "150"},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 10) SELECT count(*) AS v FROM t OPTION (MAXRECURSION 5)",
+         "The statement terminated. The maximum recursion 5 has been exhausted before statement completion."},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t) SELECT max(n) AS v FROM (SELECT TOP 500 n FROM t) AS f OPTION (MAXRECURSION 0)",
+         "500"},
+        {"WITH f AS (SELECT id_kafedra, id_faculty, 0 AS depth FROM kafedra WHERE id_kafedra = 1 "
+         "UNION ALL SELECT k.id_kafedra, k.id_faculty, f.depth + 1 FROM kafedra AS k JOIN f ON k.id_kafedra = f.id_kafedra + 1 "
+         "WHERE f.depth < 2) SELECT max(depth) AS v FROM f",
+         "2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
