@@ -39,9 +39,7 @@ struct World
         path = dir.path(QStringLiteral("olm.db"));
         QFile::copy(demoDatabaseTemplate(), path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        auto failing = std::make_unique<FailingBackend>(std::make_unique<EmbeddedBackend>(path));
-        backend = failing.get();
-        dm.connection.open(std::move(failing), {QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
+        dm.connection.open(std::make_unique<FailingBackend>(std::make_unique<EmbeddedBackend>(path), backend), {QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
                                                 QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
         dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         session.OLM_User = QStringLiteral("admin");
@@ -98,7 +96,7 @@ struct World
     QString path;
     DataModule dm;
     SessionContext session;
-    FailingBackend *backend = nullptr;
+    std::shared_ptr<FaultPlan> backend = std::make_shared<FaultPlan>();
     std::unique_ptr<FixedLoadWindow> window;
     std::function<void(QDialog &)> inDialog;
     bool typedKept = true;
@@ -208,7 +206,7 @@ TEST(FaultInjectionTest, EveryStatementOfEveryFixedWindowActionFailsCleanly)
             action.prepare(clean);
             clean.backend->arm(0);
             action.act(clean);
-            statements = clean.backend->count();
+            statements = clean.backend->count;
             EXPECT_FALSE(hasErrorBox(clean.messages));
         }
         EXPECT_GT(statements, 0);
@@ -227,7 +225,7 @@ TEST(FaultInjectionTest, EveryStatementOfEveryFixedWindowActionFailsCleanly)
                 ADD_FAILURE() << "an exception left the action";
                 continue;
             }
-            if (!world.backend->failed())
+            if (!world.backend->failed)
                 continue; // an earlier failure ended the action before statement n
             ++failedStatements;
             EXPECT_TRUE(hasErrorBox(world.messages));

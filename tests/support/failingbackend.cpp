@@ -4,9 +4,9 @@
 
 void FailingBackend::step(const QString &sql)
 {
-    ++mCount;
-    if (mFailAt > 0 && mCount == mFailAt) {
-        mFailed = true;
+    ++mPlan->count;
+    if (mPlan->failAt > 0 && mPlan->count == mPlan->failAt) {
+        mPlan->failed = true;
         throw DbError(kFailure, sql);
     }
 }

@@ -4,25 +4,33 @@
 
 #include <memory>
 
-// A back end that passes everything to a real one and fails the n-th statement after it is
-// armed, as a lost connection or a refusing server would: the fault-injection harness of the
-// window tests. Statements are exec() calls and transaction begins.
+// Which statement to fail, shared by the back ends of one run (sign-in opens two connections).
+struct FaultPlan
+{
+    int failAt = 0;   // 1-based; 0 fails none, only counts
+    int count = 0;    // statements since arm()
+    bool failed = false;
+
+    void arm(int n)
+    {
+        failAt = n;
+        count = 0;
+        failed = false;
+    }
+};
+
+// A back end that passes everything to a real one and fails the statement its plan names, as
+// a lost connection or a refusing server would: the fault-injection harness of the window
+// tests. Statements are exec() calls and transaction begins.
 class FailingBackend : public Backend
 {
 public:
     static inline const QString kFailure = QStringLiteral("Injected failure: the server refused the statement.");
 
-    explicit FailingBackend(std::unique_ptr<Backend> real) : mReal(std::move(real)) {}
-
-    // From now on, count statements and fail the n-th (1-based); 0 fails none, only counts.
-    void arm(int n)
+    FailingBackend(std::unique_ptr<Backend> real, std::shared_ptr<FaultPlan> plan)
+        : mReal(std::move(real)), mPlan(std::move(plan))
     {
-        mFailAt = n;
-        mCount = 0;
-        mFailed = false;
     }
-    int count() const { return mCount; }
-    bool failed() const { return mFailed; }
 
     QString name() const override { return mReal->name(); }
     void open(const ConnectParams &params) override { mReal->open(params); }
@@ -42,7 +50,5 @@ private:
     void step(const QString &sql);
 
     std::unique_ptr<Backend> mReal;
-    int mFailAt = 0;
-    int mCount = 0;
-    bool mFailed = false;
+    std::shared_ptr<FaultPlan> mPlan;
 };
