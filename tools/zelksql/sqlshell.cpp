@@ -297,7 +297,7 @@ void SqlShell::printPermissions(const OlmEngine &engine)
         table.rows.push_back({entry.principal, entry.permission, object, entry.state});
         table.nulls.push_back(std::vector<bool>(4, false));
     }
-    mOut << (mTsv ? formatTsv(table) : formatAligned(table));
+    mOut << (mTsv ? formatTsv(table) : formatAligned(table) + QLatin1Char('\n'));
     mOut.flush();
 }
 
