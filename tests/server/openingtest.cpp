@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +58,34 @@ TEST_F(OpeningTest, FileThatIsNoOlmDatabaseIsRefusedUntouched)
         EXPECT_EQ(digestOf(path), before);
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
     }
+}
+
+// A database the user may only read, in rollback-journal mode (as a copy on a read-only share):
+// it opens read-only and answers queries; a write is refused.
+TEST_F(OpeningTest, ReadOnlyFileOpensForReading)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write any file";
+    const QString path = databasePath() + QStringLiteral(".readonly");
+    {
+        auto engine = OlmEngine::open(databasePath());
+        sqlite3_exec(engine->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    ASSERT_TRUE(QFile::copy(databasePath(), path));
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = digestOf(path);
+
+    auto engine = OlmEngine::open(path);
+    EXPECT_TRUE(engine->isReadOnly());
+    engine->login(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26"));
+    EXPECT_GT(engine->exec(QStringLiteral("SELECT id_kafedra FROM kafedra"))->next(), false);
+    EXPECT_THROW(engine->exec(QStringLiteral("UPDATE kafedra SET f1 = 'x'")), DbError);
+    engine.reset();
+    EXPECT_EQ(digestOf(path), before);
 }
 
 TEST_F(OpeningTest, WriterThatWaitsInVainIsToldNothingWasWritten)
