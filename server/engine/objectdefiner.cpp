@@ -53,6 +53,10 @@ bool ObjectDefiner::run(const PlanStep &step)
     const SqlTokens &raw = step.tokens;
     const SqlTokens s = TsqlTranslator::stripQualifiers(raw);
     const int n = int(s.size());
+    // The engine's own tables are kept by the engine alone, even from the owner.
+    for (const SqlToken &token : s)
+        if (token.isName() && TsqlTranslator::isEngineName(token.text))
+            throw DbError(QStringLiteral("Invalid object name '%1'.").arg(token.text));
     auto word = [&](int i) { return i < n && s[i].kind == SqlToken::Word ? s[i].text.toUpper() : QString(); };
     const QString verb = word(0);
     auto rawKeyword = [&](int from) {

@@ -59,6 +59,9 @@ TEST_F(HostileInputTest, EscapesAndSqliteCommandsAreRefusedAndTouchNothing)
         {QStringLiteral("SELECT * FROM pragma_table_info('ZELK')"), QStringLiteral("Embedded OLM server: unsupported function 'PRAGMA_TABLE_INFO' near 'pragma_table_info('ZELK')'")},
         {QStringLiteral("SELECT name, hash FROM _logins"), QStringLiteral("Invalid object name '_logins'.")},
         {QStringLiteral("UPDATE _grants SET state = 'GRANT'"), QStringLiteral("Invalid object name '_grants'.")},
+        {QStringLiteral("DROP TABLE _logins"), QStringLiteral("Invalid object name '_logins'.")},
+        {QStringLiteral("ALTER TABLE [_objects] ADD x int"), QStringLiteral("Invalid object name '_objects'.")},
+        {QStringLiteral("CREATE VIEW sqlite_leak AS SELECT 1 AS x"), QStringLiteral("Invalid object name 'sqlite_leak'.")},
         {QStringLiteral("SELECT load_extension('/tmp/x')"), QStringLiteral("Embedded OLM server: unsupported function 'LOAD_EXTENSION' near 'load_extension('/tmp/x')'")},
         // Crashes once: an empty name after the schema, and the translator's recursion.
         {QStringLiteral("dbo."), QStringLiteral("Incorrect syntax near '.'.")},
