@@ -65,7 +65,6 @@ private:
     void emitTableFunction(Pass &pass, const QString &name, int open, int close) const;
     QString columnDefinition(Pass &pass, int begin, int end, bool *identity, QString *name) const;
     void rejectConstructs(const SqlTokens &tokens) const;
-    static SqlTokens limitRecursion(const SqlTokens &statement);
 
     const ObjectCatalog &mCatalog;
 };
