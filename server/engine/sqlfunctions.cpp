@@ -226,6 +226,44 @@ void recursionFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, level);
 }
 
+// T-SQL's '+' and '-' where the translator cannot tell the operands' types: two texts are
+// joined (by '+'); a text beside a number is converted to it, or the conversion fails; numbers
+// are added as SQLite does, except that an integer overflow fails instead of becoming a float.
+template<bool subtract>
+void addFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *a = argv[0];
+    sqlite3_value *b = argv[1];
+    const int typeA = sqlite3_value_type(a);
+    const int typeB = sqlite3_value_type(b);
+    if (typeA == SQLITE_NULL || typeB == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (typeA == SQLITE_TEXT && typeB == SQLITE_TEXT) {
+        if (subtract)
+            return resultError(ctx, QStringLiteral("Operand data type varchar is invalid for subtract operator."));
+        return resultText(ctx, textArg(a) + textArg(b));
+    }
+    const bool real = typeA == SQLITE_FLOAT || typeB == SQLITE_FLOAT;
+    for (sqlite3_value *v : {a, b}) {
+        if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_numeric_type(v) == SQLITE_TEXT) {
+            const QString text = textArg(v);
+            return resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                                        .arg(text, real ? QStringLiteral("float") : QStringLiteral("int")));
+        }
+    }
+    if (sqlite3_value_numeric_type(a) == SQLITE_INTEGER && sqlite3_value_numeric_type(b) == SQLITE_INTEGER) {
+        long long result = 0;
+        const bool overflow = subtract ? __builtin_sub_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result)
+                                       : __builtin_add_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result);
+        if (overflow)
+            return resultError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type bigint."));
+        return sqlite3_result_int64(ctx, result);
+    }
+    const double x = sqlite3_value_double(a);
+    const double y = sqlite3_value_double(b);
+    sqlite3_result_double(ctx, subtract ? x - y : x + y);
+}
+
 void storeDateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -470,7 +508,8 @@ void install(sqlite3 *db, Session *session)
     };
     const Entry entries[] = {
         {"olm_convert", -1, convertFunction, false}, {"olm_divisor", 1, divisorFunction, true},
-        {"olm_recursion", 2, recursionFunction, true}, {"olm_getdate", 0, getdateFunction, false},
+        {"olm_recursion", 2, recursionFunction, true},
+        {"olm_add", 2, addFunction<false>, true}, {"olm_sub", 2, addFunction<true>, true}, {"olm_getdate", 0, getdateFunction, false},
         {"olm_storedate", -1, storeDateFunction, false},
         {"raiserror", -1, raiserrorFunction, false}, {"olm_dateadd", -1, dateaddFunction, false},
         {"olm_datediff", -1, datediffFunction, false}, {"olm_datepart", -1, datepartFunction, false},

@@ -491,7 +491,8 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
     enum Piece { Operand, Glue, Plus, Minus, Boundary };
     struct Unit { int b, e; Piece kind; };
     QList<Unit> units;
-    bool anyPlus = false;
+    bool anyPlus = false; // a '+' or a binary '-'
+
     for (int k = begin; k < end; ++k) {
         const SqlToken &tok = t[k];
         if (tok.isSymbol(QLatin1String("("))) {
@@ -515,13 +516,13 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
             else if (tok.text == QLatin1String("+"))
                 kind = Plus, anyPlus = true;
             else if (tok.text == QLatin1String("-"))
-                kind = Minus;
+                kind = Minus, anyPlus = true;
             units.append({k, k + 1, kind});
         } else {
             units.append({k, k + 1, Operand});
         }
     }
-    struct Chain { int end; QList<QPair<int, int>> operands; QList<int> pieces; bool arithmetic = false; bool real = false; };
+    struct Chain { int end; QList<QPair<int, int>> operands; QList<int> pieces; bool arithmetic = false; bool real = false; bool checked = false; };
     QHash<int, Chain> chains;
     if (anyPlus) {
         int u = 0;
@@ -536,6 +537,8 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
             ++v;
             while (v < count && units[v].kind == Glue) {
                 ++v;
+                while (v < count && (units[v].kind == Minus || units[v].kind == Plus))
+                    ++v; // a sign of the next factor: 7 % -4
                 if (v < count && units[v].kind == Operand)
                     ++v;
             }
@@ -575,7 +578,14 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
                         || first.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
                 }
             }
-            if (chain.operands.size() > 1 && literal && (allPlus || chain.arithmetic)) {
+            if (chain.operands.size() > 1 && !literal) {
+                // Plain arithmetic: added and subtracted as SQL Server does (olm_add/olm_sub),
+                // so that an overflow fails instead of turning into a float.
+                chain.arithmetic = true;
+                chain.checked = true;
+                chain.end = chain.operands.last().second;
+                chains.insert(chain.operands.first().first, chain);
+            } else if (chain.operands.size() > 1 && literal && (allPlus || chain.arithmetic)) {
                 chain.end = chain.operands.last().second;
                 chains.insert(chain.operands.first().first, chain);
             }
@@ -601,6 +611,21 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
         if (!chains.isEmpty()) {
             const auto chain = chains.constFind(i);
             if (chain != chains.constEnd()) {
+                if (chain->checked) {
+                    QString text;
+                    for (int o = 0; o < chain->operands.size(); ++o) {
+                        const auto [b, e] = chain->operands[o];
+                        const QString operand = emitToString(p, b, e);
+                        if (o == 0)
+                            text = operand;
+                        else
+                            text = QLatin1String(t[b - 1].text == QLatin1String("-") ? "olm_sub(" : "olm_add(") + text
+                                + QLatin1String(", ") + operand + QLatin1Char(')');
+                    }
+                    p.put(tok, text);
+                    i = chain->end;
+                    continue;
+                }
                 if (chain->arithmetic) {
                     QString text;
                     for (int o = 0; o < chain->operands.size(); ++o) {

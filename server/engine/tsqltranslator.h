@@ -13,10 +13,12 @@ class ObjectCatalog;
 // literals and quoted names are never touched. What it does not know it refuses with a
 // DbError naming the construct; it never guesses.
 //
-// String concatenation: T-SQL '+' joins strings, SQLite's adds numbers. A chain of '+' is
-// taken as concatenation (SQLite '||') only when one of its operands is a string literal;
-// a '+' between two text columns stays an addition, so such expressions need a literal
-// (e.g. a + '' + b) or CONCAT().
+// String concatenation: T-SQL '+' joins strings, SQLite's adds numbers. A chain of '+' with a
+// string literal among its operands is a concatenation (SQLite '||'), or, with a number among
+// them too, an addition whose texts are converted ('a' + 1 fails as on the server). Any other
+// chain of '+' and '-' goes through olm_add/olm_sub, which decide by the values: two texts are
+// joined, a text beside a number is converted, and an integer overflow fails. A division's or
+// modulo's divisor goes through olm_divisor, which fails on zero.
 class TsqlTranslator
 {
 public:
