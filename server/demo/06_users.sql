@@ -49,3 +49,19 @@ CREATE LOGIN zelk_admin WITH PASSWORD = 'AdmPass26';
 CREATE LOGIN zelk_novikov WITH PASSWORD = 'Kaf5Pass26';
 CREATE LOGIN zelk_kozlova WITH PASSWORD = 'Kaf6Pass26';
 CREATE LOGIN zelk_orlov WITH PASSWORD = 'Kaf4Pass26';
+
+-- Rights: the technical login of the credentials file may only run the user check; the working
+-- logins read and write the data objects, but not the users' password digests, which only the
+-- user check reads. The administrator's login owns the database, as in a generated university:
+-- it alone defines objects and logins (besides a local connection without login).
+GRANT EXECUTE ON GET_USER TO olm_connect;
+CREATE ROLE zelk_user;
+ALTER ROLE zelk_user ADD MEMBER zelk_petrova;
+ALTER ROLE zelk_user ADD MEMBER zelk_sidorov;
+ALTER ROLE zelk_user ADD MEMBER zelk_novikov;
+ALTER ROLE zelk_user ADD MEMBER zelk_kozlova;
+ALTER ROLE zelk_user ADD MEMBER zelk_orlov;
+GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON SCHEMA::dbo TO zelk_user;
+DENY SELECT, INSERT, UPDATE, DELETE ON OLMLogin TO zelk_user;
+DENY SELECT, INSERT, UPDATE, DELETE ON OLMLoginLog TO zelk_user;
+ALTER ROLE db_owner ADD MEMBER zelk_admin;

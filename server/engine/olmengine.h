@@ -1,6 +1,9 @@
 #pragma once
 
+#include "batchplanner.h"
 #include "objectcatalog.h"
+#include "objectdefiner.h"
+#include "permissions.h"
 #include "plan.h"
 #include "sqlfunctions.h"
 #include "statementcache.h"
@@ -9,6 +12,7 @@
 #include "base/cursor.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -16,10 +20,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The embedded stand-in of the OLM SQL Server: one SQLite connection that takes the T-SQL the
-// client sends. Server objects (tables, views, procedures, table-valued functions, logins)
-// are created by T-SQL DDL and kept in the database file: procedures and functions in the
-// table _objects(name, kind, params, body) as their T-SQL text, logins in _logins with a
-// salted SHA-256 hash. One engine serves one thread.
+// client sends. It plans a batch (BatchPlanner), runs its queries and procedure calls, and
+// leaves definitions to ObjectDefiner. One engine serves one thread.
 class OlmEngine
 {
 public:
@@ -32,8 +34,11 @@ public:
     // Opens or makes a database file with the system tables, for building databases.
     static std::unique_ptr<OlmEngine> create(const QString &path);
 
-    // Checks a server login; fails with "Login failed for user '<login>'."
-    void login(const QString &login, const QString &password) const;
+    // Signs a server login in; fails with "Login failed for user '<login>'." From then on the
+    // statements run with that login's permissions; before, with the owner's.
+    void login(const QString &login, const QString &password);
+    // The granted and denied permissions and the role memberships of the database.
+    QList<PermissionEntry> permissions() const;
 
     // Runs a batch (statements separated by ';') with positional '?' parameters and returns
     // the last result that has columns, or a cursor with none carrying the rows changed.
@@ -50,38 +55,47 @@ public:
     // off: they cost it a trigger call and a strftime() per row and date column.
     void setDateConversion(bool on);
 
+    // How long a statement waits for another connection's write lock before it fails with
+    // "Lock request time out period exceeded." (milliseconds).
+    int lockTimeout() const { return mLockTimeout; }
+    void setLockTimeout(int milliseconds) { mLockTimeout = milliseconds; }
+    // True when the file could only be opened for reading.
+    bool isReadOnly() const { return mReadOnly; }
+
     const QString &path() const { return mPath; }
     sqlite3 *handle() const { return mDb; }
 
 private:
     OlmEngine(sqlite3 *db, QString path, QString database);
 
-    static sqlite3 *connect(const QString &path, const QString &database, bool create);
+    static sqlite3 *connect(const QString &path, const QString &database, bool create, bool *readOnly);
     void execSql(const char *sql);
     void loadCatalog();
     void schemaChanged();
     void syncDateColumns();
-    void dropDateTriggers(const QString &table);
 
     std::shared_ptr<const Plan> planFor(const QString &sql);
-    Plan compile(const QString &sql) const;
-    PlanStep callStep(const SqlTokens &statement, int at, int *parameterCounter) const;
-    Routine parseRoutine(Routine::Kind kind, const QString &name, const SqlTokens &params, const SqlTokens &body) const;
 
     std::unique_ptr<Cursor> runQuery(const PlanStep &step, const QVariantList &params);
     std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params);
     std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params);
     void runDefinition(const PlanStep &step);
-    void defineRoutine(const SqlTokens &t, const QString &source, Routine::Kind kind, int keyword, bool replace);
-    void defineLogin(const SqlTokens &t, bool alter);
+    void checkAccess(const PlanStep &step, const PreparedStatement &prepared) const;
 
     sqlite3 *mDb;
     QString mPath;
     QString mDatabase;
     SqlFunctions::Session mSession;
     bool mDateConversion = true;
+    bool mReadOnly = false;
+    int mLockTimeout = 30000;
     ObjectCatalog mCatalog;
+    Permissions mPermissions;
+    QHash<QString, QString> mViews;  // by lower-case name
+    QHash<QString, QString> mTables; // by lower-case name
     TsqlTranslator mTranslator{mCatalog};
+    BatchPlanner mPlanner{mCatalog, mTranslator};
+    ObjectDefiner mDefiner{mDb, mCatalog, mTranslator, mPlanner};
     std::unique_ptr<StatementCache> mStatements;
     QHash<QString, std::shared_ptr<const Plan>> mPlans;
 };

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -27,6 +29,8 @@ struct PlanStep
     QByteArray sql;        // Query: SQLite text with ?1..?n
     int firstParam = 0;    // Query: index of its first parameter in the caller's list
     int paramCount = 0;
+    QSet<QString> names;   // Query: names its text uses, lower case (for the permission check)
+    QStringList functions; // Query: table-valued functions it calls
     QString routine;       // Call
     QList<CallArgument> arguments;
     SqlFunctions::DateOrder dateOrder = SqlFunctions::DateOrder::Dmy;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <limits>
 
 namespace SqlFunctions {
 
@@ -129,20 +130,41 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (base == QLatin1String("int") || base == QLatin1String("bigint") || base == QLatin1String("smallint")
         || base == QLatin1String("tinyint") || base == QLatin1String("bit")) {
         qint64 n = 0;
+        qint64 low = std::numeric_limits<qint64>::min();
+        qint64 high = std::numeric_limits<qint64>::max();
+        if (base == QLatin1String("int"))
+            low = std::numeric_limits<qint32>::min(), high = std::numeric_limits<qint32>::max();
+        else if (base == QLatin1String("smallint"))
+            low = -32768, high = 32767;
+        else if (base == QLatin1String("tinyint"))
+            low = 0, high = 255;
+        const QString overflow = QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(base);
         if (valueType == SQLITE_INTEGER) {
             n = sqlite3_value_int64(value);
         } else if (valueType == SQLITE_FLOAT) {
-            n = qint64(std::trunc(sqlite3_value_double(value)));
+            const double d = std::trunc(sqlite3_value_double(value));
+            if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
+                return resultError(ctx, overflow);
+            n = qint64(d);
         } else {
             const QString text = textArg(value).trimmed();
             bool ok = false;
             n = text.toLongLong(&ok);
             if (!ok) {
+                static const QRegularExpression digits(QStringLiteral("^[-+]?\\d+$"));
+                if (digits.match(text).hasMatch())
+                    return resultError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column.")
+                                                .arg(text, base));
                 resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
                                      .arg(text, base));
                 return;
             }
+            if (base != QLatin1String("bit") && (n < low || n > high))
+                return resultError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column.")
+                                            .arg(text, base));
         }
+        if (base != QLatin1String("bit") && (n < low || n > high))
+            return resultError(ctx, overflow);
         sqlite3_result_int64(ctx, base == QLatin1String("bit") ? (n != 0) : n);
         return;
     }
@@ -163,6 +185,83 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     resultError(ctx, QStringLiteral("Embedded OLM server: unsupported type '%1' in CONVERT").arg(type));
+}
+
+// The divisor of '/' and '%': itself, or the error SQL Server gives for a zero.
+void divisorFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    bool zero = false;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        zero = sqlite3_value_int64(v) == 0;
+        break;
+    case SQLITE_FLOAT:
+        zero = sqlite3_value_double(v) == 0.0;
+        break;
+    case SQLITE_TEXT: {
+        bool ok = false;
+        const double d = textArg(v).trimmed().toDouble(&ok);
+        zero = ok && d == 0.0;
+        break;
+    }
+    default:
+        break;
+    }
+    if (zero)
+        return resultError(ctx, QStringLiteral("Divide by zero error encountered."));
+    sqlite3_result_value(ctx, v);
+}
+
+// The level of a row of a recursive common table expression, or SQL Server's error once it
+// passes the statement's MAXRECURSION.
+void recursionFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const qint64 level = sqlite3_value_int64(argv[0]) + 1;
+    const qint64 limit = sqlite3_value_int64(argv[1]);
+    if (level > limit)
+        return resultError(ctx, QStringLiteral("The statement terminated. The maximum recursion %1 has been exhausted "
+                                               "before statement completion.")
+                                    .arg(limit));
+    sqlite3_result_int64(ctx, level);
+}
+
+// T-SQL's '+' and '-' where the translator cannot tell the operands' types: two texts are
+// joined (by '+'); a text beside a number is converted to it, or the conversion fails; numbers
+// are added as SQLite does, except that an integer overflow fails instead of becoming a float.
+template<bool subtract>
+void addFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *a = argv[0];
+    sqlite3_value *b = argv[1];
+    const int typeA = sqlite3_value_type(a);
+    const int typeB = sqlite3_value_type(b);
+    if (typeA == SQLITE_NULL || typeB == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (typeA == SQLITE_TEXT && typeB == SQLITE_TEXT) {
+        if (subtract)
+            return resultError(ctx, QStringLiteral("Operand data type varchar is invalid for subtract operator."));
+        return resultText(ctx, textArg(a) + textArg(b));
+    }
+    const bool real = typeA == SQLITE_FLOAT || typeB == SQLITE_FLOAT;
+    for (sqlite3_value *v : {a, b}) {
+        if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_numeric_type(v) == SQLITE_TEXT) {
+            const QString text = textArg(v);
+            return resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                                        .arg(text, real ? QStringLiteral("float") : QStringLiteral("int")));
+        }
+    }
+    if (sqlite3_value_numeric_type(a) == SQLITE_INTEGER && sqlite3_value_numeric_type(b) == SQLITE_INTEGER) {
+        long long result = 0;
+        const bool overflow = subtract ? __builtin_sub_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result)
+                                       : __builtin_add_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result);
+        if (overflow)
+            return resultError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type bigint."));
+        return sqlite3_result_int64(ctx, result);
+    }
+    const double x = sqlite3_value_double(a);
+    const double y = sqlite3_value_double(b);
+    sqlite3_result_double(ctx, subtract ? x - y : x + y);
 }
 
 void storeDateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -203,11 +302,21 @@ void dateaddFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const QString part = textArg(argv[0]);
+    // The number is an int in SQL Server, and the result must be a datetime.
+    const double given = sqlite3_value_double(argv[1]);
+    if (!(given >= std::numeric_limits<qint32>::min() && given <= std::numeric_limits<qint32>::max()))
+        return resultError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
     const qint64 n = sqlite3_value_int64(argv[1]);
     bool ok = false;
     QDateTime dt = dateArg(ctx, argv[2], &ok);
     if (!ok)
         return;
+    const qint64 limitDays = 3000000; // beyond any datetime's range, within Qt's
+    if (((part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m")) && qAbs(n) > limitDays / 28)
+        || ((part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy")) && qAbs(n) > limitDays / 365)
+        || ((part == QLatin1String("week") || part == QLatin1String("wk")) && qAbs(n) > limitDays / 7)
+        || ((part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d")) && qAbs(n) > limitDays))
+        return resultError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
     if (part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d"))
         dt = dt.addDays(n);
     else if (part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m"))
@@ -224,6 +333,8 @@ void dateaddFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         dt = dt.addSecs(n);
     else
         return resultError(ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
+    if (!dt.isValid() || dt.date() < QDate(1753, 1, 1) || dt.date() > QDate(9999, 12, 31))
+        return resultError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
     resultText(ctx, dateTimeToStoreText(dt));
 }
 
@@ -396,7 +507,9 @@ void install(sqlite3 *db, Session *session)
         bool deterministic;
     };
     const Entry entries[] = {
-        {"olm_convert", -1, convertFunction, false}, {"olm_getdate", 0, getdateFunction, false},
+        {"olm_convert", -1, convertFunction, false}, {"olm_divisor", 1, divisorFunction, true},
+        {"olm_recursion", 2, recursionFunction, true},
+        {"olm_add", 2, addFunction<false>, true}, {"olm_sub", 2, addFunction<true>, true}, {"olm_getdate", 0, getdateFunction, false},
         {"olm_storedate", -1, storeDateFunction, false},
         {"raiserror", -1, raiserrorFunction, false}, {"olm_dateadd", -1, dateaddFunction, false},
         {"olm_datediff", -1, datediffFunction, false}, {"olm_datepart", -1, datepartFunction, false},
@@ -409,7 +522,7 @@ void install(sqlite3 *db, Session *session)
         {"olm_ceiling", 1, mathFunction<ceilOf>, true}, {"olm_power", 2, powerFunction, true},
     };
     for (const Entry &e : entries)
-        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | (e.deterministic ? SQLITE_DETERMINISTIC : 0),
+        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | SQLITE_INNOCUOUS | (e.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    session, e.fn, nullptr, nullptr, nullptr);
 }
 

@@ -15,6 +15,19 @@ bool isNamePart(QChar c)
         || c == QLatin1Char('@');
 }
 
+// Characters SQLite would read differently from SQL Server, or not at all: a NUL ends its
+// statement early, a backtick quotes a name, ':' and '$' bind parameters.
+bool isControl(QChar c)
+{
+    return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+        || c.unicode() == 0x7f;
+}
+
+[[noreturn]] void incorrectSyntax(const QString &near)
+{
+    throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(near));
+}
+
 [[noreturn]] void unterminated(const char *what, const QString &text, int at)
 {
     throw DbError(QStringLiteral("Embedded OLM server: unterminated %1 near '%2'")
@@ -56,6 +69,8 @@ SqlTokens SqlTokenizer::tokenize(const QString &text)
                 }
                 break;
             }
+            if (close != QLatin1Char('\'') && isControl(text[j]))
+                incorrectSyntax(value.left(30));
             value += text[j++];
         }
         i = j + 1;
@@ -72,6 +87,9 @@ SqlTokens SqlTokenizer::tokenize(const QString &text)
             ++i;
             continue;
         }
+        if (isControl(c))
+            throw DbError(QStringLiteral("Incorrect syntax: the character U+%1 is not allowed outside a string literal.")
+                              .arg(c.unicode(), 4, 16, QLatin1Char('0')));
         if (c.isSpace()) {
             space = true;
             ++i;
@@ -154,7 +172,7 @@ SqlTokens SqlTokenizer::tokenize(const QString &text)
             ++i;
             continue;
         }
-        static const char *const pairs[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||", "==", "+=", "-=", "*=", "/="};
+        static const char *const pairs[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||", "==", "+=", "-=", "*=", "/=", "::"};
         bool paired = false;
         if (i + 1 < n) {
             for (const char *p : pairs) {
@@ -168,6 +186,9 @@ SqlTokens SqlTokenizer::tokenize(const QString &text)
         }
         if (paired)
             continue;
+        static const QString symbols = QStringLiteral("(),.;+-*/%=<>!&|^~");
+        if (!symbols.contains(c))
+            incorrectSyntax(QString(c));
         push(SqlToken::Symbol, QString(c), at);
         ++i;
     }

@@ -1,19 +1,27 @@
 #include "statementcache.h"
 
+#include "sqlitecalls.h"
+
 #include "base/dberror.h"
 
 #include <sqlite3.h>
 
 namespace {
 
-sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql)
+sqlite3_stmt *prepareText(sqlite3 *db, const QByteArray &sql)
 {
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
     if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString message = SqliteCalls::message(db);
         sqlite3_finalize(stmt);
         throw DbError(message, QString::fromUtf8(sql));
+    }
+    try {
+        SqliteCalls::checkedTail(tail, sql.constData() + sql.size(), sql);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
     }
     if (!stmt)
         throw DbError(QStringLiteral("Embedded OLM server: empty statement"), QString::fromUtf8(sql));
@@ -21,6 +29,62 @@ sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql)
 }
 
 } // namespace
+
+StatementCache::StatementCache(sqlite3 *db, int capacity) : mDb(db), mCapacity(capacity)
+{
+    sqlite3_set_authorizer(mDb, &StatementCache::authorize, this);
+}
+
+int StatementCache::authorize(void *cache, int action, const char *first, const char *second, const char *database,
+                              const char *via)
+{
+    auto *self = static_cast<StatementCache *>(cache);
+    if (!self->mCollecting)
+        return SQLITE_OK; // the engine's own statements
+    const char *permission = nullptr;
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        return second && qstricmp(second, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_READ:
+        permission = "SELECT";
+        break;
+    case SQLITE_INSERT:
+        permission = "INSERT";
+        break;
+    case SQLITE_UPDATE:
+        permission = "UPDATE";
+        break;
+    case SQLITE_DELETE:
+        permission = "DELETE";
+        break;
+    default:
+        return SQLITE_OK;
+    }
+    if (!first || !database || qstrcmp(database, "main") != 0)
+        return SQLITE_OK; // temporary tables belong to the connection
+    const TableAccess access{QLatin1String(permission), QString::fromUtf8(first), via ? QString::fromUtf8(via) : QString()};
+    if (!self->mCollecting->contains(access))
+        self->mCollecting->append(access);
+    return SQLITE_OK;
+}
+
+sqlite3_stmt *StatementCache::prepare(const QByteArray &sql, QList<TableAccess> *access)
+{
+    access->clear();
+    mCollecting = access;
+    try {
+        sqlite3_stmt *stmt = prepareText(mDb, sql);
+        mCollecting = nullptr;
+        return stmt;
+    } catch (...) {
+        mCollecting = nullptr;
+        throw;
+    }
+}
 
 StatementCache::~StatementCache()
 {
@@ -39,14 +103,18 @@ PreparedStatement *StatementCache::acquire(const QByteArray &sql)
             it->busy = true;
             return &*it;
         }
+        QList<TableAccess> access;
+        sqlite3_stmt *stmt = prepare(sql, &access);
         auto *copy = new PreparedStatement;
         copy->sql = sql;
-        copy->stmt = prepare(mDb, sql);
+        copy->stmt = stmt;
+        copy->access = std::move(access);
         copy->cached = false;
         copy->busy = true;
         return copy;
     }
-    sqlite3_stmt *stmt = prepare(mDb, sql);
+    QList<TableAccess> access;
+    sqlite3_stmt *stmt = prepare(sql, &access);
     // Evicts the least recently used idle statements beyond the capacity.
     for (auto it = mEntries.end(); int(mEntries.size()) >= mCapacity && it != mEntries.begin();) {
         --it;
@@ -56,7 +124,7 @@ PreparedStatement *StatementCache::acquire(const QByteArray &sql)
         mIndex.remove(it->sql);
         it = mEntries.erase(it);
     }
-    mEntries.push_front(PreparedStatement{sql, stmt, {}, false, true, true});
+    mEntries.push_front(PreparedStatement{sql, stmt, std::move(access), {}, false, true, true});
     mIndex.insert(sql, mEntries.begin());
     return &mEntries.front();
 }

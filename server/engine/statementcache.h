@@ -10,11 +10,22 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A table a prepared statement reads or writes, as SQLite reported it while preparing; via: the
+// view or trigger through which it does so, if any.
+struct TableAccess
+{
+    QString permission; // SELECT, INSERT, UPDATE, DELETE
+    QString table;
+    QString via;
+    bool operator==(const TableAccess &o) const { return permission == o.permission && table == o.table && via == o.via; }
+};
+
 // A prepared SQLite statement and what is known about its result columns.
 struct PreparedStatement
 {
     QByteArray sql;
     sqlite3_stmt *stmt = nullptr;
+    QList<TableAccess> access;
     ColumnList columns;
     bool columnsKnown = false;
     bool busy = false;   // handed out to a running statement
@@ -27,7 +38,9 @@ struct PreparedStatement
 class StatementCache
 {
 public:
-    explicit StatementCache(sqlite3 *db, int capacity = 64) : mDb(db), mCapacity(capacity) {}
+    // Installs the connection's authorizer, which notes what each statement prepared here
+    // touches and refuses SQLite's own commands (ATTACH, PRAGMA, load_extension).
+    explicit StatementCache(sqlite3 *db, int capacity = 64);
     ~StatementCache();
     StatementCache(const StatementCache &) = delete;
     StatementCache &operator=(const StatementCache &) = delete;
@@ -42,7 +55,12 @@ public:
     void clear();
 
 private:
+    static int authorize(void *cache, int action, const char *first, const char *second, const char *database,
+                         const char *via);
+    sqlite3_stmt *prepare(const QByteArray &sql, QList<TableAccess> *access);
+
     sqlite3 *mDb;
+    QList<TableAccess> *mCollecting = nullptr;
     int mCapacity;
     std::list<PreparedStatement> mEntries; // most recent first
     QHash<QByteArray, std::list<PreparedStatement>::iterator> mIndex;

@@ -1,5 +1,6 @@
 #include "statementcursor.h"
 
+#include "sqlitecalls.h"
 #include "statementcache.h"
 
 #include "base/dberror.h"
@@ -29,7 +30,7 @@ bool StatementCursor::next()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(mStatement->stmt)));
+    const QString message = SqliteCalls::message(sqlite3_db_handle(mStatement->stmt));
     sqlite3_reset(mStatement->stmt);
     throw DbError(message);
 }

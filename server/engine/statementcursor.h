@@ -19,6 +19,7 @@ public:
     void read(RowWriter &writer) override;
 
     sqlite3_stmt *statement() const;
+    const PreparedStatement &prepared() const { return *mStatement; }
 
 private:
     StatementCache &mCache;

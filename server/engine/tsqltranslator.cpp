@@ -1,6 +1,7 @@
 #include "tsqltranslator.h"
 
 #include "objectcatalog.h"
+#include "recursionlimit.h"
 
 #include "base/dberror.h"
 
@@ -46,7 +47,7 @@ const QHash<QString, QString> &functionNames()
             {"LTRIM", "ltrim"}, {"RTRIM", "rtrim"}, {"TRIM", "trim"}, {"ROW_NUMBER", "row_number"},
             {"RANK", "rank"}, {"DENSE_RANK", "dense_rank"}, {"NTILE", "ntile"}, {"LAG", "lag"},
             {"LEAD", "lead"}, {"FIRST_VALUE", "first_value"}, {"LAST_VALUE", "last_value"},
-            {"IFNULL", "ifnull"}, {"LAST_INSERT_ROWID", "last_insert_rowid"}};
+            {"IFNULL", "ifnull"}, {"LAST_INSERT_ROWID", "last_insert_rowid"}, {"OLM_RECURSION", "olm_recursion"}};
         for (const auto &p : pairs)
             m.insert(QLatin1String(p[0]), QLatin1String(p[1]));
         return m;
@@ -60,13 +61,64 @@ bool isTextTypeName(const QString &type)
     return base.endsWith(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
 }
 
+// A string literal for SQLite. A NUL would end SQLite's reading of the statement, so it is
+// spliced in as char(0).
+QString stringLiteral(const QString &text)
+{
+    QString quoted = QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    if (quoted.contains(QChar(0)))
+        quoted = QLatin1Char('(') + quoted.replace(QChar(0), QLatin1String("' || char(0) || '")) + QLatin1Char(')');
+    return quoted;
+}
+
 QString sqlLiteral(const QVariant &value)
 {
     if (value.isNull())
         return QStringLiteral("NULL");
     if (value.typeId() == QMetaType::QString)
-        return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        return stringLiteral(value.toString());
     return value.toString();
+}
+
+// The T-SQL types a statement may name; anything else is refused rather than passed on.
+const QSet<QString> &typeNames()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> s;
+        for (const char *w : {"int", "bigint", "smallint", "tinyint", "bit", "float", "real", "decimal", "numeric",
+                              "money", "smallmoney", "char", "varchar", "nchar", "nvarchar", "text", "ntext", "date",
+                              "datetime", "datetime2", "smalldatetime", "time", "uniqueidentifier", "binary",
+                              "varbinary", "image", "sysname"})
+            s.insert(QLatin1String(w));
+        return s;
+    }();
+    return set;
+}
+
+// Words SQLite would read as something else than one name: '#', '@' and '$' inside a word.
+bool needsQuoting(const QString &word)
+{
+    for (const QChar c : word)
+        if (c == QLatin1Char('#') || c == QLatin1Char('@') || c == QLatin1Char('$'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// SQL Server's limits on what one statement may nest, kept so that the translator's recursion
+// stays far from the stack's end whatever the text.
+constexpr int kMaxParenDepth = 128;
+constexpr int kMaxCaseDepth = 10;
+// The most text the table functions of one statement may expand to.
+constexpr qint64 kMaxExpansion = 1 << 20;
+
+[[noreturn]] void nestedTooDeeply()
+{
+    throw DbError(QStringLiteral(
+        "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."));
 }
 
 } // namespace
@@ -77,9 +129,16 @@ struct TsqlTranslator::Pass
     {
         match.resize(t.size());
         QList<int> open;
+        int cases = 0;
         for (int i = 0; i < t.size(); ++i) {
             match[i] = -1;
+            if (t[i].isWord(QLatin1String("CASE")) && ++cases > kMaxCaseDepth)
+                throw DbError(QStringLiteral("Case expressions may only be nested to level %1.").arg(kMaxCaseDepth));
+            if (t[i].isWord(QLatin1String("END")) && cases > 0)
+                --cases;
             if (t[i].isSymbol(QLatin1String("("))) {
+                if (open.size() >= kMaxParenDepth)
+                    nestedTooDeeply();
                 open.append(i);
             } else if (t[i].isSymbol(QLatin1String(")"))) {
                 if (open.isEmpty())
@@ -96,6 +155,18 @@ struct TsqlTranslator::Pass
     const SqlTokens &t;
     QList<int> match;
     int *placeholders;
+    qint64 ownExpansion = 0;
+    qint64 *expansion = &ownExpansion; // text the statement's table functions have expanded to
+    QSet<QString> ownNames;
+    QSet<QString> *names = &ownNames;  // names the statement's own text uses (nesting 0)
+    QStringList ownFunctions;
+    QStringList *functions = &ownFunctions;
+
+    void noteName(const QString &name)
+    {
+        if (nesting == 0)
+            names->insert(name.toLower());
+    }
     const QHash<QString, QString> *substitutions = nullptr;
     const QStringList *variables = nullptr;
     int nesting = 0;
@@ -140,6 +211,9 @@ struct TsqlTranslator::Pass
     {
         if (t[i].kind != SqlToken::Word || !symbolAt(i + 1, QLatin1String("(")))
             return false;
+        // A common table expression's column list: "name (a, b) AS (".
+        if (wordAt(match[i + 1] + 1, QLatin1String("AS")) && symbolAt(match[i + 1] + 2, QLatin1String("(")))
+            return false;
         const QString upper = t[i].text.toUpper();
         if (upper != QLatin1String("LEFT") && upper != QLatin1String("RIGHT") && keywords().contains(upper))
             return false;
@@ -167,6 +241,48 @@ struct TsqlTranslator::Pass
         refuse("syntax", QStringLiteral("CASE without END"), t, at);
     }
 };
+
+bool TsqlTranslator::isEngineName(const QString &name)
+{
+    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+        || name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive)
+        || name.compare(QLatin1String("_objects"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("_logins"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("_grants"), Qt::CaseInsensitive) == 0;
+}
+
+QString TsqlTranslator::typeName(const SqlTokens &t, int begin, int end)
+{
+    const QString near = begin < end ? spell(t[begin]) : QStringLiteral(")");
+    if (begin >= end || (t[begin].kind != SqlToken::Word && t[begin].kind != SqlToken::Quoted))
+        throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(near));
+    const QString base = t[begin].text.toLower();
+    if (!typeNames().contains(base))
+        throw DbError(QStringLiteral("Type %1 is not a defined system type.").arg(t[begin].text));
+    if (begin + 1 == end)
+        return base;
+    // (n), (n, m) or (max)
+    QStringList sizes;
+    int k = begin + 1;
+    if (!t[k].isSymbol(QLatin1String("(")) || !t[end - 1].isSymbol(QLatin1String(")")))
+        throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(spell(t[k])));
+    for (++k; k < end - 1; ++k) {
+        const bool number = t[k].kind == SqlToken::Number && !t[k].text.contains(QLatin1Char('.'))
+            && !t[k].text.contains(QLatin1Char('e'), Qt::CaseInsensitive) && t[k].text.size() <= 9;
+        if (number || (t[k].isWord(QLatin1String("max")) && sizes.isEmpty()))
+            sizes.append(t[k].text.toLower());
+        else
+            throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(spell(t[k])));
+        if (k + 1 < end - 1) {
+            if (!t[k + 1].isSymbol(QLatin1String(",")) || sizes.size() >= 2)
+                throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(spell(t[k + 1])));
+            ++k;
+        }
+    }
+    if (sizes.isEmpty())
+        throw DbError(QStringLiteral("Incorrect syntax near ')'."));
+    return base + QLatin1Char('(') + sizes.join(QLatin1Char(',')) + QLatin1Char(')');
+}
 
 QString TsqlTranslator::quoteName(const QString &name)
 {
@@ -231,7 +347,9 @@ SqlTokens TsqlTranslator::stripQualifiers(const SqlTokens &tokens)
                 out.removeLast();
             }
             ++i;
-            if (i + 1 < tokens.size()) {
+            if (i + 1 >= tokens.size() || !tokens[i + 1].isName())
+                throw DbError(QStringLiteral("Incorrect syntax near '.'."));
+            {
                 SqlToken next = tokens[i + 1];
                 next.spaceBefore = spaced;
                 out.append(next);
@@ -290,6 +408,7 @@ TsqlTranslator::Output TsqlTranslator::translate(const SqlTokens &statement, con
         }
     }
     rejectConstructs(t);
+    t = RecursionLimit::apply(t);
 
     SqlTokens returning;
     if (!t.isEmpty() && t[0].isWord(QLatin1String("INSERT"))) {
@@ -346,10 +465,12 @@ TsqlTranslator::Output TsqlTranslator::translate(const SqlTokens &statement, con
     if (!returning.isEmpty()) {
         Pass back(returning, &counter);
         back.variables = &variables;
+        back.names = pass.names;
+        back.functions = pass.functions;
         emitRange(back, 0, back.size());
         pass.out += QLatin1String(" RETURNING ") + back.out;
     }
-    return {pass.out.toUtf8(), counter};
+    return {pass.out.toUtf8(), counter, *pass.names, *pass.functions};
 }
 
 QString TsqlTranslator::emitToString(Pass &pass, int begin, int end) const
@@ -370,7 +491,8 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
     enum Piece { Operand, Glue, Plus, Minus, Boundary };
     struct Unit { int b, e; Piece kind; };
     QList<Unit> units;
-    bool anyPlus = false;
+    bool anyPlus = false; // a '+' or a binary '-'
+
     for (int k = begin; k < end; ++k) {
         const SqlToken &tok = t[k];
         if (tok.isSymbol(QLatin1String("("))) {
@@ -394,13 +516,13 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
             else if (tok.text == QLatin1String("+"))
                 kind = Plus, anyPlus = true;
             else if (tok.text == QLatin1String("-"))
-                kind = Minus;
+                kind = Minus, anyPlus = true;
             units.append({k, k + 1, kind});
         } else {
             units.append({k, k + 1, Operand});
         }
     }
-    struct Chain { int end; QList<QPair<int, int>> operands; QList<int> pieces; };
+    struct Chain { int end; QList<QPair<int, int>> operands; QList<int> pieces; bool arithmetic = false; bool real = false; bool checked = false; };
     QHash<int, Chain> chains;
     if (anyPlus) {
         int u = 0;
@@ -415,6 +537,8 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
             ++v;
             while (v < count && units[v].kind == Glue) {
                 ++v;
+                while (v < count && (units[v].kind == Minus || units[v].kind == Plus))
+                    ++v; // a sign of the next factor: 7 % -4
                 if (v < count && units[v].kind == Operand)
                     ++v;
             }
@@ -443,9 +567,25 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
                 v = next;
             }
             bool literal = false;
-            for (int o = 0; o < chain.operands.size(); ++o)
-                literal = literal || (chain.pieces[o] == 1 && t[chain.operands[o].first].kind == SqlToken::String);
-            if (chain.operands.size() > 1 && allPlus && literal) {
+            for (int o = 0; o < chain.operands.size(); ++o) {
+                const SqlToken &first = t[chain.operands[o].first];
+                literal = literal || (chain.pieces[o] == 1 && first.kind == SqlToken::String);
+                // A number among the operands makes it an addition, as in SQL Server, where
+                // the texts are converted to the number's type ('a' + 1 fails).
+                if (chain.pieces[o] == 1 && first.kind == SqlToken::Number) {
+                    chain.arithmetic = true;
+                    chain.real = chain.real || first.text.contains(QLatin1Char('.'))
+                        || first.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+                }
+            }
+            if (chain.operands.size() > 1 && !literal) {
+                // Plain arithmetic: added and subtracted as SQL Server does (olm_add/olm_sub),
+                // so that an overflow fails instead of turning into a float.
+                chain.arithmetic = true;
+                chain.checked = true;
+                chain.end = chain.operands.last().second;
+                chains.insert(chain.operands.first().first, chain);
+            } else if (chain.operands.size() > 1 && literal && (allPlus || chain.arithmetic)) {
                 chain.end = chain.operands.last().second;
                 chains.insert(chain.operands.first().first, chain);
             }
@@ -471,6 +611,37 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
         if (!chains.isEmpty()) {
             const auto chain = chains.constFind(i);
             if (chain != chains.constEnd()) {
+                if (chain->checked) {
+                    QString text;
+                    for (int o = 0; o < chain->operands.size(); ++o) {
+                        const auto [b, e] = chain->operands[o];
+                        const QString operand = emitToString(p, b, e);
+                        if (o == 0)
+                            text = operand;
+                        else
+                            text = QLatin1String(t[b - 1].text == QLatin1String("-") ? "olm_sub(" : "olm_add(") + text
+                                + QLatin1String(", ") + operand + QLatin1Char(')');
+                    }
+                    p.put(tok, text);
+                    i = chain->end;
+                    continue;
+                }
+                if (chain->arithmetic) {
+                    QString text;
+                    for (int o = 0; o < chain->operands.size(); ++o) {
+                        const auto [b, e] = chain->operands[o];
+                        if (o > 0)
+                            text += t[b - 1].text == QLatin1String("-") ? QLatin1String(" - ") : QLatin1String(" + ");
+                        QString operand = emitToString(p, b, e);
+                        if (chain->pieces[o] == 1 && t[b].kind == SqlToken::String)
+                            operand = QLatin1String(chain->real ? "olm_convert('float', " : "olm_convert('int', ")
+                                + operand + QLatin1Char(')');
+                        text += chain->pieces[o] > 1 ? QLatin1Char('(') + operand + QLatin1Char(')') : operand;
+                    }
+                    p.put(tok, QLatin1Char('(') + text + QLatin1Char(')'));
+                    i = chain->end;
+                    continue;
+                }
                 QStringList parts;
                 for (int o = 0; o < chain->operands.size(); ++o) {
                     const QString text = emitToString(p, chain->operands[o].first, chain->operands[o].second);
@@ -483,11 +654,14 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
         }
         switch (tok.kind) {
         case SqlToken::String:
-            p.put(tok, QLatin1Char('\'') + QString(tok.text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''));
+            p.put(tok, stringLiteral(tok.text));
             ++i;
             continue;
         case SqlToken::Quoted:
         case SqlToken::TempName:
+            if (isEngineName(tok.text))
+                throw DbError(QStringLiteral("Invalid object name '%1'.").arg(tok.text));
+            p.noteName(tok.text);
             p.put(tok, quoteName(tok.text));
             ++i;
             continue;
@@ -521,6 +695,31 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
                 emitRange(p, i + 1, close);
                 p.out += QLatin1Char(')');
                 i = close + 1;
+                continue;
+            }
+            if (tok.text == QLatin1String("/") || tok.text == QLatin1String("%")) {
+                // SQLite answers x/0 with NULL; SQL Server fails. The divisor (one operand: '/'
+                // binds tighter than anything after it) goes through a check that fails on zero.
+                int k = i + 1;
+                while (k < end && (p.symbolAt(k, QLatin1String("-")) || p.symbolAt(k, QLatin1String("+"))
+                                   || p.symbolAt(k, QLatin1String("~"))))
+                    ++k;
+                if (k >= end)
+                    throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(tok.text));
+                if (t[k].isSymbol(QLatin1String("(")))
+                    k = p.match[k] + 1;
+                else if (t[k].isWord(QLatin1String("CASE")))
+                    k = p.caseEnd(k, end) + 1;
+                else if (p.isFunctionCall(k))
+                    k = p.match[k + 1] + 1;
+                else {
+                    ++k;
+                    while (k + 1 < end && t[k].isSymbol(QLatin1String(".")) && t[k + 1].isName())
+                        k += 2;
+                }
+                p.put(tok, tok.text);
+                p.putSpaced(QLatin1String("olm_divisor(") + emitToString(p, i + 1, k) + QLatin1Char(')'));
+                i = k;
                 continue;
             }
             p.put(tok, tok.text);
@@ -592,7 +791,10 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
             i = emitFunction(p, i);
             continue;
         }
-        p.put(tok, tok.text);
+        if (isEngineName(tok.text))
+            throw DbError(QStringLiteral("Invalid object name '%1'.").arg(tok.text));
+        p.noteName(tok.text);
+        p.put(tok, needsQuoting(tok.text) ? quoteName(tok.text) : tok.text);
         ++i;
     }
     flushLimit();
@@ -627,12 +829,7 @@ int TsqlTranslator::emitFunction(Pass &p, int at) const
     const int open = at + 1;
     const int close = p.match[open];
     const QString upper = tok.text.toUpper();
-    auto typeText = [&](int b, int e) {
-        QString type;
-        for (int k = b; k < e; ++k)
-            type += spell(t[k]);
-        return type.toLower();
-    };
+    auto typeText = [&](int b, int e) { return typeName(t, b, e); };
 
     if (upper == QLatin1String("CONVERT")) {
         const auto args = p.split(open + 1, close);
@@ -671,6 +868,8 @@ int TsqlTranslator::emitFunction(Pass &p, int at) const
         return close + 1;
     }
     if (mCatalog.function(tok.text)) {
+        if (p.nesting == 0 && !p.functions->contains(mCatalog.function(tok.text)->name))
+            p.functions->append(mCatalog.function(tok.text)->name);
         if (tok.spaceBefore)
             p.out += QLatin1Char(' ');
         emitTableFunction(p, tok.text, open, close);
@@ -708,7 +907,14 @@ void TsqlTranslator::emitTableFunction(Pass &p, const QString &name, int open, i
     Pass body(routine->body, p.placeholders);
     body.substitutions = &values;
     body.nesting = p.nesting + 1;
+    body.expansion = p.expansion;
     emitRange(body, 0, body.size());
+    *p.expansion += body.out.size();
+    if (*p.expansion > kMaxExpansion)
+        throw DbError(QStringLiteral("Embedded OLM server: the statement expands to more than %1 characters through "
+                                     "its table-valued functions (at '%2'); rewrite it to use them fewer times.")
+                          .arg(kMaxExpansion)
+                          .arg(routine->name));
     p.out += QLatin1Char('(') + body.out.trimmed() + QLatin1Char(')');
 }
 
@@ -722,17 +928,12 @@ QString TsqlTranslator::columnDefinition(Pass &p, int begin, int end, bool *iden
     QString type;
     if (k < end && (t[k].kind == SqlToken::Quoted
                     || (t[k].kind == SqlToken::Word && !keywords().contains(t[k].text.toUpper())))) {
-        type = t[k].text;
-        ++k;
-        if (k < end && t[k].isSymbol(QLatin1String("("))) {
-            const int close = p.match[k];
-            const bool isMax = close == k + 2 && t[k + 1].isWord(QLatin1String("MAX"));
-            if (!isMax) {
-                for (int m = k; m <= close; ++m)
-                    type += spell(t[m]);
-            }
-            k = close + 1;
-        }
+        int typeEnd = k + 1;
+        if (typeEnd < end && t[typeEnd].isSymbol(QLatin1String("(")))
+            typeEnd = p.match[typeEnd] + 1;
+        type = typeName(t, k, typeEnd);
+        type.remove(QLatin1String("(max)"));
+        k = typeEnd;
     }
     *identity = false;
     QString rest;

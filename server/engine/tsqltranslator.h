@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 class ObjectCatalog;
@@ -12,10 +13,12 @@ class ObjectCatalog;
 // literals and quoted names are never touched. What it does not know it refuses with a
 // DbError naming the construct; it never guesses.
 //
-// String concatenation: T-SQL '+' joins strings, SQLite's adds numbers. A chain of '+' is
-// taken as concatenation (SQLite '||') only when one of its operands is a string literal;
-// a '+' between two text columns stays an addition, so such expressions need a literal
-// (e.g. a + '' + b) or CONCAT().
+// String concatenation: T-SQL '+' joins strings, SQLite's adds numbers. A chain of '+' with a
+// string literal among its operands is a concatenation (SQLite '||'), or, with a number among
+// them too, an addition whose texts are converted ('a' + 1 fails as on the server). Any other
+// chain of '+' and '-' goes through olm_add/olm_sub, which decide by the values: two texts are
+// joined, a text beside a number is converted, and an integer overflow fails. A division's or
+// modulo's divisor goes through olm_divisor, which fails on zero.
 class TsqlTranslator
 {
 public:
@@ -25,6 +28,8 @@ public:
     {
         QByteArray sql;
         int placeholders = 0; // '?' of the statement, numbered ?1..?n in the output
+        QSet<QString> names;  // names written in the statement itself (lower case), not those of the functions it uses
+        QStringList functions; // table-valued functions it calls directly
     };
 
     // A query or command (SELECT, WITH, INSERT, UPDATE, DELETE). variables: the parameters of
@@ -44,6 +49,12 @@ public:
     static QString spell(const SqlToken &token);
     static QString nearText(const SqlTokens &tokens, int at);
     static QString quoteName(const QString &name);
+    // A T-SQL type as written in tokens [begin, end): a known type name with an optional size
+    // (n), (n, m) or (max), lower case; anything else is refused.
+    static QString typeName(const SqlTokens &tokens, int begin, int end);
+    // Names of SQLite's and the engine's own tables (sqlite_master, _logins ...), out of reach
+    // of every statement a client sends.
+    static bool isEngineName(const QString &name);
     [[noreturn]] static void refuse(const char *what, const QString &name, const SqlTokens &tokens, int at);
 
 private:

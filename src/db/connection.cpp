@@ -18,7 +18,7 @@ Connection::~Connection()
 
 void Connection::open(const ConnectParams &params)
 {
-    open(makeBackend(params), params);
+    open(makeBackendFor(params), params);
 }
 
 void Connection::open(std::unique_ptr<Backend> backend, const ConnectParams &params)

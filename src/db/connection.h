@@ -18,8 +18,10 @@ public:
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
 
-    // Closes any open connection and opens a new one with these values.
+    // Closes any open connection and opens a new one with these values, on the back end
+    // makeBackendFor chooses (makeBackend; tests put a fault-injecting one in its place).
     void open(const ConnectParams &params);
+    std::function<std::unique_ptr<Backend>(const ConnectParams &)> makeBackendFor = makeBackend;
     // Uses a ready back end (tests choose one explicitly).
     void open(std::unique_ptr<Backend> backend, const ConnectParams &params);
     void close();

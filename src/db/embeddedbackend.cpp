@@ -5,6 +5,21 @@
 
 #include "engine/olmengine.h"
 
+namespace {
+
+// The engine answers a write lock it waited for in vain as SQL Server does; the user is told in
+// his language that nothing was written.
+[[noreturn]] void rethrowForUser(const DbError &e, const QString &sql)
+{
+    if (e.message() == QLatin1String("Lock request time out period exceeded."))
+        throw DbError(QStringLiteral("База данных занята: другой пользователь сейчас записывает данные. "
+                                     "Изменения не записаны, повторите действие."),
+                      sql);
+    throw e;
+}
+
+} // namespace
+
 EmbeddedBackend::EmbeddedBackend(QString file) : mFile(std::move(file)) {}
 
 EmbeddedBackend::~EmbeddedBackend() = default;
@@ -38,7 +53,11 @@ std::unique_ptr<Cursor> EmbeddedBackend::exec(const QString &sql, const QVariant
 {
     if (!mEngine)
         throw DbError(QStringLiteral("Embedded OLM server: the connection is not open"), sql);
-    return mEngine->exec(sql, params);
+    try {
+        return mEngine->exec(sql, params);
+    } catch (const DbError &e) {
+        rethrowForUser(e, sql);
+    }
 }
 
 QString EmbeddedBackend::insertReturningKeySql(const QString &table, const QStringList &columns,
@@ -58,7 +77,11 @@ void EmbeddedBackend::begin()
 {
     if (!mEngine)
         throw DbError(QStringLiteral("Embedded OLM server: the connection is not open"));
-    mEngine->begin();
+    try {
+        mEngine->begin();
+    } catch (const DbError &e) {
+        rethrowForUser(e, QStringLiteral("BEGIN TRANSACTION"));
+    }
 }
 
 void EmbeddedBackend::commit()

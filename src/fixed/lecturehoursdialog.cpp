@@ -15,14 +15,32 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace FixedStatements;
 using namespace StreamGroups;
+
+namespace {
+
+// Typed hours that read as a number of hours, with a decimal comma or point. The box's
+// validator lets "," or an empty box through, and a paste may bring anything.
+bool readsAsHours(const QString &typed)
+{
+    QString text = typed.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double hours = QLocale::c().toDouble(text, &ok);
+    return ok && std::isfinite(hours) && hours >= 0;
+}
+
+} // namespace
 
 LectureHoursDialog::LectureHoursDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget *parent)
     : QDialog(parent), mDM(dm), mChosen(std::move(chosen))
@@ -145,6 +163,11 @@ bool LectureHoursDialog::eventFilter(QObject *watched, QEvent *event)
 
 void LectureHoursDialog::changeHours()
 {
+    if (!readsAsHours(newHoursEdit->text())) {
+        MessageService::instance().inform(this, QStringLiteral("Информационное сообщение"),
+                                          QStringLiteral("Введите количество лекционных часов числом"));
+        return;
+    }
     if (!MessageService::instance().askYesNo(
             this, QStringLiteral("Уведомление"),
             QStringLiteral("Вы действительно хотите изменить лекционные часы?")))

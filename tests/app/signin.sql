@@ -19,3 +19,5 @@ AS
 GO
 CREATE LOGIN zelk_tech WITH PASSWORD = 'tech_pw';
 CREATE LOGIN work_user WITH PASSWORD = 'work_pw';
+ALTER ROLE db_owner ADD MEMBER zelk_tech;
+ALTER ROLE db_owner ADD MEMBER work_user;

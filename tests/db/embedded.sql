@@ -57,5 +57,6 @@ GO
 CREATE PROCEDURE SP_ZELK_f_educ @id_kafedra int AS
     SELECT s_t_fio FROM dbo.GetTFIO_with_pps(@id_kafedra, 0) AS t ORDER BY s_t_fio
 GO
-CREATE LOGIN teacher WITH PASSWORD = 'S3cret!'
+CREATE LOGIN teacher WITH PASSWORD = 'S3cret!';
+ALTER ROLE db_owner ADD MEMBER teacher
 GO

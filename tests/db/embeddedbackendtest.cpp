@@ -274,7 +274,7 @@ TEST_F(embedded_engine, RefusesWhatItCannotTake)
         {"SELECT * FROM t_fio PIVOT (max(born) FOR s_t_fio IN ([a])) p", "unsupported construct 'PIVOT'"},
         {"GOTO done", "unsupported statement 'GOTO'"},
         {"SELECT @x", "unsupported variable '@x'"},
-        {"SELECT * FROM nosuch", "no such table: nosuch"},
+        {"SELECT * FROM nosuch", "Invalid object name 'nosuch'."},
         {"exec SP_nope @a = 1", "Could not find stored procedure 'SP_nope'."},
         {"exec SP_zelk_semester @id_a_year = 1, @bogus = 2", "'@bogus' is not a parameter for procedure 'SP_zelk_semester'"},
         {"exec SP_zelk_semester @id_w_s = 1", "expects parameter '@id_a_year', which was not supplied."},
@@ -322,7 +322,11 @@ TEST_F(embedded_engine, ChecksLogins)
     EmbeddedBackend renewed(mPath);
     EXPECT_NO_THROW(renewed.open({QStringLiteral("embedded"), QStringLiteral("OLM"), QStringLiteral("teacher"),
                                   QStringLiteral("new one")}));
-    EXPECT_EQ(query(QStringLiteral("SELECT count(*) FROM _logins WHERE hash LIKE '%new one%'")), QStringLiteral("0"));
+    // The login table is out of every statement's reach, and holds no password as text.
+    EXPECT_EQ(query(QStringLiteral("SELECT count(*) FROM _logins")), QStringLiteral("error: Invalid object name '_logins'."));
+    QFile file(mPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("new one"));
 
     EmbeddedBackend missing(mDir.path(QStringLiteral("absent.db")));
     try {

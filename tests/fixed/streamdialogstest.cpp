@@ -762,3 +762,28 @@ TEST_F(StreamDialogsTest, DialogsHaveOnlyACloseBoxAWhiteBackgroundAndSitInTheMid
 }
 
 } // namespace
+
+// Hours that do not read as a number ("," or an empty box pass the validator; a paste may bring
+// anything) are refused before any statement is sent, and no group's hours change.
+TEST_F(StreamDialogsTest, HoursThatAreNoNumberAreRefusedBeforeAnythingIsSent)
+{
+    joinStream(kIvt252);
+    LectureHoursDialog dialog(dm, form->chosenLoadRecord(), form.get());
+    dialog.show();
+    for (const char *typed : {",", "", "  ", "1,5,5", "1e999", "-3", "12; DROP TABLE ZELK"}) {
+        SCOPED_TRACE(typed);
+        dialog.newHoursEdit->setText(QString::fromUtf8(typed));
+        sent();
+        messages.clear();
+        QTest::mouseClick(dialog.changeButton, Qt::LeftButton);
+        EXPECT_EQ(messages.messages(),
+                  (QList<RecordedMessage>{{MessageKind::Information, QStringLiteral("Информационное сообщение"),
+                                           QStringLiteral("Введите количество лекционных часов числом"),
+                                           QMessageBox::Information, QMessageBox::Ok}}));
+        EXPECT_EQ(sent(), QStringList());
+        EXPECT_EQ((QList<double>{stored(QStringLiteral("n_lk"), kIvt251).toDouble(),
+                                 stored(QStringLiteral("n_lk"), kIvt252).toDouble()}),
+                  (QList<double>{36, 36}));
+        EXPECT_EQ(dialog.newHoursEdit->text(), QString::fromUtf8(typed));
+    }
+}

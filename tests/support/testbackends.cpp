@@ -31,7 +31,7 @@ TestDatabase createTestDatabase(BackendKind kind, const QString &path, const QSt
 {
     if (kind == BackendKind::Embedded) {
         auto engine = OlmEngine::create(path);
-        engine->runScript(script + QStringLiteral("\nGO\nCREATE LOGIN tester WITH PASSWORD = 'secret';\n"));
+        engine->runScript(script + QStringLiteral("\nGO\nCREATE LOGIN tester WITH PASSWORD = 'secret';\nALTER ROLE db_owner ADD MEMBER tester;\n"));
         return {kind, path};
     }
     sqlite3 *db = nullptr;

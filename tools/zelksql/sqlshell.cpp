@@ -207,9 +207,13 @@ int SqlShell::run(const QStringList &arguments, QIODevice *input)
     const QCommandLineOption create(
         QStringLiteral("create"),
         QStringLiteral("Make a new database file and run the statements without a login."));
+    const QCommandLineOption grants(
+        QStringLiteral("grants"),
+        QStringLiteral("After the statements, list the permissions granted and denied and the role "
+                       "members (owners only); change them with GRANT, DENY, REVOKE and ALTER ROLE."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
-    parser.addOptions({database, login, password, query, file, silent, tsv, create, help});
+    parser.addOptions({database, login, password, query, file, silent, tsv, create, grants, help});
 
     if (!parser.parse(arguments)) {
         fail(parser.errorText());
@@ -272,11 +276,29 @@ int SqlShell::run(const QStringList &arguments, QIODevice *input)
                                                           : qEnvironmentVariable(kPasswordVariable);
             engine->login(parser.value(login), secret);
         }
-        return runBatches(*engine, work);
+        const int code = runBatches(*engine, work);
+        if (code == Success && parser.isSet(grants))
+            printPermissions(*engine);
+        return code;
     } catch (const DbError &error) {
         fail(error.message());
         return Failed;
     }
+}
+
+void SqlShell::printPermissions(const OlmEngine &engine)
+{
+    Table table;
+    table.headers = {QStringLiteral("principal"), QStringLiteral("permission"), QStringLiteral("object"),
+                     QStringLiteral("state")};
+    table.numeric.assign(4, false);
+    for (const PermissionEntry &entry : engine.permissions()) {
+        const QString object = entry.object == QLatin1String("*") ? QStringLiteral("SCHEMA::dbo") : entry.object;
+        table.rows.push_back({entry.principal, entry.permission, object, entry.state});
+        table.nulls.push_back(std::vector<bool>(4, false));
+    }
+    mOut << (mTsv ? formatTsv(table) : formatAligned(table) + QLatin1Char('\n'));
+    mOut.flush();
 }
 
 int SqlShell::runBatches(OlmEngine &engine, const QStringList &work)

@@ -57,6 +57,7 @@ public:
 
 private:
     int runBatches(OlmEngine &engine, const QStringList &batches);
+    void printPermissions(const OlmEngine &engine);
     void fail(const QString &message);
 
     QTextStream &mOut;

@@ -1,0 +1,119 @@
+#include "datetriggers.h"
+
+#include "sqlitecalls.h"
+#include "tsqltranslator.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The trigger names this engine gives its own, so that it finds them again and touches no others.
+constexpr char kDateTriggerPrefix[] = "olm_storedate ";
+
+// The T-SQL date/time types whose values SQL Server converts on assignment; dateOnly: 'date'.
+bool isDateTimeType(const QString &declared, bool *dateOnly)
+{
+    const QString base = declared.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    *dateOnly = base == QLatin1String("date");
+    return *dateOnly || base == QLatin1String("datetime") || base == QLatin1String("datetime2")
+        || base == QLatin1String("smalldatetime");
+}
+
+} // namespace
+
+namespace DateTriggers {
+
+// SQLite stores whatever is written into a datetime column and compares texts, where SQL Server
+// converts on assignment; so '2026-12-13T10:15:07' or a day-first '13.12.2026' would sort wrong.
+// Each date/time column gets an AFTER INSERT and an AFTER UPDATE OF trigger that rewrites a
+// value not in the stored form through olm_storedate, which reads it by this session's
+// DATEFORMAT as CONVERT does. The triggers are TEMP, made anew on each connection from the
+// declared column types: a file needs no added metadata (files made before them get them too),
+// and a connection without olm_storedate (a plain sqlite3 one) never compiles a call to it.
+// The WHEN clause keeps values already in the stored form (all that GETDATE() and bound
+// QDateTimes give) byte for byte and costs a bulk insert one strftime per value.
+void sync(sqlite3 *db, bool enabled)
+{
+    struct Wanted
+    {
+        QString table;
+        QString column;
+        bool dateOnly;
+        bool update;
+    };
+    QHash<QString, Wanted> wanted;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT m.name, c.name, c.type FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+                           "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name NOT IN ('_objects', '_logins')",
+                           -1, &stmt, nullptr)
+        != SQLITE_OK)
+        SqliteCalls::fail(db);
+    auto text = [&stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        bool dateOnly = false;
+        if (!enabled || !isDateTimeType(text(2), &dateOnly))
+            continue;
+        const QString table = text(0);
+        const QString column = text(1);
+        for (const bool update : {false, true}) {
+            // The kind of column is in the name, so a column of another type gets new triggers.
+            const QString name = QLatin1String(kDateTriggerPrefix) + QLatin1String(update ? "update " : "insert ")
+                + QLatin1String(dateOnly ? "date " : "datetime ") + table + QLatin1Char('.') + column;
+            wanted.insert(name, {table, column, dateOnly, update});
+        }
+    }
+    sqlite3_finalize(stmt);
+
+    QStringList stale;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND substr(name, 1, ?1) = ?2", -1,
+                       &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, int(sizeof(kDateTriggerPrefix) - 1));
+    sqlite3_bind_text(stmt, 2, kDateTriggerPrefix, -1, SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString name = text(0);
+        if (!wanted.remove(name))
+            stale.append(name);
+    }
+    sqlite3_finalize(stmt);
+
+    auto run = [db](const QString &sql) { SqliteCalls::execText(db, sql.toUtf8()); };
+    for (const QString &name : std::as_const(stale))
+        run(QLatin1String("DROP TRIGGER IF EXISTS temp.") + TsqlTranslator::quoteName(name));
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const Wanted &w = it.value();
+        const QString table = TsqlTranslator::quoteName(w.table);
+        const QString value = QLatin1String("NEW.") + TsqlTranslator::quoteName(w.column);
+        const QLatin1String form(w.dateOnly ? "'%Y-%m-%d 00:00:00.000'" : "'%Y-%m-%d %H:%M:%f'");
+        run(QLatin1String("CREATE TEMP TRIGGER ") + TsqlTranslator::quoteName(it.key())
+            + (w.update ? QLatin1String(" AFTER UPDATE OF ") + TsqlTranslator::quoteName(w.column) : QStringLiteral(" AFTER INSERT"))
+            + QLatin1String(" ON main.") + table + QLatin1String(" WHEN ") + value + QLatin1String(" IS NOT NULL AND ") + value
+            + QLatin1String(" IS NOT strftime(") + form + QLatin1String(", ") + value + QLatin1String(") BEGIN UPDATE ") + table
+            + QLatin1String(" SET ") + TsqlTranslator::quoteName(w.column) + QLatin1String(" = olm_storedate(") + value
+            + QLatin1String(w.dateOnly ? ", 'date'" : ", 'datetime'") + QLatin1String(") WHERE rowid = NEW.rowid; END"));
+    }
+}
+
+// SQLite refuses to drop a column that a trigger names.
+void dropFor(sqlite3 *db, const QString &table)
+{
+    QStringList names;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+                            "AND substr(name, 1, ?2) = ?3",
+                       -1, &stmt, nullptr);
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(stmt, 2, int(sizeof(kDateTriggerPrefix) - 1));
+    sqlite3_bind_text(stmt, 3, kDateTriggerPrefix, -1, SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    for (const QString &trigger : std::as_const(names))
+        SqliteCalls::execText(db, (QLatin1String("DROP TRIGGER IF EXISTS temp.") + TsqlTranslator::quoteName(trigger)).toUtf8());
+}
+
+} // namespace DateTriggers
