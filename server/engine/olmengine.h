@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batchsink.h"
 #include "objectcatalog.h"
 #include "plan.h"
 #include "sqlfunctions.h"
@@ -38,6 +39,8 @@ public:
     // Runs a batch (statements separated by ';') with positional '?' parameters and returns
     // the last result that has columns, or a cursor with none carrying the rows changed.
     std::unique_ptr<Cursor> exec(const QString &sql, const QVariantList &params = {});
+    // Runs a batch as exec() does, handing every result to sink as it is produced.
+    void execBatch(const QString &sql, const QVariantList &params, BatchSink &sink);
     // Runs a script whose batches are separated by GO lines, discarding results.
     void runScript(const QString &script);
 
@@ -69,8 +72,8 @@ private:
     Routine parseRoutine(Routine::Kind kind, const QString &name, const SqlTokens &params, const SqlTokens &body) const;
 
     std::unique_ptr<Cursor> runQuery(const PlanStep &step, const QVariantList &params);
-    std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params);
-    std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params);
+    std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params, BatchSink *sink = nullptr);
+    std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params, BatchSink *sink = nullptr);
     void runDefinition(const PlanStep &step);
     void defineRoutine(const SqlTokens &t, const QString &source, Routine::Kind kind, int keyword, bool replace);
     void defineLogin(const SqlTokens &t, bool alter);
