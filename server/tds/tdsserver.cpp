@@ -51,7 +51,8 @@ void TdsServer::incomingConnection(qintptr socketDescriptor)
     auto *session = new TdsSession(mOptions);
     session->moveToThread(thread);
     connect(thread, &QThread::started, session, [session, socketDescriptor] { session->start(socketDescriptor); });
-    connect(session, &TdsSession::finished, thread, &QThread::quit);
+    // Direct: the server thread may be blocked waiting for this very thread to end.
+    connect(session, &TdsSession::finished, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, this, [this, thread] { release(thread); }, Qt::QueuedConnection);
     mClients.append({thread, session});
     thread->start();

@@ -16,7 +16,7 @@ namespace {
 
 QString schema(BackendKind kind)
 {
-    const QString key = kind == BackendKind::Embedded ? QStringLiteral("int IDENTITY(1,1) PRIMARY KEY")
+    const QString key = kind != BackendKind::OdbcSqlite ? QStringLiteral("int IDENTITY(1,1) PRIMARY KEY")
                                                       : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     return QStringLiteral(
                "CREATE TABLE load_rec (id %1, teacher int NULL, name nvarchar(50) NULL, "
@@ -328,7 +328,7 @@ TEST_P(ResultSetTest, AServerErrorCarriesTheServersText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ResultSetTest,
-                         ::testing::Values(BackendKind::Embedded, BackendKind::OdbcSqlite),
+                         ::testing::Values(BackendKind::Embedded, BackendKind::OdbcSqlite, BackendKind::Tds),
                          [](const auto &info) { return backendKindName(info.param); });
 
 } // namespace
