@@ -1,5 +1,6 @@
 #include "tdssession.h"
 
+#include "datatypeinfo.h"
 #include "login7.h"
 #include "prelogin.h"
 #include "requests.h"
@@ -371,7 +372,14 @@ bool TdsSession::runSessionStatement(const QString &sql)
                                              "DATEFIRST\\s+\\d|ANSI_DEFAULTS\\s+(ON|OFF)|CURSOR_CLOSE_ON_COMMIT\\s+(ON|OFF)|"
                                              "ANSI_NULL_DFLT_ON\\s+(ON|OFF)|TRANSACTION\\s+ISOLATION\\s+LEVEL\\s+[A-Z ]+?)\\s*;?)+\\s*$"),
                              QRE::CaseInsensitiveOption);
+    static const QRE typeInfo(QStringLiteral("^\\s*(EXEC(UTE)?\\s+)?(\\w+\\.)?sp_datatype_info(_100)?(\\s+(-?\\d+))?(\\s*,\\s*@?\\w+\\s*=?\\s*\\d+)?\\s*;?\\s*$"),
+                              QRE::CaseInsensitiveOption);
     try {
+        if (const auto m = typeInfo.match(sql); m.hasMatch()) {
+            std::unique_ptr<Cursor> types = dataTypeInfo(m.captured(6).toInt());
+            rows(*types, false);
+            return true;
+        }
         if (const auto m = implicit.match(sql); m.hasMatch()) {
             mImplicitTransactions = m.captured(1).compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
             statementDone(TokenStream::Done, 0, 0);
