@@ -18,11 +18,11 @@ std::string backendKindName(BackendKind kind)
     return "Unknown";
 }
 
-std::shared_ptr<TdsServerThread> serveOverTds(const QString &path)
+std::shared_ptr<TdsServerThread> serveOverTds(const QString &path, quint16 port)
 {
     TdsServerOptions options;
     options.databaseFile = path;
-    options.port = 0;
+    options.port = port;
     return std::make_shared<TdsServerThread>(options);
 }
 

@@ -33,5 +33,5 @@ struct TestDatabase
 
 TestDatabase createTestDatabase(BackendKind kind, const QString &path, const QString &script);
 
-// Serves an existing embedded database file over TDS on a free loopback port.
-std::shared_ptr<TdsServerThread> serveOverTds(const QString &path);
+// Serves an existing embedded database file over TDS on a loopback port (0: a free one).
+std::shared_ptr<TdsServerThread> serveOverTds(const QString &path, quint16 port = 0);
