@@ -19,15 +19,19 @@ const QDate kDateTimeEpoch(1900, 1, 1);
 const QDate kDateEpoch(1, 1, 1);
 constexpr qint64 kTicksPerDay = 300LL * 86400;
 
+// Made once per thread: a converter of ICU costs file look-ups to make, and every varchar
+// value of a result passes here.
 QByteArray encode1251(const QString &text)
 {
-    QStringEncoder encoder("windows-1251");
+    thread_local QStringEncoder encoder("windows-1251");
+    encoder.resetState();
     return encoder.encode(text);
 }
 
 QString decode1251(const QByteArray &bytes)
 {
-    QStringDecoder decoder("windows-1251");
+    thread_local QStringDecoder decoder("windows-1251");
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
@@ -194,6 +198,44 @@ QTime timeFromUnits(const QByteArray &b, quint8 scale)
     for (int i = 0; i < scale; ++i)
         seconds /= 10;
     return QTime(0, 0).addMSecs(qint64(std::llround(seconds * 1000)));
+}
+
+// Days since 1900-01-01 and 1/300 s ticks of a value in the store's text form
+// "yyyy-MM-dd HH:mm:ss.zzz", read without QDateTime: a local QDateTime consults the time zone
+// (a stat of /etc/localtime) on every conversion, and a large result has a date in every row.
+bool storeTextToParts(const QByteArray &b, qint32 *days, quint32 *ticks)
+{
+    auto digits = [&b](int at, int n, int *out) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i) {
+            if (i >= b.size() || b[i] < '0' || b[i] > '9')
+                return false;
+            v = v * 10 + (b[i] - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d))
+        return false;
+    if (b.size() > 10 && (!digits(11, 2, &h) || !digits(14, 2, &mi) || !digits(17, 2, &sec)))
+        return false;
+    if (b.size() > 19 && !digits(20, qMin<int>(3, int(b.size()) - 20), &ms))
+        return false;
+    for (qsizetype i = 20 + 3; i > b.size() && i > 20; --i)
+        ms *= 10; // fewer than three fraction digits
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return false;
+    qint64 dayCount = kDateTimeEpoch.daysTo(date);
+    qint64 t = std::llround((qint64(h) * 3600000 + mi * 60000 + sec * 1000 + ms) * 0.3);
+    if (t >= kTicksPerDay) {
+        t -= kTicksPerDay;
+        ++dayCount;
+    }
+    *days = qint32(dayCount);
+    *ticks = quint32(t);
+    return true;
 }
 
 int timeBytes(quint8 scale)
@@ -366,14 +408,22 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
         return;
     }
     case DateTimeN: {
-        const QDateTime dt = cell.isNull() ? QDateTime() : dateTimeFromStoreText(cell.text());
-        if (!dt.isValid()) {
+        qint32 days;
+        quint32 ticks;
+        bool valid = false;
+        if (!cell.isNull()) {
+            valid = storeTextToParts(cell.bytes(), &days, &ticks);
+            if (!valid) {
+                const QDateTime dt = dateTimeFromStoreText(cell.text());
+                valid = dt.isValid();
+                if (valid)
+                    toDateTimeParts(dt, &days, &ticks);
+            }
+        }
+        if (!valid) {
             out.u8(0);
             return;
         }
-        qint32 days;
-        quint32 ticks;
-        toDateTimeParts(dt, &days, &ticks);
         out.u8(8);
         out.u32(quint32(days));
         out.u32(ticks);
