@@ -40,6 +40,23 @@ bool Assembler::take(Message &message)
     return false;
 }
 
+bool Assembler::takeAttention()
+{
+    qsizetype at = 0;
+    while (at + kHeaderSize <= mBuffer.size()) {
+        const auto *header = reinterpret_cast<const uchar *>(mBuffer.constData() + at);
+        const int length = qFromBigEndian<quint16>(header + 2);
+        if (length < kHeaderSize || at + length > mBuffer.size())
+            return false;
+        if (header[0] == Attention) {
+            mBuffer.remove(at, length);
+            return true;
+        }
+        at += length;
+    }
+    return false;
+}
+
 QByteArray frame(quint8 type, const QByteArray &data, int packetSize, quint16 spid)
 {
     const int room = packetSize - kHeaderSize;

@@ -53,6 +53,9 @@ public:
     // Takes the next complete message; false while its last packet has not arrived. Throws
     // TdsProtocolError on a packet whose length cannot be.
     bool take(Message &message);
+    // Whether an attention has arrived and not been taken yet (the client cancels the request
+    // being answered); takes it when it has.
+    bool takeAttention();
 
 private:
     QByteArray mBuffer;

@@ -17,6 +17,11 @@
 
 namespace {
 
+// Thrown out of a result when the client cancels it.
+struct Cancelled
+{
+};
+
 // TDS 7.4, as SQL Server 2012 and later speak it; 7.2 is the oldest whose framing this
 // session writes (eight-byte row counts, ALL_HEADERS).
 constexpr quint32 kTds74 = 0x74000004;
@@ -236,6 +241,7 @@ void TdsSession::sqlBatch(const QByteArray &body)
 {
     const QString sql = TdsRequest::sqlBatch(body);
     mContext = Context::Batch;
+    mCancelled = false;
     if (!runSessionStatement(sql))
         run(sql, {}, Context::Batch);
     flushPendingDone(false);
@@ -245,8 +251,12 @@ void TdsSession::sqlBatch(const QByteArray &body)
 void TdsSession::rpc(const QByteArray &body)
 {
     const QList<TdsRequest::Call> calls = TdsRequest::rpc(body);
-    for (const TdsRequest::Call &c : calls)
+    mCancelled = false;
+    for (const TdsRequest::Call &c : calls) {
         call(c);
+        if (mCancelled)
+            break; // the acknowledgement ends the answer
+    }
     flushPendingDone(false);
     sendPackets(true);
 }
@@ -334,6 +344,8 @@ void TdsSession::call(const TdsRequest::Call &c)
         return;
     }
     if (!run(sql, params, Context::Rpc)) {
+        if (mCancelled)
+            return;
         flushPendingDone(true);
         statementDone(DoneProc, DoneError, 0);
         return;
@@ -352,6 +364,11 @@ bool TdsSession::run(const QString &sql, const QVariantList &params, Context con
         beginImplicitTransaction();
         mEngine->execBatch(sql, params, *this);
         return true;
+    } catch (const Cancelled &) {
+        // The client discards everything up to the acknowledgement, which ends the answer.
+        mPendingDone = false;
+        statementDone(TokenStream::Done, TokenStream::DoneAttention, 0);
+        return false;
     } catch (const DbError &e) {
         error(e.message());
         if (context == Context::Batch)
@@ -467,10 +484,20 @@ void TdsSession::transactionRequest(const QByteArray &body)
     sendPackets(true);
 }
 
+bool TdsSession::cancelled()
+{
+    if (!mCancelled && mSocket) {
+        mSocket->waitForReadyRead(0); // onReadyRead only gathers while a request runs
+        mCancelled = mAssembler.takeAttention();
+    }
+    return mCancelled;
+}
+
 void TdsSession::attention()
 {
-    // Every request is answered in full before the next is read, so an attention always comes
-    // after its request's answer; the client still waits for the acknowledgement.
+    // An attention that arrives while a result streams stops it (see cancelled()); one that
+    // arrives after the answer is complete is acknowledged all the same, as the client waits
+    // for it.
     TokenStream::done(*mOut, TokenStream::Done, TokenStream::DoneAttention, 0, 0);
     sendPackets(true);
 }
@@ -497,8 +524,11 @@ void TdsSession::rows(Cursor &cursor, bool inProcedure)
     while (more) {
         TokenStream::row(*mOut, columns, store.row(store.rowCount() - 1));
         ++count;
-        if (mOut->size() >= 64 * 1024)
+        if (mOut->size() >= 64 * 1024) {
             sendPackets(false);
+            if (cancelled())
+                throw Cancelled{};
+        }
         more = cursor.next();
         if (more) {
             if (store.rowCount() >= RowStore::kChunkRows)

@@ -53,6 +53,8 @@ private:
     void call(const TdsRequest::Call &call);
     void transactionRequest(const QByteArray &body);
     void attention();
+    // Reads what the client has sent meanwhile; true when it cancelled the request.
+    bool cancelled();
 
     // Runs T-SQL (with '?' parameters) and answers each result; false when it failed (the
     // error is answered).
@@ -91,6 +93,7 @@ private:
     quint64 mTransaction = 0; // descriptor of the open transaction, 0 when none
     quint64 mNextTransaction = 1;
     bool mBusy = false;
+    bool mCancelled = false; // the client cancelled the request being answered
     bool mPendingDone = false;
     TokenStream::Token mPendingToken = TokenStream::Done;
     quint16 mPendingStatus = 0;

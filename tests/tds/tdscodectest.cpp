@@ -82,12 +82,17 @@ TEST(TdsCodec, DateTimesTravelAsDaysAndTicks)
     }
 }
 
-// A raw client: pre-login, login, then a batch with an attention right behind it. The server
-// answers the batch and acknowledges the attention with a DONE that carries the attention bit.
-TEST(TdsCodec, AnAttentionIsAcknowledged)
+// A raw client: pre-login, login, then a batch of a large result with an attention right behind
+// it. The server stops the result (or has finished it) and acknowledges the attention with a DONE
+// carrying the attention bit; the session then answers the next batch as usual.
+TEST(TdsCodec, AStatementIsCancelledByAnAttention)
 {
     TestDir dir;
-    const TestDatabase db = createTestDatabase(BackendKind::Tds, dir.path(QStringLiteral("a.db")), QString());
+    QString script = QStringLiteral("CREATE TABLE big (x int NULL, t nvarchar(100) NULL)\nGO\n"
+                                    "INSERT INTO big (x, t) VALUES (1, N'строка, которую отменят')\nGO\n");
+    for (int i = 0; i < 16; ++i)
+        script += QStringLiteral("INSERT INTO big (x, t) SELECT x + 1, t FROM big\nGO\n");
+    const TestDatabase db = createTestDatabase(BackendKind::Tds, dir.path(QStringLiteral("a.db")), script);
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), db.server->port());
     ASSERT_TRUE(socket.waitForConnected(5000));
@@ -145,21 +150,39 @@ TEST(TdsCodec, AnAttentionIsAcknowledged)
     const QByteArray ack = answer();
     ASSERT_TRUE(ack.contains(char(TokenStream::LoginAck)));
 
-    TdsWriter batch;
-    batch.u32(22);
-    batch.u32(18);
-    batch.u16(2);
-    batch.u64(0);
-    batch.u32(1);
-    batch.ucs2(QStringLiteral("SELECT 1 AS one"));
-    request(TdsPacket::SqlBatch, batch.data());
+    auto batch = [&](const QString &sql) {
+        TdsWriter body;
+        body.u32(22); // ALL_HEADERS: the transaction descriptor header only
+        body.u32(18);
+        body.u16(2);
+        body.u64(0);
+        body.u32(1);
+        body.ucs2(sql);
+        request(TdsPacket::SqlBatch, body.data());
+    };
+    // The status of the DONE that ends an answer.
+    auto finalStatus = [](const QByteArray &message) {
+        TdsReader r(message, message.size() - 13);
+        return r.u8() == TokenStream::Done ? int(r.u16()) : -1;
+    };
+
+    batch(QStringLiteral("SELECT * FROM big"));
     request(TdsPacket::Attention, {});
-    ASSERT_FALSE(answer().isEmpty());
-    const QByteArray acknowledgement = answer();
-    ASSERT_EQ(acknowledgement.size(), 13);
-    TdsReader r(acknowledgement);
-    EXPECT_EQ(r.u8(), TokenStream::Done);
-    EXPECT_TRUE(r.u16() & TokenStream::DoneAttention);
+    int answers = 0;
+    int status = 0;
+    do {
+        const QByteArray message = answer();
+        ASSERT_GE(message.size(), 13) << "no acknowledgement";
+        status = finalStatus(message);
+        ++answers;
+    } while (!(status & TokenStream::DoneAttention) && answers < 3);
+    EXPECT_TRUE(status & TokenStream::DoneAttention);
+
+    batch(QStringLiteral("SELECT count(*) AS n FROM big"));
+    const QByteArray next = answer();
+    ASSERT_GE(next.size(), 13);
+    EXPECT_EQ(finalStatus(next) & TokenStream::DoneAttention, 0);
+    EXPECT_TRUE(finalStatus(next) & TokenStream::DoneCount);
 }
 
 } // namespace
