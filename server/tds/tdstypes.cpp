@@ -296,6 +296,17 @@ Column columnFor(const ColumnInfo &info, const Cell *first)
         case Cell::Bytes:
             type = FieldType::Blob;
             break;
+        case Cell::Text: {
+            // An expression of the engine's date-time functions (GETDATE(), CONVERT(datetime,
+            // ...)) yields the store's text form; SQL Server's client sees a datetime.
+            qint32 days;
+            quint32 ticks;
+            const QByteArray b = first->bytes();
+            type = b.size() == 23 && b[10] == ' ' && b[19] == '.' && storeTextToParts(b, &days, &ticks)
+                ? FieldType::DateTime
+                : FieldType::WideString;
+            break;
+        }
         default:
             type = FieldType::WideString;
             break;

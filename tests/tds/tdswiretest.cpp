@@ -89,6 +89,10 @@ TEST_F(TdsWireTest, DateTimesAreStoredAtTheServersPrecision)
     con.execute(QStringLiteral("UPDATE note SET at = ? WHERE id = 1"), {QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59, 999))});
     EXPECT_EQ(con.scalar(QStringLiteral("SELECT at FROM note WHERE id = 1")).toDateTime(),
               QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    // The server's clock, as the sign-in's connection test reads it, is a datetime too.
+    FieldType clock = FieldType::Unknown;
+    con.run(QStringLiteral("SELECT GETDATE()"), {}, [&](Cursor &cursor) { clock = cursor.columns().value(0).type; });
+    EXPECT_EQ(clock, FieldType::DateTime);
 }
 
 TEST_F(TdsWireTest, AnObjectsRussianErrorArrivesIntact)
