@@ -15,7 +15,8 @@
 //
 // RPC (packet type 3): ALL_HEADERS, then one or more calls separated by a byte 0xFF (or 0x80):
 //   name length 2 and the name in UTF-16LE, or 0xFFFF and a well-known procedure id 2
-//   (10 sp_executesql, 11 sp_prepare, 12 sp_execute, 13 sp_prepexec, 15 sp_unprepare);
+//   (2 sp_cursoropen, 9 sp_cursorclose, 10 sp_executesql, 11 sp_prepare, 12 sp_execute,
+//   13 sp_prepexec, 15 sp_unprepare);
 //   option flags 2; then each parameter: name B_VARCHAR, status 1 (0x01 by reference,
 //   i.e. output), TYPE_INFO and value
 //
@@ -35,6 +36,8 @@ Headers readHeaders(class TdsReader &in);
 QString sqlBatch(const QByteArray &body);
 
 enum ProcId : quint16 {
+    SpCursorOpen = 2,
+    SpCursorClose = 9,
     SpExecuteSql = 10,
     SpPrepare = 11,
     SpExecute = 12,

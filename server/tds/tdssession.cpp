@@ -296,7 +296,7 @@ void TdsSession::call(const TdsRequest::Call &c)
         const qint32 handle = mNextHandle++;
         const Prepared prepared{text(2), declaredNames(text(1))};
         mPrepared.insert(handle, prepared);
-        outputs.append({0, p.value(0).name, handle});
+        outputs.append({0, p.value(0).name, handle}); // the handle is the first parameter
         if (c.procId == TdsRequest::SpPrepare) {
             flushPendingDone(true);
             returnStatus(*mOut, 0);
@@ -321,6 +321,30 @@ void TdsSession::call(const TdsRequest::Call &c)
         sql = bindNamed(found->sql, named, &params);
         break;
     }
+    case TdsRequest::SpCursorOpen: {
+        // Server cursors are not kept. A driver opens one for a statement that returns no
+        // rows, as Qt's ODBC driver does with "SET QUOTED_IDENTIFIER ON" on a static cursor;
+        // that statement runs, and the cursor it asked for is handle 0, already closed.
+        const QString statement = text(1);
+        static const QRegularExpression set(QStringLiteral("^\\s*SET\\s"), QRegularExpression::CaseInsensitiveOption);
+        if (!set.match(statement).hasMatch()) {
+            error(QStringLiteral("A server cursor cannot be opened on the given statement or statements. Use a default "
+                                 "result set or client cursor."),
+                  16937);
+            statementDone(DoneProc, DoneError, 0);
+            return;
+        }
+        for (qsizetype i = 0; i < p.size(); ++i)
+            if (p[i].output)
+                outputs.append({quint16(i), p[i].name, i == 0 ? 0 : p[i].value.value.toInt()});
+        sql = statement;
+        break;
+    }
+    case TdsRequest::SpCursorClose:
+        flushPendingDone(true);
+        returnStatus(*mOut, 0);
+        statementDone(DoneProc, 0, 0);
+        return;
     case TdsRequest::SpUnprepare:
         if (!p.isEmpty())
             mPrepared.remove(p[0].value.value.toInt());
