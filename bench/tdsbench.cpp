@@ -8,9 +8,9 @@
 // Each figure is the median of --runs runs (default 5):
 //   open         SELECT * FROM ZELK into a ResultSet (all 100,000 records)
 //   point        --reps (default 200) point queries of one plan line's records, ids in the text
-//   post         --reps edits of one hour of a record, each posted (UPDATE with the lost-update check)
-//   open-qodbc   the same rows by a bare forward-only QSqlQuery loop over FreeTDS (no result set)
-//   open-tsql    the same rows printed by FreeTDS's tsql to /dev/null (process start included)
+//   post         --reps edits of one hour of a record, each posted (UPDATE with the lost-update
+//   check) open-qodbc   the same rows by a bare forward-only QSqlQuery loop over FreeTDS (no result
+//   set) open-tsql    the same rows printed by FreeTDS's tsql to /dev/null (process start included)
 
 #include "base/dberror.h"
 #include "db/connection.h"
@@ -66,11 +66,12 @@ void openSide(Side &side, const QString &db, const TdsServerThread *server)
 {
     if (server)
         side.connection.open(std::make_unique<OdbcBackend>(),
-                             {server->serverName(), QStringLiteral("OLM"), QStringLiteral("bench"), QStringLiteral("bench")});
+                             {server->serverName(), QStringLiteral("OLM"), QStringLiteral("bench"),
+                              QStringLiteral("bench")});
     else
         side.connection.open(std::make_unique<EmbeddedBackend>(db),
-                             {QStringLiteral("embedded:") + db, QStringLiteral("OLM"), QStringLiteral("bench"),
-                              QStringLiteral("bench")});
+                             {QStringLiteral("embedded:") + db, QStringLiteral("OLM"),
+                              QStringLiteral("bench"), QStringLiteral("bench")});
 }
 
 } // namespace
@@ -114,7 +115,8 @@ int main(int argc, char **argv)
                 set.open();
                 rows = set.recordCount();
             });
-            std::printf("%-14s %-30s %12.1f   (%lld records)\n", "open", side->name, ms, static_cast<long long>(rows));
+            std::printf("%-14s %-30s %12.1f   (%lld records)\n", "open", side->name, ms,
+                        static_cast<long long>(rows));
         }
         for (Side *side : {&embedded, &wire}) {
             ResultSet set(side->connection, QStringLiteral("qZelkLine"));
@@ -123,14 +125,16 @@ int main(int argc, char **argv)
                 for (int k = 0; k < reps; ++k) {
                     const quint32 pair = quint32((run * 1000003 + k) * 2654435761u) % kPairs;
                     set.close();
-                    set.setSql(QStringLiteral("SELECT * FROM ZELK WHERE id_educ_sh = %1 AND id_group = %2")
-                                   .arg(pair / kGroupsPerEduc + 1)
-                                   .arg(pair % kGroupsPerEduc + 1));
+                    set.setSql(
+                        QStringLiteral("SELECT * FROM ZELK WHERE id_educ_sh = %1 AND id_group = %2")
+                            .arg(pair / kGroupsPerEduc + 1)
+                            .arg(pair % kGroupsPerEduc + 1));
                     set.open();
                 }
                 ++run;
             });
-            std::printf("%-14s %-30s %12.1f   (%d queries, %.3f ms each)\n", "point", side->name, ms, reps, ms / reps);
+            std::printf("%-14s %-30s %12.1f   (%d queries, %.3f ms each)\n", "point", side->name,
+                        ms, reps, ms / reps);
         }
         for (Side *side : {&embedded, &wire}) {
             ResultSet set(side->connection, QStringLiteral("qZelkLine"));
@@ -145,13 +149,16 @@ int main(int argc, char **argv)
                     set.post();
                 }
             });
-            std::printf("%-14s %-30s %12.1f   (%d posts, %.3f ms each)\n", "post", side->name, ms, reps, ms / reps);
+            std::printf("%-14s %-30s %12.1f   (%d posts, %.3f ms each)\n", "post", side->name, ms,
+                        reps, ms / reps);
         }
 
         {
-            QSqlDatabase qodbc = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("floor"));
+            QSqlDatabase qodbc =
+                QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("floor"));
             qodbc.setDatabaseName(OdbcBackend::connectionString(
-                {server.serverName(), QStringLiteral("OLM"), QStringLiteral("bench"), QStringLiteral("bench")},
+                {server.serverName(), QStringLiteral("OLM"), QStringLiteral("bench"),
+                 QStringLiteral("bench")},
                 OdbcBackend::Dialect::SqlServer, QStringLiteral("FreeTDS"), QStringLiteral("7.4")));
             if (!qodbc.open())
                 throw DbError(QStringLiteral("QODBC floor: cannot connect"));
@@ -168,17 +175,18 @@ int main(int argc, char **argv)
                     ++rows;
                 }
             });
-            std::printf("%-14s %-30s %12.1f   (%lld records)\n", "open-qodbc", "bare QODBC loop over TDS", ms,
-                        static_cast<long long>(rows));
+            std::printf("%-14s %-30s %12.1f   (%lld records)\n", "open-qodbc",
+                        "bare QODBC loop over TDS", ms, static_cast<long long>(rows));
         }
         {
             const double ms = timeRuns(runs, [&] {
                 QProcess tsql;
                 tsql.setStandardOutputFile(QProcess::nullDevice());
-                tsql.start(QStringLiteral("tsql"), {QStringLiteral("-H"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                                                    QString::number(server.port()), QStringLiteral("-U"), QStringLiteral("bench"),
-                                                    QStringLiteral("-P"), QStringLiteral("bench"), QStringLiteral("-D"),
-                                                    QStringLiteral("OLM")});
+                tsql.start(QStringLiteral("tsql"),
+                           {QStringLiteral("-H"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                            QString::number(server.port()), QStringLiteral("-U"),
+                            QStringLiteral("bench"), QStringLiteral("-P"), QStringLiteral("bench"),
+                            QStringLiteral("-D"), QStringLiteral("OLM")});
                 tsql.write("SELECT * FROM ZELK\ngo\nexit\n");
                 tsql.closeWriteChannel();
                 tsql.waitForFinished(600000);

@@ -47,16 +47,26 @@ std::unique_ptr<Cursor> dataTypeInfo(int odbcType)
         return ColumnInfo{QString::fromLatin1(name), type, size};
     };
     const ColumnList columns = {
-        column("TYPE_NAME", FieldType::WideString, 128), column("DATA_TYPE", FieldType::SmallInt),
-        column("PRECISION", FieldType::Integer), column("LITERAL_PREFIX", FieldType::String, 32),
-        column("LITERAL_SUFFIX", FieldType::String, 32), column("CREATE_PARAMS", FieldType::String, 32),
-        column("NULLABLE", FieldType::SmallInt), column("CASE_SENSITIVE", FieldType::SmallInt),
-        column("SEARCHABLE", FieldType::SmallInt), column("UNSIGNED_ATTRIBUTE", FieldType::SmallInt),
-        column("MONEY", FieldType::SmallInt), column("AUTO_INCREMENT", FieldType::SmallInt),
-        column("LOCAL_TYPE_NAME", FieldType::WideString, 128), column("MINIMUM_SCALE", FieldType::SmallInt),
-        column("MAXIMUM_SCALE", FieldType::SmallInt), column("SQL_DATA_TYPE", FieldType::SmallInt),
-        column("SQL_DATETIME_SUB", FieldType::SmallInt), column("NUM_PREC_RADIX", FieldType::Integer),
-        column("INTERVAL_PRECISION", FieldType::SmallInt), column("USERTYPE", FieldType::SmallInt),
+        column("TYPE_NAME", FieldType::WideString, 128),
+        column("DATA_TYPE", FieldType::SmallInt),
+        column("PRECISION", FieldType::Integer),
+        column("LITERAL_PREFIX", FieldType::String, 32),
+        column("LITERAL_SUFFIX", FieldType::String, 32),
+        column("CREATE_PARAMS", FieldType::String, 32),
+        column("NULLABLE", FieldType::SmallInt),
+        column("CASE_SENSITIVE", FieldType::SmallInt),
+        column("SEARCHABLE", FieldType::SmallInt),
+        column("UNSIGNED_ATTRIBUTE", FieldType::SmallInt),
+        column("MONEY", FieldType::SmallInt),
+        column("AUTO_INCREMENT", FieldType::SmallInt),
+        column("LOCAL_TYPE_NAME", FieldType::WideString, 128),
+        column("MINIMUM_SCALE", FieldType::SmallInt),
+        column("MAXIMUM_SCALE", FieldType::SmallInt),
+        column("SQL_DATA_TYPE", FieldType::SmallInt),
+        column("SQL_DATETIME_SUB", FieldType::SmallInt),
+        column("NUM_PREC_RADIX", FieldType::Integer),
+        column("INTERVAL_PRECISION", FieldType::SmallInt),
+        column("USERTYPE", FieldType::SmallInt),
     };
     auto rows = std::make_unique<RowStore>(int(columns.size()));
     for (const TypeRow &t : kTypes) {
@@ -64,14 +74,34 @@ std::unique_ptr<Cursor> dataTypeInfo(int odbcType)
             continue;
         const bool odbc2 = odbcType != 0 && odbcType == t.odbc2 && t.odbc2 != t.odbc3;
         const auto orNull = [](int v) { return v < 0 ? QVariant() : QVariant(v); };
-        const auto text = [](const char *s) { return s ? QVariant(QString::fromLatin1(s)) : QVariant(); };
-        const QString suffix = t.quote && t.quote[0] == 'N' ? QStringLiteral("'") : QString::fromLatin1(t.quote ? t.quote : "");
+        const auto text = [](const char *s) {
+            return s ? QVariant(QString::fromLatin1(s)) : QVariant();
+        };
+        const QString suffix = t.quote && t.quote[0] == 'N'
+                                   ? QStringLiteral("'")
+                                   : QString::fromLatin1(t.quote ? t.quote : "");
         const QVariantList values = {
-            QString::fromLatin1(t.name), odbc2 ? t.odbc2 : t.odbc3, t.precision, text(t.quote),
-            t.quote && QLatin1String(t.quote) != QLatin1String("0x") ? QVariant(suffix) : QVariant(), text(t.createParams),
-            1, t.caseSensitive, 3, orNull(t.isUnsigned), t.isUnsigned < 0 ? QVariant() : QVariant(0),
-            t.isUnsigned < 0 ? QVariant() : QVariant(0), QString::fromLatin1(t.name), orNull(t.minScale),
-            orNull(t.maxScale), t.sqlDataType, orNull(t.datetimeSub), orNull(t.radix), QVariant(), 0,
+            QString::fromLatin1(t.name),
+            odbc2 ? t.odbc2 : t.odbc3,
+            t.precision,
+            text(t.quote),
+            t.quote && QLatin1String(t.quote) != QLatin1String("0x") ? QVariant(suffix)
+                                                                     : QVariant(),
+            text(t.createParams),
+            1,
+            t.caseSensitive,
+            3,
+            orNull(t.isUnsigned),
+            t.isUnsigned < 0 ? QVariant() : QVariant(0),
+            t.isUnsigned < 0 ? QVariant() : QVariant(0),
+            QString::fromLatin1(t.name),
+            orNull(t.minScale),
+            orNull(t.maxScale),
+            t.sqlDataType,
+            orNull(t.datetimeSub),
+            orNull(t.radix),
+            QVariant(),
+            0,
         };
         RowWriter writer(*rows, rows->appendRow());
         for (int c = 0; c < values.size(); ++c)

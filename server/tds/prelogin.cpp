@@ -5,7 +5,15 @@
 namespace PreLogin {
 
 namespace {
-enum Option : quint8 { OptVersion = 0, OptEncryption = 1, OptInstance = 2, OptThreadId = 3, OptMars = 4, OptEnd = 0xFF };
+enum Option : quint8
+{
+    OptVersion = 0,
+    OptEncryption = 1,
+    OptInstance = 2,
+    OptThreadId = 3,
+    OptMars = 4,
+    OptEnd = 0xFF
+};
 }
 
 Request parse(const QByteArray &body)

@@ -13,7 +13,8 @@
 // server speaks no TLS, so the login travels in the clear) and MARS off.
 namespace PreLogin {
 
-enum Encryption : quint8 {
+enum Encryption : quint8
+{
     EncryptOff = 0,
     EncryptOn = 1,
     EncryptNotSupported = 2,

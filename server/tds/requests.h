@@ -35,7 +35,8 @@ Headers readHeaders(class TdsReader &in);
 
 QString sqlBatch(const QByteArray &body);
 
-enum ProcId : quint16 {
+enum ProcId : quint16
+{
     SpCursorOpen = 2,
     SpCursorClose = 9,
     SpExecuteSql = 10,
@@ -63,7 +64,13 @@ QList<Call> rpc(const QByteArray &body);
 
 struct Transaction
 {
-    enum Kind : quint16 { Begin = 5, Commit = 7, Rollback = 8, Save = 9 };
+    enum Kind : quint16
+    {
+        Begin = 5,
+        Commit = 7,
+        Rollback = 8,
+        Save = 9
+    };
     quint16 kind = 0;
     bool beginNew = false;
 };

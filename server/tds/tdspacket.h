@@ -15,7 +15,8 @@
 //          8  data      length - 8 bytes
 namespace TdsPacket {
 
-enum Type : quint8 {
+enum Type : quint8
+{
     SqlBatch = 1,
     Rpc = 3,
     TabularResult = 4,
@@ -27,7 +28,8 @@ enum Type : quint8 {
     PreLogin = 18,
 };
 
-enum Status : quint8 {
+enum Status : quint8
+{
     EndOfMessage = 0x01,
     Ignore = 0x02,
     ResetConnection = 0x08,

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QThread>
 
-TdsServer::TdsServer(TdsServerOptions options, QObject *parent) : QTcpServer(parent), mOptions(std::move(options)) {}
+TdsServer::TdsServer(TdsServerOptions options, QObject *parent)
+    : QTcpServer(parent), mOptions(std::move(options))
+{
+}
 
 TdsServer::~TdsServer()
 {
@@ -15,7 +18,8 @@ TdsServer::~TdsServer()
 bool TdsServer::start(QString *error)
 {
     if (!mOptions.address.isLoopback() && !mOptions.trustedNetwork) {
-        *error = QStringLiteral("refusing to listen on %1: the server speaks no encryption, so logins would cross the "
+        *error = QStringLiteral("refusing to listen on %1: the server speaks no encryption, so "
+                                "logins would cross the "
                                 "network in the clear; declare the network trusted to allow it")
                      .arg(mOptions.address.toString());
         return false;
@@ -50,10 +54,13 @@ void TdsServer::incomingConnection(qintptr socketDescriptor)
     auto *thread = new QThread;
     auto *session = new TdsSession(mOptions);
     session->moveToThread(thread);
-    connect(thread, &QThread::started, session, [session, socketDescriptor] { session->start(socketDescriptor); });
+    connect(thread, &QThread::started, session,
+            [session, socketDescriptor] { session->start(socketDescriptor); });
     // Direct: the server thread may be blocked waiting for this very thread to end.
     connect(session, &TdsSession::finished, thread, &QThread::quit, Qt::DirectConnection);
-    connect(thread, &QThread::finished, this, [this, thread] { release(thread); }, Qt::QueuedConnection);
+    connect(
+        thread, &QThread::finished, this, [this, thread] { release(thread); },
+        Qt::QueuedConnection);
     mClients.append({thread, session});
     thread->start();
 }

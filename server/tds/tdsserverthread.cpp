@@ -15,7 +15,12 @@ TdsServerThread::TdsServerThread(TdsServerOptions options) : mThread(std::make_u
     QString error;
     bool ok = false;
     QMetaObject::invokeMethod(
-        mServer, [&] { ok = mServer->start(&error); mPort = mServer->serverPort(); }, Qt::BlockingQueuedConnection);
+        mServer,
+        [&] {
+            ok = mServer->start(&error);
+            mPort = mServer->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
     if (!ok) {
         stop();
         throw std::runtime_error(error.toStdString());

@@ -171,7 +171,8 @@ void TdsSession::process(const TdsPacket::Message &message)
             attention();
             return;
         default:
-            error(QStringLiteral("This server does not take requests of TDS packet type %1.").arg(message.type));
+            error(QStringLiteral("This server does not take requests of TDS packet type %1.")
+                      .arg(message.type));
             flushPendingDone(false);
             sendPackets(true);
             return;
@@ -203,12 +204,17 @@ void TdsSession::login(const QByteArray &body)
         finish();
     };
     if (request.tdsVersion < kTds72) {
-        refuse(QStringLiteral("This server speaks TDS 7.2 and later; the client asked for an older version."), 18452);
+        refuse(QStringLiteral(
+                   "This server speaks TDS 7.2 and later; the client asked for an older version."),
+               18452);
         return;
     }
-    if (!request.database.isEmpty() && request.database.compare(mOptions.databaseName, Qt::CaseInsensitive) != 0) {
-        refuse(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(request.database),
-               4060);
+    if (!request.database.isEmpty() &&
+        request.database.compare(mOptions.databaseName, Qt::CaseInsensitive) != 0) {
+        refuse(
+            QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
+                .arg(request.database),
+            4060);
         return;
     }
     try {
@@ -219,17 +225,25 @@ void TdsSession::login(const QByteArray &body)
         refuse(e.message(), e.message().startsWith(QLatin1String("Login failed")) ? 18456 : 4060);
         return;
     }
-    if (request.packetSize >= quint32(TdsPacket::kMinimumSize) && request.packetSize <= quint32(TdsPacket::kMaximumSize))
+    if (request.packetSize >= quint32(TdsPacket::kMinimumSize) &&
+        request.packetSize <= quint32(TdsPacket::kMaximumSize))
         mPacketSize = int(request.packetSize);
     const quint32 version = qMin(request.tdsVersion, kTds74);
 
     using namespace TokenStream;
     envChange(*mOut, EnvDatabase, mOptions.databaseName, QStringLiteral("master"));
-    message(*mOut, {5701, 2, 0, QStringLiteral("Changed database context to '%1'.").arg(mOptions.databaseName), {}, 1},
+    message(*mOut,
+            {5701,
+             2,
+             0,
+             QStringLiteral("Changed database context to '%1'.").arg(mOptions.databaseName),
+             {},
+             1},
             kServerName);
     envChangeBytes(*mOut, EnvCollation, TdsType::collation(), {});
     envChange(*mOut, EnvLanguage, QStringLiteral("us_english"), {});
-    message(*mOut, {5703, 1, 0, QStringLiteral("Changed language setting to us_english."), {}, 1}, kServerName);
+    message(*mOut, {5703, 1, 0, QStringLiteral("Changed language setting to us_english."), {}, 1},
+            kServerName);
     loginAck(*mOut, version, QStringLiteral("Microsoft SQL Server"), kProgramVersion);
     envChange(*mOut, EnvPacketSize, QString::number(mPacketSize), QString::number(mPacketSize));
     done(*mOut, Done, DoneFinal, 0, 0);
@@ -279,7 +293,8 @@ void TdsSession::call(const TdsRequest::Call &c)
     // names the parameter list declares.
     auto collect = [&](qsizetype skip, const QStringList &declared) {
         for (qsizetype i = skip; i < p.size(); ++i) {
-            const QString name = p[i].name.isEmpty() ? declared.value(i - skip) : p[i].name.toLower();
+            const QString name =
+                p[i].name.isEmpty() ? declared.value(i - skip) : p[i].name.toLower();
             named.insert(name, engineValue(p[i].value));
         }
     };
@@ -313,7 +328,8 @@ void TdsSession::call(const TdsRequest::Call &c)
         const qint32 handle = p.isEmpty() ? 0 : p[0].value.value.toInt();
         const auto found = mPrepared.constFind(handle);
         if (found == mPrepared.constEnd()) {
-            error(QStringLiteral("Could not find prepared statement with handle %1.").arg(handle), 8179);
+            error(QStringLiteral("Could not find prepared statement with handle %1.").arg(handle),
+                  8179);
             statementDone(DoneProc, DoneError, 0);
             return;
         }
@@ -326,9 +342,11 @@ void TdsSession::call(const TdsRequest::Call &c)
         // rows, as Qt's ODBC driver does with "SET QUOTED_IDENTIFIER ON" on a static cursor;
         // that statement runs, and the cursor it asked for is handle 0, already closed.
         const QString statement = text(1);
-        static const QRegularExpression set(QStringLiteral("^\\s*SET\\s"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression set(QStringLiteral("^\\s*SET\\s"),
+                                            QRegularExpression::CaseInsensitiveOption);
         if (!set.match(statement).hasMatch()) {
-            error(QStringLiteral("A server cursor cannot be opened on the given statement or statements. Use a default "
+            error(QStringLiteral("A server cursor cannot be opened on the given statement or "
+                                 "statements. Use a default "
                                  "result set or client cursor."),
                   16937);
             statementDone(DoneProc, DoneError, 0);
@@ -356,14 +374,17 @@ void TdsSession::call(const TdsRequest::Call &c)
         // A procedure called by name: its arguments become the engine's '?' marks.
         QStringList arguments;
         for (const TdsRequest::Parameter &a : p) {
-            arguments.append(a.name.isEmpty() ? QStringLiteral("?") : a.name + QStringLiteral(" = ?"));
+            arguments.append(a.name.isEmpty() ? QStringLiteral("?")
+                                              : a.name + QStringLiteral(" = ?"));
             params.append(engineValue(a.value));
         }
         sql = QStringLiteral("EXEC [%1] %2").arg(c.procedure, arguments.join(QLatin1String(", ")));
         break;
     }
     default:
-        error(QStringLiteral("This server does not provide the system procedure number %1.").arg(c.procId), 2812);
+        error(QStringLiteral("This server does not provide the system procedure number %1.")
+                  .arg(c.procId),
+              2812);
         statementDone(DoneProc, DoneError, 0);
         return;
     }
@@ -404,17 +425,26 @@ bool TdsSession::run(const QString &sql, const QVariantList &params, Context con
 bool TdsSession::runSessionStatement(const QString &sql)
 {
     using QRE = QRegularExpression;
-    static const QRE implicit(QStringLiteral("^\\s*SET\\s+IMPLICIT_TRANSACTIONS\\s+(ON|OFF)\\s*;?\\s*$"), QRE::CaseInsensitiveOption);
-    static const QRE begin(QStringLiteral("^\\s*BEGIN\\s+TRAN(SACTION)?\\s*;?\\s*$"), QRE::CaseInsensitiveOption);
-    static const QRE end(QStringLiteral("^\\s*(IF\\s+@@TRANCOUNT\\s*>\\s*0\\s+)?(COMMIT|ROLLBACK)(\\s+(TRAN|TRANSACTION|WORK))?\\s*;?\\s*$"),
+    static const QRE implicit(
+        QStringLiteral("^\\s*SET\\s+IMPLICIT_TRANSACTIONS\\s+(ON|OFF)\\s*;?\\s*$"),
+        QRE::CaseInsensitiveOption);
+    static const QRE begin(QStringLiteral("^\\s*BEGIN\\s+TRAN(SACTION)?\\s*;?\\s*$"),
+                           QRE::CaseInsensitiveOption);
+    static const QRE end(QStringLiteral("^\\s*(IF\\s+@@TRANCOUNT\\s*>\\s*0\\s+)?(COMMIT|ROLLBACK)("
+                                        "\\s+(TRAN|TRANSACTION|WORK))?\\s*;?\\s*$"),
                          QRE::CaseInsensitiveOption);
     // Options of a session that change nothing this server does.
-    static const QRE harmless(QStringLiteral("^(\\s*SET\\s+(TEXTSIZE\\s+\\d+|LANGUAGE\\s+\\w+|LOCK_TIMEOUT\\s+-?\\d+|"
-                                             "DATEFIRST\\s+\\d|ANSI_DEFAULTS\\s+(ON|OFF)|CURSOR_CLOSE_ON_COMMIT\\s+(ON|OFF)|"
-                                             "ANSI_NULL_DFLT_ON\\s+(ON|OFF)|TRANSACTION\\s+ISOLATION\\s+LEVEL\\s+[A-Z ]+?)\\s*;?)+\\s*$"),
-                             QRE::CaseInsensitiveOption);
-    static const QRE typeInfo(QStringLiteral("^\\s*(EXEC(UTE)?\\s+)?(\\w+\\.)?sp_datatype_info(_100)?(\\s+(-?\\d+))?(\\s*,\\s*@?\\w+\\s*=?\\s*\\d+)?\\s*;?\\s*$"),
-                              QRE::CaseInsensitiveOption);
+    static const QRE harmless(
+        QStringLiteral(
+            "^(\\s*SET\\s+(TEXTSIZE\\s+\\d+|LANGUAGE\\s+\\w+|LOCK_TIMEOUT\\s+-?\\d+|"
+            "DATEFIRST\\s+\\d|ANSI_DEFAULTS\\s+(ON|OFF)|CURSOR_CLOSE_ON_COMMIT\\s+(ON|OFF)|"
+            "ANSI_NULL_DFLT_ON\\s+(ON|OFF)|TRANSACTION\\s+ISOLATION\\s+LEVEL\\s+[A-Z "
+            "]+?)\\s*;?)+\\s*$"),
+        QRE::CaseInsensitiveOption);
+    static const QRE typeInfo(
+        QStringLiteral("^\\s*(EXEC(UTE)?\\s+)?(\\w+\\.)?sp_datatype_info(_100)?(\\s+(-?\\d+))?(\\s*"
+                       ",\\s*@?\\w+\\s*=?\\s*\\d+)?\\s*;?\\s*$"),
+        QRE::CaseInsensitiveOption);
     try {
         if (const auto m = typeInfo.match(sql); m.hasMatch()) {
             std::unique_ptr<Cursor> types = dataTypeInfo(m.captured(6).toInt());
@@ -422,7 +452,8 @@ bool TdsSession::runSessionStatement(const QString &sql)
             return true;
         }
         if (const auto m = implicit.match(sql); m.hasMatch()) {
-            mImplicitTransactions = m.captured(1).compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+            mImplicitTransactions =
+                m.captured(1).compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
             statementDone(TokenStream::Done, 0, 0);
             return true;
         }
@@ -436,10 +467,15 @@ bool TdsSession::runSessionStatement(const QString &sql)
         }
         if (const auto m = end.match(sql); m.hasMatch()) {
             if (!mTransaction && m.captured(1).isEmpty())
-                error(QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(m.captured(2).toUpper()),
-                      m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0 ? 3902 : 3903);
+                error(QStringLiteral(
+                          "The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.")
+                          .arg(m.captured(2).toUpper()),
+                      m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0
+                          ? 3902
+                          : 3903);
             else
-                endTransaction(m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0);
+                endTransaction(
+                    m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0);
             statementDone(TokenStream::Done, 0, 0);
             return true;
         }
@@ -459,7 +495,8 @@ void TdsSession::beginTransaction()
 {
     mEngine->begin();
     mTransaction = mNextTransaction++;
-    TokenStream::envChangeBytes(*mOut, TokenStream::EnvBeginTransaction, descriptor(mTransaction), {});
+    TokenStream::envChangeBytes(*mOut, TokenStream::EnvBeginTransaction, descriptor(mTransaction),
+                                {});
 }
 
 void TdsSession::endTransaction(bool commit)
@@ -472,8 +509,9 @@ void TdsSession::endTransaction(bool commit)
         mEngine->commit();
     else
         mEngine->rollback();
-    TokenStream::envChangeBytes(*mOut, commit ? TokenStream::EnvCommitTransaction : TokenStream::EnvRollbackTransaction, {},
-                                descriptor(id));
+    TokenStream::envChangeBytes(
+        *mOut, commit ? TokenStream::EnvCommitTransaction : TokenStream::EnvRollbackTransaction, {},
+        descriptor(id));
 }
 
 void TdsSession::beginImplicitTransaction()
@@ -498,7 +536,8 @@ void TdsSession::transactionRequest(const QByteArray &body)
                 beginTransaction();
             break;
         default:
-            error(QStringLiteral("This server does not take transaction request %1.").arg(request.kind));
+            error(QStringLiteral("This server does not take transaction request %1.")
+                      .arg(request.kind));
             break;
         }
     } catch (const DbError &e) {
@@ -562,14 +601,16 @@ void TdsSession::rows(Cursor &cursor, bool inProcedure)
         }
     }
     const bool proc = inProcedure || mContext == Context::Rpc;
-    statementDone(proc ? TokenStream::DoneInProc : TokenStream::Done, mNoCount ? 0 : TokenStream::DoneCount, count);
+    statementDone(proc ? TokenStream::DoneInProc : TokenStream::Done,
+                  mNoCount ? 0 : TokenStream::DoneCount, count);
 }
 
 void TdsSession::rowCount(qint64 count, bool inProcedure)
 {
     const bool proc = inProcedure || mContext == Context::Rpc;
     statementDone(proc ? TokenStream::DoneInProc : TokenStream::Done,
-                  mNoCount || count < 0 ? 0 : TokenStream::DoneCount, quint64(qMax<qint64>(count, 0)));
+                  mNoCount || count < 0 ? 0 : TokenStream::DoneCount,
+                  quint64(qMax<qint64>(count, 0)));
 }
 
 void TdsSession::procedureDone(const QString &)
@@ -606,7 +647,8 @@ void TdsSession::flushPendingDone(bool more)
 {
     if (!mPendingDone) {
         if (!more)
-            TokenStream::done(*mOut, TokenStream::Done, mTransaction ? TokenStream::DoneInTransaction : 0, 0, 0);
+            TokenStream::done(*mOut, TokenStream::Done,
+                              mTransaction ? TokenStream::DoneInTransaction : 0, 0, 0);
         return;
     }
     mPendingDone = false;
@@ -625,7 +667,8 @@ void TdsSession::sendPackets(bool endOfMessage)
     const qsizetype whole = endOfMessage ? data.size() : (data.size() / room) * room;
     if (whole == 0 && !endOfMessage)
         return;
-    QByteArray packets = TdsPacket::frame(TdsPacket::TabularResult, data.left(whole), mPacketSize, 0);
+    QByteArray packets =
+        TdsPacket::frame(TdsPacket::TabularResult, data.left(whole), mPacketSize, 0);
     // Packets of a message count on from the last one sent; frame() numbers from 1 and marks its
     // last packet as the end, which only the final call may keep.
     for (qsizetype at = 0; at < packets.size();) {
@@ -639,7 +682,8 @@ void TdsSession::sendPackets(bool endOfMessage)
         mPacketId = 1;
     data.remove(0, whole);
     mSocket->write(packets);
-    while (mSocket->bytesToWrite() > kWriteBacklog && mSocket->state() == QAbstractSocket::ConnectedState)
+    while (mSocket->bytesToWrite() > kWriteBacklog &&
+           mSocket->state() == QAbstractSocket::ConnectedState)
         if (!mSocket->waitForBytesWritten(30000))
             throw DbError(QStringLiteral("The client stopped reading results."));
 }

@@ -39,10 +39,20 @@ signals:
     void finished();
 
 private:
-    enum class Phase { PreLogin, Login, Working, Closed };
+    enum class Phase
+    {
+        PreLogin,
+        Login,
+        Working,
+        Closed
+    };
     // How the statements of the current request are answered: a batch's with DONE, an RPC's
     // with DONEINPROC inside the call's closing DONEPROC.
-    enum class Context { Batch, Rpc };
+    enum class Context
+    {
+        Batch,
+        Rpc
+    };
 
     void onReadyRead();
     void process(const TdsPacket::Message &message);

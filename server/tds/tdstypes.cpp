@@ -157,7 +157,8 @@ QVariant fixedValue(quint8 code, const QByteArray &b)
         if (b.size() == 4)
             return QDateTime(kDateTimeEpoch.addDays(quint16(littleEndianInt(b.left(2)))),
                              QTime(0, 0).addSecs(60 * quint16(littleEndianInt(b.mid(2, 2)))));
-        return fromDateTimeParts(qint32(littleEndianInt(b.left(4))), quint32(littleEndianInt(b.mid(4, 4))));
+        return fromDateTimeParts(qint32(littleEndianInt(b.left(4))),
+                                 quint32(littleEndianInt(b.mid(4, 4))));
     case Guid:
         return b;
     default:
@@ -288,7 +289,8 @@ Column columnFor(const ColumnInfo &info, const Cell *first)
     if (type == FieldType::Unknown && first) {
         switch (first->tag) {
         case Cell::Int:
-            type = first->i >= INT32_MIN && first->i <= INT32_MAX ? FieldType::Integer : FieldType::LargeInt;
+            type = first->i >= INT32_MIN && first->i <= INT32_MAX ? FieldType::Integer
+                                                                  : FieldType::LargeInt;
             break;
         case Cell::Real:
             type = FieldType::Float;
@@ -302,9 +304,10 @@ Column columnFor(const ColumnInfo &info, const Cell *first)
             qint32 days;
             quint32 ticks;
             const QByteArray b = first->bytes();
-            type = b.size() == 23 && b[10] == ' ' && b[19] == '.' && storeTextToParts(b, &days, &ticks)
-                ? FieldType::DateTime
-                : FieldType::WideString;
+            type =
+                b.size() == 23 && b[10] == ' ' && b[19] == '.' && storeTextToParts(b, &days, &ticks)
+                    ? FieldType::DateTime
+                    : FieldType::WideString;
             break;
         }
         default:
@@ -572,7 +575,9 @@ Value readTypedValue(TdsReader &in)
         if (length == 0xFFFFFFFF)
             return v;
         const QByteArray bytes = in.bytes(length);
-        v.value = v.code == Image ? QVariant(bytes) : v.code == NText ? QVariant(fromUtf16(bytes)) : QVariant(decode1251(bytes));
+        v.value = v.code == Image   ? QVariant(bytes)
+                  : v.code == NText ? QVariant(fromUtf16(bytes))
+                                    : QVariant(decode1251(bytes));
         return v;
     }
     default:

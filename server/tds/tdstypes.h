@@ -23,7 +23,8 @@ class TdsWriter;
 // bytes, and a zero-length chunk.
 namespace TdsType {
 
-enum Code : quint8 {
+enum Code : quint8
+{
     Null = 0x1F,
     Image = 0x22,
     Text = 0x23,

@@ -9,8 +9,7 @@ namespace TokenStream {
 namespace {
 
 // Writes a token whose data starts with a two-byte length of the rest.
-template<typename Body>
-void withLength(TdsWriter &out, Token token, Body body)
+template <typename Body> void withLength(TdsWriter &out, Token token, Body body)
 {
     out.u8(token);
     const qsizetype at = out.size();
@@ -40,7 +39,8 @@ void envChange(TdsWriter &out, EnvChangeType type, const QString &newValue, cons
     });
 }
 
-void envChangeBytes(TdsWriter &out, EnvChangeType type, const QByteArray &newValue, const QByteArray &oldValue)
+void envChangeBytes(TdsWriter &out, EnvChangeType type, const QByteArray &newValue,
+                    const QByteArray &oldValue)
 {
     withLength(out, EnvChange, [&] {
         out.u8(type);

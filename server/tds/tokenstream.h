@@ -26,7 +26,8 @@ struct Cell;
 //   DONE, DONEPROC, DONEINPROC  0xFD, 0xFE, 0xFF  status 2, current command 2, row count 8
 namespace TokenStream {
 
-enum Token : quint8 {
+enum Token : quint8
+{
     ColMetadata = 0x81,
     ReturnStatus = 0x79,
     Error = 0xAA,
@@ -40,7 +41,8 @@ enum Token : quint8 {
     DoneInProc = 0xFF,
 };
 
-enum DoneStatus : quint16 {
+enum DoneStatus : quint16
+{
     DoneFinal = 0x00,
     DoneMore = 0x01,
     DoneError = 0x02,
@@ -50,7 +52,8 @@ enum DoneStatus : quint16 {
     DoneServerError = 0x100,
 };
 
-enum EnvChangeType : quint8 {
+enum EnvChangeType : quint8
+{
     EnvDatabase = 1,
     EnvLanguage = 2,
     EnvPacketSize = 4,
@@ -72,8 +75,10 @@ struct Message
 };
 
 void loginAck(TdsWriter &out, quint32 tdsVersion, const QString &program, quint32 programVersion);
-void envChange(TdsWriter &out, EnvChangeType type, const QString &newValue, const QString &oldValue);
-void envChangeBytes(TdsWriter &out, EnvChangeType type, const QByteArray &newValue, const QByteArray &oldValue);
+void envChange(TdsWriter &out, EnvChangeType type, const QString &newValue,
+               const QString &oldValue);
+void envChangeBytes(TdsWriter &out, EnvChangeType type, const QByteArray &newValue,
+                    const QByteArray &oldValue);
 void message(TdsWriter &out, const Message &m, const QString &server);
 void done(TdsWriter &out, Token token, quint16 status, quint16 command, quint64 rows);
 void colMetadata(TdsWriter &out, const QList<TdsType::Column> &columns);

@@ -56,7 +56,8 @@ TEST(TdsCodec, LoginPasswordIsUnscrambled)
 
 TEST(TdsCodec, PreLoginAnswerSaysEncryptionIsNotSupported)
 {
-    EXPECT_EQ(PreLogin::parse(PreLogin::response(0x0D000000)).encryption, PreLogin::EncryptNotSupported);
+    EXPECT_EQ(PreLogin::parse(PreLogin::response(0x0D000000)).encryption,
+              PreLogin::EncryptNotSupported);
 }
 
 TEST(TdsCodec, DateTimesTravelAsDaysAndTicks)
@@ -95,8 +96,14 @@ public:
         request(TdsPacket::PreLogin, QByteArray("\xFF", 1));
         answer();
         // LOGIN7: the fixed part, then the texts its offset/length pairs point to.
-        const QStringList texts = {QStringLiteral("host"), QStringLiteral("tester"), QStringLiteral("secret"),
-                                   QStringLiteral("test"), QString(), QString(), QStringLiteral("raw"), QString(),
+        const QStringList texts = {QStringLiteral("host"),
+                                   QStringLiteral("tester"),
+                                   QStringLiteral("secret"),
+                                   QStringLiteral("test"),
+                                   QString(),
+                                   QString(),
+                                   QStringLiteral("raw"),
+                                   QString(),
                                    QStringLiteral("OLM")};
         constexpr int kFixed = 94;
         TdsWriter login;
@@ -111,9 +118,11 @@ public:
             login.u16(quint16(t.size()));
             TdsWriter text;
             text.ucs2(t);
-            strings.bytes(t == QLatin1String("secret") ? Login7::scramble(text.data()) : text.data());
+            strings.bytes(t == QLatin1String("secret") ? Login7::scramble(text.data())
+                                                       : text.data());
         }
-        login.bytes(QByteArray(6 + 3 * 4 + 4, '\0')); // client id, SSPI/attach/change pairs, long SSPI
+        login.bytes(
+            QByteArray(6 + 3 * 4 + 4, '\0')); // client id, SSPI/attach/change pairs, long SSPI
         login.bytes(strings.data());
         request(TdsPacket::Login7, login.data());
         mLoggedIn = answer().contains(char(TokenStream::LoginAck));
@@ -121,7 +130,10 @@ public:
 
     bool loggedIn() const { return mLoggedIn; }
 
-    void request(quint8 type, const QByteArray &body) { mSocket.write(TdsPacket::frame(type, body, 4096, 0)); }
+    void request(quint8 type, const QByteArray &body)
+    {
+        mSocket.write(TdsPacket::frame(type, body, 4096, 0));
+    }
 
     // ALL_HEADERS with the transaction descriptor header only.
     static void headers(TdsWriter &out)
@@ -181,11 +193,13 @@ QByteArray utf16(const QString &text)
 TEST(TdsCodec, AStatementIsCancelledByAnAttention)
 {
     TestDir dir;
-    QString script = QStringLiteral("CREATE TABLE big (x int NULL, t nvarchar(100) NULL)\nGO\n"
-                                    "INSERT INTO big (x, t) VALUES (1, N'строка, которую отменят')\nGO\n");
+    QString script =
+        QStringLiteral("CREATE TABLE big (x int NULL, t nvarchar(100) NULL)\nGO\n"
+                       "INSERT INTO big (x, t) VALUES (1, N'строка, которую отменят')\nGO\n");
     for (int i = 0; i < 16; ++i)
         script += QStringLiteral("INSERT INTO big (x, t) SELECT x + 1, t FROM big\nGO\n");
-    const TestDatabase db = createTestDatabase(BackendKind::Tds, dir.path(QStringLiteral("a.db")), script);
+    const TestDatabase db =
+        createTestDatabase(BackendKind::Tds, dir.path(QStringLiteral("a.db")), script);
     RawClient client(db.server->port());
     ASSERT_TRUE(client.loggedIn());
 
@@ -214,9 +228,10 @@ TEST(TdsCodec, ParameterisedStatementsRunInEveryRpcForm)
     TestDir dir;
     const TestDatabase db = createTestDatabase(
         BackendKind::Tds, dir.path(QStringLiteral("a.db")),
-        QStringLiteral("CREATE TABLE note (id int NULL, t nvarchar(50) NULL)\nGO\n"
-                       "INSERT INTO note (id, t) VALUES (1, N'первая'), (2, N'вторая')\nGO\n"
-                       "CREATE PROCEDURE note_text @id int AS SELECT t FROM note WHERE id = @id\nGO\n"));
+        QStringLiteral(
+            "CREATE TABLE note (id int NULL, t nvarchar(50) NULL)\nGO\n"
+            "INSERT INTO note (id, t) VALUES (1, N'первая'), (2, N'вторая')\nGO\n"
+            "CREATE PROCEDURE note_text @id int AS SELECT t FROM note WHERE id = @id\nGO\n"));
     RawClient client(db.server->port());
     ASSERT_TRUE(client.loggedIn());
 
@@ -293,7 +308,9 @@ TEST(TdsCodec, ParameterisedStatementsRunInEveryRpcForm)
         integer(execute, {}, id);
         client.request(TdsPacket::Rpc, execute.data());
         const QByteArray answer = client.answer();
-        EXPECT_TRUE(answer.contains(utf16(id == 1 ? QStringLiteral("первая") : QStringLiteral("вторая")))) << id;
+        EXPECT_TRUE(
+            answer.contains(utf16(id == 1 ? QStringLiteral("первая") : QStringLiteral("вторая"))))
+            << id;
     }
 }
 

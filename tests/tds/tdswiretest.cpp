@@ -52,8 +52,9 @@ TEST_F(TdsWireTest, ProcedureRowsArriveAfterTheRowCountsOfItsChanges)
 TEST_F(TdsWireTest, EveryTypeAndNullReadsBackAsWritten)
 {
     const QDateTime at(QDate(2026, 12, 13), QTime(10, 15, 7));
-    con.execute(QStringLiteral("INSERT INTO note (txt, code, at, n, s, f, b) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {QStringLiteral("Иванов И. И."), QStringLiteral("ИиП-1"), at, 200, -300, 2.25, true});
+    con.execute(
+        QStringLiteral("INSERT INTO note (txt, code, at, n, s, f, b) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {QStringLiteral("Иванов И. И."), QStringLiteral("ИиП-1"), at, 200, -300, 2.25, true});
     con.execute(QStringLiteral("INSERT INTO note (txt) VALUES (NULL)"));
     ResultSet rs(con, QStringLiteral("notes"));
     rs.setSql(QStringLiteral("SELECT * FROM note WHERE id > 1 ORDER BY id"));
@@ -83,15 +84,18 @@ TEST_F(TdsWireTest, DateTimesAreStoredAtTheServersPrecision)
     for (const Case &c : cases) {
         const QDateTime written(QDate(2026, 12, 13), QTime(10, 15, 7, c.written));
         con.execute(QStringLiteral("UPDATE note SET at = ? WHERE id = 1"), {written});
-        const QDateTime read = con.scalar(QStringLiteral("SELECT at FROM note WHERE id = 1")).toDateTime();
+        const QDateTime read =
+            con.scalar(QStringLiteral("SELECT at FROM note WHERE id = 1")).toDateTime();
         EXPECT_EQ(read, QDateTime(QDate(2026, 12, 13), QTime(10, 15, 7, c.readBack))) << c.written;
     }
-    con.execute(QStringLiteral("UPDATE note SET at = ? WHERE id = 1"), {QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59, 999))});
+    con.execute(QStringLiteral("UPDATE note SET at = ? WHERE id = 1"),
+                {QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59, 999))});
     EXPECT_EQ(con.scalar(QStringLiteral("SELECT at FROM note WHERE id = 1")).toDateTime(),
               QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
     // The server's clock, as the sign-in's connection test reads it, is a datetime too.
     FieldType clock = FieldType::Unknown;
-    con.run(QStringLiteral("SELECT GETDATE()"), {}, [&](Cursor &cursor) { clock = cursor.columns().value(0).type; });
+    con.run(QStringLiteral("SELECT GETDATE()"), {},
+            [&](Cursor &cursor) { clock = cursor.columns().value(0).type; });
     EXPECT_EQ(clock, FieldType::DateTime);
 }
 
@@ -101,10 +105,12 @@ TEST_F(TdsWireTest, AnObjectsRussianErrorArrivesIntact)
         con.execute(QStringLiteral("exec refuse_note @id = 5"));
         FAIL() << "the procedure's error was lost";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("Нельзя удалить запись: по ней уже выставлены оценки")))
+        EXPECT_TRUE(e.message().endsWith(
+            QStringLiteral("Нельзя удалить запись: по ней уже выставлены оценки")))
             << e.what();
     }
-    EXPECT_EQ(con.scalar(QStringLiteral("exec refuse_note @id = 0")).toInt(), 0) << "the session goes on";
+    EXPECT_EQ(con.scalar(QStringLiteral("exec refuse_note @id = 0")).toInt(), 0)
+        << "the session goes on";
 }
 
 TEST_F(TdsWireTest, ALoginIsRefusedWithTheServersText)
@@ -116,7 +122,8 @@ TEST_F(TdsWireTest, ALoginIsRefusedWithTheServersText)
         other.open(db.backend(), wrong);
         FAIL() << "a wrong password signed in";
     } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Login failed for user 'tester'."))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Login failed for user 'tester'.")))
+            << e.what();
         EXPECT_FALSE(e.message().contains(QStringLiteral("guess")));
     }
 }
@@ -130,8 +137,10 @@ TEST_F(TdsWireTest, ATransactionCommitsOrRollsBack)
             con.commit();
         else
             con.rollback();
-        EXPECT_EQ(con.scalar(QStringLiteral("SELECT count(*) FROM note WHERE txt = N'в транзакции'")).toInt(),
-                  commit ? 1 : 0);
+        EXPECT_EQ(
+            con.scalar(QStringLiteral("SELECT count(*) FROM note WHERE txt = N'в транзакции'"))
+                .toInt(),
+            commit ? 1 : 0);
     }
 }
 
@@ -163,23 +172,29 @@ TEST_F(TdsWireTest, AStoppedServerFailsTheActionAndTheNextOneConnectsAgain)
 
     db.server = serveOverTds(db.path, port);
     notes.post();
-    EXPECT_EQ(con.scalar(QStringLiteral("SELECT txt FROM note WHERE id = 1")).toString(), QStringLiteral("исправленная"));
+    EXPECT_EQ(con.scalar(QStringLiteral("SELECT txt FROM note WHERE id = 1")).toString(),
+              QStringLiteral("исправленная"));
     con.execute(QStringLiteral("UPDATE note SET at = '02.03.2026' WHERE id = 1"));
-    EXPECT_EQ(con.scalar(QStringLiteral("SELECT at FROM note WHERE id = 1")).toDateTime().date(), QDate(2026, 3, 2));
+    EXPECT_EQ(con.scalar(QStringLiteral("SELECT at FROM note WHERE id = 1")).toDateTime().date(),
+              QDate(2026, 3, 2));
 }
 
 // Nothing is encrypted, so only loopback is served unless the network is declared trusted.
 TEST(TdsServerAddress, NonLoopbackIsRefusedUnlessTheNetworkIsTrusted)
 {
     TestDir dir;
-    const TestDatabase db = createTestDatabase(BackendKind::Embedded, dir.path(QStringLiteral("a.db")), QString());
+    const TestDatabase db =
+        createTestDatabase(BackendKind::Embedded, dir.path(QStringLiteral("a.db")), QString());
     struct Case
     {
         const char *address;
         bool trusted;
         bool listens;
     };
-    const Case cases[] = {{"127.0.0.1", false, true}, {"::1", false, true}, {"0.0.0.0", false, false}, {"0.0.0.0", true, true}};
+    const Case cases[] = {{"127.0.0.1", false, true},
+                          {"::1", false, true},
+                          {"0.0.0.0", false, false},
+                          {"0.0.0.0", true, true}};
     for (const Case &c : cases) {
         TdsServerOptions options;
         options.databaseFile = db.path;
