@@ -199,7 +199,9 @@ void TdsSession::login(const QByteArray &body)
         error(text, number, 14);
         flushPendingDone(false);
         sendPackets(true);
-        mSocket->flush();
+        // The refusal must reach the client before the socket goes with the session.
+        while (mSocket->bytesToWrite() > 0 && mSocket->waitForBytesWritten(1000)) {
+        }
         mSocket->disconnectFromHost();
         finish();
     };
