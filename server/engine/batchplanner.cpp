@@ -91,6 +91,8 @@ Plan BatchPlanner::compile(const QString &sql) const
             } else if (t.size() == 3 && ignored.contains(option)
                        && (value == QLatin1String("ON") || value == QLatin1String("OFF"))) {
                 step.kind = PlanStep::Nothing;
+                step.option = option;
+                step.optionOn = value == QLatin1String("ON");
             } else {
                 TsqlTranslator::refuse("statement", QLatin1String("SET ") + option, t, 0);
             }

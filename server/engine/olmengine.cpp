@@ -55,6 +55,13 @@ int waitForLock(void *engine, int attempt)
 }
 
 
+// Whether a translated statement of a procedure is one whose count SQL Server reports.
+bool changesRows(const QByteArray &sql)
+{
+    const QByteArray verb = sql.trimmed().left(6).toUpper();
+    return verb == "INSERT" || verb == "UPDATE" || verb == "DELETE";
+}
+
 std::unique_ptr<Cursor> readAll(Cursor &cursor)
 {
     auto rows = std::make_unique<RowStore>(int(cursor.columns().size()));
@@ -359,6 +366,26 @@ std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &
     return runSteps(*plan, params);
 }
 
+void OlmEngine::execBatch(const QString &sql, const QVariantList &params, BatchSink &sink)
+{
+    const std::shared_ptr<const Plan> plan = planFor(sql);
+    if (params.size() != plan->parameters)
+        throw DbError(QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
+                          .arg(plan->parameters)
+                          .arg(params.size()),
+                      sql);
+    // A lone query runs outside a batch transaction, so readers do not lock out writers.
+    if (plan->steps.size() == 1 && plan->steps[0].kind == PlanStep::Query) {
+        std::unique_ptr<Cursor> cursor = runQuery(plan->steps[0], params);
+        if (cursor->columns().isEmpty())
+            sink.rowCount(cursor->rowsAffected(), false);
+        else
+            sink.rows(*cursor, false);
+        return;
+    }
+    runSteps(*plan, params, &sink);
+}
+
 std::unique_ptr<Cursor> OlmEngine::runQuery(const PlanStep &step, const QVariantList &params)
 {
     auto cursor = std::make_unique<StatementCursor>(*mStatements, mStatements->acquire(step.sql));
@@ -377,7 +404,7 @@ std::unique_ptr<Cursor> OlmEngine::runQuery(const PlanStep &step, const QVariant
     return cursor;
 }
 
-std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList &params)
+std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList &params, BatchSink *sink)
 {
     bool effects = false;
     bool definitions = false;
@@ -396,14 +423,19 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
             switch (step.kind) {
             case PlanStep::Query: {
                 std::unique_ptr<Cursor> cursor = runQuery(step, params);
-                if (!cursor->columns().isEmpty())
+                if (sink) {
+                    if (cursor->columns().isEmpty())
+                        sink->rowCount(cursor->rowsAffected(), false);
+                    else
+                        sink->rows(*cursor, false);
+                } else if (!cursor->columns().isEmpty())
                     result = readAll(*cursor);
                 else
                     changed = cursor->rowsAffected();
                 break;
             }
             case PlanStep::Call:
-                if (auto cursor = callProcedure(step, params))
+                if (auto cursor = callProcedure(step, params, sink))
                     result = std::move(cursor);
                 break;
             case PlanStep::SetDateFormat:
@@ -413,6 +445,8 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
                 runDefinition(step);
                 break;
             case PlanStep::Nothing:
+                if (sink && !step.option.isEmpty())
+                    sink->option(step.option, step.optionOn);
                 break;
             }
         }
@@ -436,7 +470,7 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
     return result;
 }
 
-std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVariantList &params)
+std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVariantList &params, BatchSink *sink)
 {
     const Routine *routine = mCatalog.procedure(step.routine);
     if (!routine)
@@ -495,6 +529,10 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
             if (cursor.columns().isEmpty()) {
                 while (cursor.next()) {
                 }
+                if (sink && !sqlite3_stmt_readonly(cursor.statement()) && changesRows(sql))
+                    sink->rowCount(sqlite3_changes64(mDb), true);
+            } else if (sink) {
+                sink->rows(cursor, true);
             } else {
                 result = readAll(cursor);
             }
@@ -504,6 +542,8 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
         throw;
     }
     dropTemporary();
+    if (sink)
+        sink->procedureDone(routine->name);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batchplanner.h"
+#include "batchsink.h"
 #include "objectcatalog.h"
 #include "objectdefiner.h"
 #include "permissions.h"
@@ -43,6 +44,8 @@ public:
     // Runs a batch (statements separated by ';') with positional '?' parameters and returns
     // the last result that has columns, or a cursor with none carrying the rows changed.
     std::unique_ptr<Cursor> exec(const QString &sql, const QVariantList &params = {});
+    // Runs a batch as exec() does, handing every result to sink as it is produced.
+    void execBatch(const QString &sql, const QVariantList &params, BatchSink &sink);
     // Runs a script whose batches are separated by GO lines, discarding results.
     void runScript(const QString &script);
 
@@ -77,8 +80,8 @@ private:
     std::shared_ptr<const Plan> planFor(const QString &sql);
 
     std::unique_ptr<Cursor> runQuery(const PlanStep &step, const QVariantList &params);
-    std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params);
-    std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params);
+    std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params, BatchSink *sink = nullptr);
+    std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params, BatchSink *sink = nullptr);
     void runDefinition(const PlanStep &step);
     void checkAccess(const PlanStep &step, const PreparedStatement &prepared) const;
 

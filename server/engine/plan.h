@@ -34,6 +34,8 @@ struct PlanStep
     QString routine;       // Call
     QList<CallArgument> arguments;
     SqlFunctions::DateOrder dateOrder = SqlFunctions::DateOrder::Dmy;
+    QString option;        // Nothing: a SET option the engine ignores, upper case
+    bool optionOn = false;
     SqlTokens tokens;      // Definition: the statement, positions into source
     QString source;
 };

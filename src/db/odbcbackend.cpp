@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 namespace {
@@ -34,6 +35,16 @@ QString errorText(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// A statement that sets an option of the server's session ("SET DATEFORMAT dmy"): it is sent
+// again when a lost connection is opened anew, so the new session reads dates the same way.
+QString sessionOption(const QString &sql)
+{
+    static const QRegularExpression set(QStringLiteral("^\\s*SET\\s+(\\w+)\\s+\\w+\\s*;?\\s*$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto m = set.match(sql);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
 }
 
 // How a driver reads a value in braces. The ODBC rule (Microsoft's drivers) ends the value at
@@ -227,8 +238,11 @@ public:
             return true;
         }
         // A server error raised after the first rows (e.g. by a procedure) ends the fetch.
-        if (mQuery->lastError().isValid())
+        if (mQuery->lastError().isValid()) {
+            if (mBackend)
+                mBackend->fail(mQuery->lastError());
             throw DbError(errorText(mQuery->lastError()));
+        }
         return false;
     }
 
@@ -385,10 +399,13 @@ void OdbcBackend::open(const ConnectParams &params)
         throw DbError(failure);
     }
     mConnectionName = name;
+    mParams = params;
+    mSessionOptions.clear();
 }
 
 void OdbcBackend::close()
 {
+    mLost = false;
     if (mConnectionName.isEmpty())
         return;
     // Statements first: QODBC frees a statement handle with its query, and that must happen
@@ -407,11 +424,45 @@ void OdbcBackend::close()
 
 bool OdbcBackend::isOpen() const
 {
-    return !mConnectionName.isEmpty() && QSqlDatabase::database(mConnectionName, false).isOpen();
+    // A lost connection still counts as open: the program never closes its connection, and the
+    // next statement opens it again.
+    return mLost || (!mConnectionName.isEmpty() && QSqlDatabase::database(mConnectionName, false).isOpen());
 }
 
-QSqlDatabase OdbcBackend::database() const
+void OdbcBackend::fail(const QSqlError &error)
 {
+    // Drivers name a broken link in their own ways (FreeTDS says "Unknown error" for a write to
+    // a closed socket and "Communication link failure" after it) and QODBC hides the SQLSTATE;
+    // so a failure is followed by a trivial statement, and when that fails too the connection
+    // counts as lost and the next statement opens it again. The user sees the first error.
+    if (!mLost && !mConnectionName.isEmpty()) {
+        QSqlQuery probe(QSqlDatabase::database(mConnectionName, false));
+        if (!probe.exec(QStringLiteral("SELECT 1")))
+            mLost = true;
+    }
+    throw DbError(errorText(error));
+}
+
+QSqlDatabase OdbcBackend::database()
+{
+    if (mLost) {
+        // Fails with the driver's text, within the login timeout, while the server is away;
+        // the connection then stays lost and the next statement tries again.
+        const ConnectParams params = mParams;
+        const QHash<QString, QString> options = mSessionOptions;
+        close();
+        try {
+            open(params);
+        } catch (const DbError &) {
+            mParams = params;
+            mSessionOptions = options;
+            mLost = true;
+            throw;
+        }
+        mSessionOptions = options;
+        for (const QString &sql : options)
+            QSqlQuery(QSqlDatabase::database(mConnectionName, false)).exec(sql);
+    }
     QSqlDatabase db = QSqlDatabase::database(mConnectionName, false);
     if (mConnectionName.isEmpty() || !db.isOpen())
         throw DbError(QStringLiteral("Нет соединения с базой данных."));
@@ -435,7 +486,11 @@ std::unique_ptr<Cursor> OdbcBackend::exec(const QString &sql, const QVariantList
         }
     }
     if (!ok)
-        throw DbError(errorText(query->lastError()));
+        fail(query->lastError());
+    if (params.isEmpty()) {
+        if (const QString option = sessionOption(sql); !option.isEmpty())
+            mSessionOptions.insert(option, sql);
+    }
 
     // FreeTDS delivers the row counts of a batch or procedure as results of their own, before
     // the rows; step past them to the first result that has columns.
@@ -443,7 +498,7 @@ std::unique_ptr<Cursor> OdbcBackend::exec(const QString &sql, const QVariantList
     while (!query->isSelect()) {
         if (!query->nextResult()) {
             if (query->lastError().isValid())
-                throw DbError(errorText(query->lastError()));
+                fail(query->lastError());
             break;
         }
         if (!query->isSelect() && query->numRowsAffected() >= 0)

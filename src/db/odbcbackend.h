@@ -2,6 +2,7 @@
 
 #include "backend.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -42,11 +43,19 @@ public:
 private:
     friend class OdbcCursor;
 
-    // The open connection; raises DbError when there is none.
-    QSqlDatabase database() const;
+    // The open connection; raises DbError when there is none. A connection found lost by the
+    // last statement is opened again first, with the values it was opened with.
+    QSqlDatabase database();
+    // Raises the driver's error; when the link to the server is found broken the connection is
+    // marked lost, so that the next statement connects again instead of failing for good.
+    [[noreturn]] void fail(const class QSqlError &error);
 
     Dialect mDialect;
     QString mConnectionName;
+    ConnectParams mParams;
+    bool mLost = false;
+    // Session options set on this connection, by option name, replayed after a reconnect.
+    QHash<QString, QString> mSessionOptions;
     // Cursors whose statements are still alive; close() destroys them first.
     QSet<OdbcCursor *> mCursors;
 };

@@ -900,6 +900,12 @@ void ResultSet::writeBack()
             continue;
         sets << QStringLiteral("%1 = ?").arg(bracket(def.name));
         setValues << mBuffer[i];
+        // A date-time is not compared: SQL Server keeps it to 1/300 s, and the value read back
+        // and sent as a more precise type would not equal it, so an ordinary save of a time
+        // stamp would be refused as a conflict. The key and the other changed columns still
+        // catch another user's change.
+        if (def.type == FieldType::DateTime)
+            continue;
         const QVariant original = readField(i, mCurrent, false);
         if (original.isNull()) {
             where << QStringLiteral("%1 IS NULL").arg(bracket(def.name));

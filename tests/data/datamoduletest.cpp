@@ -13,12 +13,13 @@
 
 namespace {
 
-class LoadRecordTest : public ::testing::Test
+// On the embedded stand-in and over the wire: FreeTDS's ODBC driver to zelk-server.
+class LoadRecordTest : public ::testing::TestWithParam<BackendKind>
 {
 protected:
     void SetUp() override
     {
-        db = createTestDatabase(BackendKind::Embedded, dir.path(QStringLiteral("olm.db")),
+        db = createTestDatabase(GetParam(), dir.path(QStringLiteral("olm.db")),
                                 readFixture(QStringLiteral("data/loadrecords.sql")));
         tracePath = dir.path(QStringLiteral("trace.jsonl"));
         dm.connection.trace().setFile(tracePath);
@@ -53,7 +54,7 @@ protected:
     DataModule dm;
 };
 
-TEST_F(LoadRecordTest, TotalAddsAllHourColumnsWithNullsAsZero)
+TEST_P(LoadRecordTest, TotalAddsAllHourColumnsWithNullsAsZero)
 {
     Field total = dm.loadRecords.field(QStringLiteral("vsegoChasov"));
     EXPECT_EQ(total.asFloat(), 0.0);
@@ -65,7 +66,7 @@ TEST_F(LoadRecordTest, TotalAddsAllHourColumnsWithNullsAsZero)
     EXPECT_EQ(total.asFloat(), 7.5);
 }
 
-TEST_F(LoadRecordTest, NewRecordIsPlanWhileAFillingPeriodIsOpenAndFactOnceAllEnded)
+TEST_P(LoadRecordTest, NewRecordIsPlanWhileAFillingPeriodIsOpenAndFactOnceAllEnded)
 {
     struct Case
     {
@@ -92,7 +93,7 @@ TEST_F(LoadRecordTest, NewRecordIsPlanWhileAFillingPeriodIsOpenAndFactOnceAllEnd
     }
 }
 
-TEST_F(LoadRecordTest, BeforePostTakesTheGradingScaleFromTheGroupOrOne)
+TEST_P(LoadRecordTest, BeforePostTakesTheGradingScaleFromTheGroupOrOne)
 {
     struct Case
     {
@@ -127,7 +128,7 @@ TEST_F(LoadRecordTest, BeforePostTakesTheGradingScaleFromTheGroupOrOne)
     }
 }
 
-TEST_F(LoadRecordTest, BeforePostWithoutAGroupChangesNothing)
+TEST_P(LoadRecordTest, BeforePostWithoutAGroupChangesNothing)
 {
     keys.group = QVariant();
     dm.setLoadRecordKeys(keys);
@@ -145,7 +146,7 @@ TEST_F(LoadRecordTest, BeforePostWithoutAGroupChangesNothing)
     EXPECT_EQ(stored(QStringLiteral("SELECT n_lk FROM ZELK WHERE id_zelk = 1")).toDouble(), 8.0);
 }
 
-TEST_F(LoadRecordTest, BeforePostWithAScaleSkipsTheLookupButRefreshesTheRest)
+TEST_P(LoadRecordTest, BeforePostWithAScaleSkipsTheLookupButRefreshesTheRest)
 {
     ResultSet &z = dm.loadRecords;
     z.edit();
@@ -159,7 +160,7 @@ TEST_F(LoadRecordTest, BeforePostWithAScaleSkipsTheLookupButRefreshesTheRest)
     EXPECT_FALSE(z.field(QStringLiteral("OLM_update")).isNull());
 }
 
-TEST_F(LoadRecordTest, AFailingRuleLeavesTheRecordInInsertAndNamesWhatIsMissing)
+TEST_P(LoadRecordTest, AFailingRuleLeavesTheRecordInInsertAndNamesWhatIsMissing)
 {
     struct Case
     {
@@ -187,7 +188,7 @@ TEST_F(LoadRecordTest, AFailingRuleLeavesTheRecordInInsertAndNamesWhatIsMissing)
     }
 }
 
-TEST_F(LoadRecordTest, ElectiveRecordDefaultsItsScaleAndTotalsHiddenColumns)
+TEST_P(LoadRecordTest, ElectiveRecordDefaultsItsScaleAndTotalsHiddenColumns)
 {
     ElectiveDataModule dm2(dm);
     ResultSet &k = dm2.electiveLoadRecords;
@@ -207,12 +208,15 @@ TEST_F(LoadRecordTest, ElectiveRecordDefaultsItsScaleAndTotalsHiddenColumns)
     EXPECT_TRUE(k.field(QStringLiteral("OLM_user")).isNull());
 }
 
-TEST_F(LoadRecordTest, FixedListsOpenWithTheirStatements)
+TEST_P(LoadRecordTest, FixedListsOpenWithTheirStatements)
 {
     EXPECT_EQ(dm.planFactStates.recordCount(), 2);
     EXPECT_EQ(dm.halfYears.sql(), QStringLiteral("SELECT id_w_s, p42\nFROM w_s\nORDER BY ws_sort"));
     EXPECT_EQ(dm.years.sql(), QStringLiteral("SELECT  id_a_year, p32, sh_year, u_god\nFROM  a_year"));
     EXPECT_EQ(dm.paymentForms.sql(), QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, LoadRecordTest, ::testing::Values(BackendKind::Embedded, BackendKind::Tds),
+                         [](const auto &info) { return backendKindName(info.param); });
 
 } // namespace

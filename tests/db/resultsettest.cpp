@@ -16,7 +16,7 @@ namespace {
 
 QString schema(BackendKind kind)
 {
-    const QString key = kind == BackendKind::Embedded ? QStringLiteral("int IDENTITY(1,1) PRIMARY KEY")
+    const QString key = kind != BackendKind::OdbcSqlite ? QStringLiteral("int IDENTITY(1,1) PRIMARY KEY")
                                                       : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     return QStringLiteral(
                "CREATE TABLE load_rec (id %1, teacher int NULL, name nvarchar(50) NULL, "
@@ -327,8 +327,36 @@ TEST_P(ResultSetTest, AServerErrorCarriesTheServersText)
     EXPECT_FALSE(rs.isActive());
 }
 
+// Time stamps at each of SQL Server's datetime steps (.000, .003 and .007 s) are saved again
+// after being read back: the lost-update check leaves date-time columns out.
+TEST_P(ResultSetTest, TimeStampsReadBackSaveAgainAndStayOutOfTheLostUpdateCheck)
+{
+    const QString tracePath = dir.path(QStringLiteral("trace.jsonl"));
+    ResultSet rs(con, QStringLiteral("stamped"));
+    rs.setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
+    rs.setUpdateTable(QStringLiteral("load_rec"), QStringLiteral("id"));
+    rs.open();
+    for (const int ms : {0, 3, 7, 500, 997}) {
+        rs.edit();
+        rs.field(QStringLiteral("stamp")).setValue(QDateTime(QDate(2026, 12, 13), QTime(10, 15, 7, ms)));
+        rs.post();
+        rs.reopen();
+        ASSERT_EQ(rs.field(QStringLiteral("stamp")).asDateTime(), QDateTime(QDate(2026, 12, 13), QTime(10, 15, 7, ms)));
+        con.trace().setFile(tracePath);
+        rs.edit();
+        rs.field(QStringLiteral("stamp")).setValue(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0, ms)));
+        rs.field(QStringLiteral("hours")).setValue(40 + ms);
+        rs.post();
+        con.trace().setFile(QString());
+        EXPECT_EQ(tracedStatements(tracePath).last(),
+                  QStringLiteral("UPDATE [load_rec] SET [hours] = ?, [stamp] = ? WHERE [id] = ? AND [hours] = ?"));
+        QFile::remove(tracePath);
+        EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 40.0 + ms);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ResultSetTest,
-                         ::testing::Values(BackendKind::Embedded, BackendKind::OdbcSqlite),
+                         ::testing::Values(BackendKind::Embedded, BackendKind::OdbcSqlite, BackendKind::Tds),
                          [](const auto &info) { return backendKindName(info.param); });
 
 } // namespace

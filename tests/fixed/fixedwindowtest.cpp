@@ -4,7 +4,10 @@
 #include "fixedwindowfixture.h"
 #include "qtprinters.h"
 
+#include "app/credentialsfile.h"
 #include "app/mainwindow.h"
+#include "app/signindialog.h"
+#include "builder/demodatabase.h"
 #include "fixed/addgroupdialog.h"
 #include "fixed/lecturehoursdialog.h"
 #include "fixed/streamgroupsdialog.h"
@@ -16,10 +19,12 @@
 #include "widgets/resultsetmodel.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -657,6 +662,58 @@ TEST_F(FixedWindowTest, SaveOnlyWhenChangedAndSaysSo)
               11.5);
     EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Сохранено"),
                                                              QMessageBox::NoIcon, QMessageBox::Ok}}));
+}
+
+// The whole path a department takes, run once on the embedded server and once over FreeTDS to
+// zelk-server: sign in with the credentials file, walk the cascade, add a record and save it.
+TEST_F(FixedWindowTest, SignsInWalksTheCascadeAndSavesANewRecord)
+{
+    TestDir programDir;
+    QDir(programDir.path(QString())).mkpath(QStringLiteral("Data"));
+    const DemoTechnicalLogin technical = demoTechnicalLogin();
+    const QString server = demoOverTds() ? serverName() : QStringLiteral("embedded");
+    qputenv("ZELK_EMBEDDED_DB", databasePath().toUtf8());
+    writeCredentialsFile(programDir.path(QStringLiteral("Data/OLM")),
+                         {technical.login, technical.password, technical.database, server});
+    SignInEnvironment env;
+    env.programDir = programDir.path(QString());
+    env.programPath = QCoreApplication::applicationFilePath();
+    env.localAddress = QStringLiteral("127.0.0.1");
+    env.computerName = QStringLiteral("pc-01");
+    env.sleep = [](int) {};
+    env.halt = [] {};
+    dm.connection.close();
+    {
+        SignInDialog signIn(dm.connection, dm.scratch, session, env);
+        signIn.loginEdit->setText(QStringLiteral("admin"));
+        signIn.passwordEdit->setText(QStringLiteral("Admin2026"));
+        ASSERT_TRUE(signIn.attemptSignIn(dm.connection, QStringLiteral("NULL"))) << signIn.statusText().toStdString();
+    }
+    qunsetenv("ZELK_EMBEDDED_DB");
+    EXPECT_EQ(dm.connection.backendName(), demoOverTds() ? QStringLiteral("odbc") : QStringLiteral("embedded"));
+    dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
+
+    openWindow();
+    chooseInformaticsGroup();
+    ResultSet &records = dm.loadRecords;
+    const qsizetype before = records.recordCount();
+    window->newRecordButton->click();
+    ASSERT_EQ(records.state(), ResultSet::State::Insert);
+    records.field(QStringLiteral("n_lb")).setValue(7.5);
+    window->saveButton->click();
+    EXPECT_EQ(records.state(), ResultSet::State::Browse);
+    EXPECT_EQ(records.recordCount(), before + 1);
+    const int id = records.field(QStringLiteral("id_zelk")).asInteger();
+    EXPECT_GT(id, 0) << "the new key is read back";
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(), 7.5);
+    EXPECT_EQ(value(QStringLiteral("SELECT id_group FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("id_group")).toInt(), 5);
+
+    // Saving the same record again after it was read back is no conflict.
+    records.edit();
+    records.field(QStringLiteral("n_lb")).setValue(8.0);
+    window->saveButton->click();
+    EXPECT_EQ(records.state(), ResultSet::State::Browse);
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(), 8.0);
 }
 
 TEST_F(FixedWindowTest, RefreshReadsTheGroupsRecordsAgain)

@@ -17,7 +17,9 @@ declare -A allowed=(
     [src/staff]="base db widgets data staff reports"
     [src/schedule]="base db widgets data schedule"
     [src/reports]="base db widgets data reports"
-    [server]="base engine builder"
+    [server/engine]="base engine"
+    [server/builder]="base engine builder"
+    [server/tds]="base engine tds"
 )
 status=0
 for folder in "${!allowed[@]}"; do

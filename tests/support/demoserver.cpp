@@ -1,6 +1,8 @@
 #include "demoserver.h"
 
 #include "builder/demodatabase.h"
+#include "tds/tdsserverthread.h"
+#include "testbackends.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,18 +18,36 @@ QString demoDatabaseTemplate()
     return path;
 }
 
+bool demoOverTds()
+{
+    return qEnvironmentVariable("ZELK_TEST_BACKEND").compare(QLatin1String("tds"), Qt::CaseInsensitive) == 0;
+}
+
 void DemoServerTest::SetUp()
 {
     mPath = mDir.path(QStringLiteral("olm.db"));
     ASSERT_TRUE(QFile::copy(demoDatabaseTemplate(), mPath));
     QFile::setPermissions(mPath, QFile::ReadOwner | QFile::WriteOwner);
+    if (demoOverTds())
+        mServer = serveOverTds(mPath);
     mConnection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
     mConnection.execute(QStringLiteral("SET DATEFORMAT dmy"));
 }
 
 ConnectParams DemoServerTest::params(const QString &login, const QString &password) const
 {
-    return {QStringLiteral("embedded:") + mPath, QStringLiteral("OLM"), login, password};
+    return {serverName(), QStringLiteral("OLM"), login, password};
+}
+
+QString DemoServerTest::serverName() const
+{
+    return mServer ? mServer->serverName() : QStringLiteral("embedded:") + mPath;
+}
+
+void DemoServerTest::stopServer()
+{
+    if (mServer)
+        mServer->stop();
 }
 
 std::unique_ptr<ResultSet> DemoServerTest::open(const QString &sql)

@@ -35,6 +35,12 @@ inline constexpr int kOrlov = 6;
 // The demo database, built once per test binary from the scripts compiled into the program.
 QString demoDatabaseTemplate();
 
+class TdsServerThread;
+
+// Whether the demo tests of this run go over the wire: with ZELK_TEST_BACKEND=tds every copy is
+// served by zelk-server and reached through FreeTDS's ODBC driver, as in production.
+bool demoOverTds();
+
 // A fresh copy of the demo database for each test, connected under the administrator's
 // working login, with the session's day-first date order as after sign-in.
 class DemoServerTest : public ::testing::Test
@@ -45,6 +51,10 @@ protected:
     Connection &connection() { return mConnection; }
     const QString &databasePath() const { return mPath; }
     ConnectParams params(const QString &login, const QString &password) const;
+    // The server value of the copy: "embedded:<file>", or "127.0.0.1,<port>" over TDS.
+    QString serverName() const;
+    // Drops every client of the TDS server (only over TDS), as a server that goes down would.
+    void stopServer();
 
     // Opens a query as the client does and hands back the result set.
     std::unique_ptr<ResultSet> open(const QString &sql);
@@ -59,5 +69,6 @@ protected:
 private:
     TestDir mDir;
     QString mPath;
+    std::shared_ptr<TdsServerThread> mServer;
     Connection mConnection;
 };

@@ -1,0 +1,691 @@
+#include "tdssession.h"
+
+#include "datatypeinfo.h"
+#include "login7.h"
+#include "prelogin.h"
+#include "requests.h"
+#include "tdsbuffer.h"
+
+#include "base/dberror.h"
+#include "base/rowstore.h"
+#include "engine/olmengine.h"
+#include "engine/sqltokenizer.h"
+
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+
+// Thrown out of a result when the client cancels it.
+struct Cancelled
+{
+};
+
+// TDS 7.4, as SQL Server 2012 and later speak it; 7.2 is the oldest whose framing this
+// session writes (eight-byte row counts, ALL_HEADERS).
+constexpr quint32 kTds74 = 0x74000004;
+constexpr quint32 kTds72 = 0x72090002;
+// Reported as the server's version: 13.0, that of SQL Server 2016.
+constexpr quint32 kServerVersion = 0x0D000000;
+constexpr quint32 kProgramVersion = 0x0D000FA1;
+const QString kServerName = QStringLiteral("ZELK");
+// Beyond this many unsent bytes a result waits for the client to read.
+constexpr qint64 kWriteBacklog = 4 * 1024 * 1024;
+
+QVariant engineValue(const TdsType::Value &v)
+{
+    if (v.value.typeId() == QMetaType::QDateTime)
+        return TdsType::roundToDateTimePrecision(v.value.toDateTime());
+    return v.value;
+}
+
+QByteArray descriptor(quint64 id)
+{
+    TdsWriter w;
+    w.u64(id);
+    return w.data();
+}
+
+// The names of a parameter list as sp_executesql and sp_prepare take it ("@P1 int,@P2 ...").
+QStringList declaredNames(const QString &definitions)
+{
+    QStringList names;
+    for (const SqlToken &t : SqlTokenizer::tokenize(definitions))
+        if (t.kind == SqlToken::Variable)
+            names.append(t.text.toLower());
+    return names;
+}
+
+// Replaces the parameters a client named in statement text (@P1, ...) by the engine's '?' and
+// lists their values in the order of the marks.
+QString bindNamed(const QString &sql, const QHash<QString, QVariant> &values, QVariantList *params)
+{
+    QString out;
+    int from = 0;
+    for (const SqlToken &t : SqlTokenizer::tokenize(sql)) {
+        if (t.kind != SqlToken::Variable)
+            continue;
+        const auto found = values.constFind(t.text.toLower());
+        if (found == values.constEnd())
+            continue;
+        out += QStringView(sql).mid(from, t.position - from);
+        out += QLatin1Char('?');
+        params->append(*found);
+        from = t.end;
+    }
+    out += QStringView(sql).mid(from);
+    return out;
+}
+
+} // namespace
+
+TdsSession::TdsSession(TdsServerOptions options, QObject *parent)
+    : QObject(parent), mOptions(std::move(options)), mOut(std::make_unique<TdsWriter>())
+{
+}
+
+TdsSession::~TdsSession() = default;
+
+void TdsSession::start(qintptr socketDescriptor)
+{
+    mSocket = new QTcpSocket(this);
+    if (!mSocket->setSocketDescriptor(socketDescriptor)) {
+        finish();
+        return;
+    }
+    mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(mSocket, &QTcpSocket::readyRead, this, &TdsSession::onReadyRead);
+    connect(mSocket, &QTcpSocket::disconnected, this, &TdsSession::finish, Qt::QueuedConnection);
+}
+
+void TdsSession::abort()
+{
+    if (mSocket)
+        mSocket->abort();
+    finish();
+}
+
+void TdsSession::finish()
+{
+    if (mPhase == Phase::Closed)
+        return;
+    mPhase = Phase::Closed;
+    QMetaObject::invokeMethod(this, &TdsSession::close, Qt::QueuedConnection);
+}
+
+void TdsSession::close()
+{
+    mEngine.reset(); // an open transaction is rolled back
+    delete mSocket;
+    mSocket = nullptr;
+    emit finished();
+}
+
+void TdsSession::onReadyRead()
+{
+    if (!mSocket)
+        return;
+    mAssembler.append(mSocket->readAll());
+    if (mBusy)
+        return;
+    mBusy = true;
+    try {
+        TdsPacket::Message message;
+        while (mPhase != Phase::Closed && mAssembler.take(message))
+            process(message);
+    } catch (const TdsProtocolError &) {
+        mSocket->abort();
+        finish();
+    }
+    mBusy = false;
+}
+
+void TdsSession::process(const TdsPacket::Message &message)
+{
+    switch (mPhase) {
+    case Phase::PreLogin:
+        if (message.type == TdsPacket::PreLogin) {
+            preLogin(message.data);
+            return;
+        }
+        [[fallthrough]];
+    case Phase::Login:
+        if (message.type == TdsPacket::Login7) {
+            login(message.data);
+            return;
+        }
+        throw TdsProtocolError("a request before login");
+    case Phase::Working:
+        switch (message.type) {
+        case TdsPacket::SqlBatch:
+            sqlBatch(message.data);
+            return;
+        case TdsPacket::Rpc:
+            rpc(message.data);
+            return;
+        case TdsPacket::TransactionManager:
+            transactionRequest(message.data);
+            return;
+        case TdsPacket::Attention:
+            attention();
+            return;
+        default:
+            error(QStringLiteral("This server does not take requests of TDS packet type %1.")
+                      .arg(message.type));
+            flushPendingDone(false);
+            sendPackets(true);
+            return;
+        }
+    case Phase::Closed:
+        return;
+    }
+}
+
+void TdsSession::preLogin(const QByteArray &body)
+{
+    const PreLogin::Request request = PreLogin::parse(body);
+    mOut->bytes(PreLogin::response(kServerVersion));
+    sendPackets(true);
+    // A client that insists on encryption gives up on our answer and closes.
+    Q_UNUSED(request);
+    mPhase = Phase::Login;
+}
+
+void TdsSession::login(const QByteArray &body)
+{
+    const Login7 request = Login7::parse(body);
+    auto refuse = [&](const QString &text, qint32 number) {
+        error(text, number, 14);
+        flushPendingDone(false);
+        sendPackets(true);
+        // The refusal must reach the client before the socket goes with the session.
+        while (mSocket->bytesToWrite() > 0 && mSocket->waitForBytesWritten(1000)) {
+        }
+        mSocket->disconnectFromHost();
+        finish();
+    };
+    if (request.tdsVersion < kTds72) {
+        refuse(QStringLiteral(
+                   "This server speaks TDS 7.2 and later; the client asked for an older version."),
+               18452);
+        return;
+    }
+    if (!request.database.isEmpty() &&
+        request.database.compare(mOptions.databaseName, Qt::CaseInsensitive) != 0) {
+        refuse(
+            QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
+                .arg(request.database),
+            4060);
+        return;
+    }
+    try {
+        auto engine = OlmEngine::open(mOptions.databaseFile, mOptions.databaseName);
+        engine->login(request.userName, request.password);
+        mEngine = std::move(engine);
+    } catch (const DbError &e) {
+        refuse(e.message(), e.message().startsWith(QLatin1String("Login failed")) ? 18456 : 4060);
+        return;
+    }
+    if (request.packetSize >= quint32(TdsPacket::kMinimumSize) &&
+        request.packetSize <= quint32(TdsPacket::kMaximumSize))
+        mPacketSize = int(request.packetSize);
+    const quint32 version = qMin(request.tdsVersion, kTds74);
+
+    using namespace TokenStream;
+    envChange(*mOut, EnvDatabase, mOptions.databaseName, QStringLiteral("master"));
+    message(*mOut,
+            {5701,
+             2,
+             0,
+             QStringLiteral("Changed database context to '%1'.").arg(mOptions.databaseName),
+             {},
+             1},
+            kServerName);
+    envChangeBytes(*mOut, EnvCollation, TdsType::collation(), {});
+    envChange(*mOut, EnvLanguage, QStringLiteral("us_english"), {});
+    message(*mOut, {5703, 1, 0, QStringLiteral("Changed language setting to us_english."), {}, 1},
+            kServerName);
+    loginAck(*mOut, version, QStringLiteral("Microsoft SQL Server"), kProgramVersion);
+    envChange(*mOut, EnvPacketSize, QString::number(mPacketSize), QString::number(mPacketSize));
+    done(*mOut, Done, DoneFinal, 0, 0);
+    sendPackets(true);
+    mPhase = Phase::Working;
+}
+
+void TdsSession::sqlBatch(const QByteArray &body)
+{
+    const QString sql = TdsRequest::sqlBatch(body);
+    mContext = Context::Batch;
+    mCancelled = false;
+    if (!runSessionStatement(sql))
+        run(sql, {}, Context::Batch);
+    flushPendingDone(false);
+    sendPackets(true);
+}
+
+void TdsSession::rpc(const QByteArray &body)
+{
+    const QList<TdsRequest::Call> calls = TdsRequest::rpc(body);
+    mCancelled = false;
+    for (const TdsRequest::Call &c : calls) {
+        call(c);
+        if (mCancelled)
+            break; // the acknowledgement ends the answer
+    }
+    flushPendingDone(false);
+    sendPackets(true);
+}
+
+void TdsSession::call(const TdsRequest::Call &c)
+{
+    using namespace TokenStream;
+    QString sql;
+    QVariantList params;
+    QHash<QString, QVariant> named;
+    const QList<TdsRequest::Parameter> &p = c.parameters;
+    struct Output
+    {
+        quint16 ordinal;
+        QString name;
+        qint32 value;
+    };
+    QList<Output> outputs;
+    // Values after the first `skip` parameters, by their names or, when sent unnamed, by the
+    // names the parameter list declares.
+    auto collect = [&](qsizetype skip, const QStringList &declared) {
+        for (qsizetype i = skip; i < p.size(); ++i) {
+            const QString name =
+                p[i].name.isEmpty() ? declared.value(i - skip) : p[i].name.toLower();
+            named.insert(name, engineValue(p[i].value));
+        }
+    };
+    auto text = [&](qsizetype i) { return i < p.size() ? p[i].value.value.toString() : QString(); };
+
+    switch (c.procId) {
+    case TdsRequest::SpExecuteSql: {
+        collect(2, declaredNames(text(1)));
+        sql = bindNamed(text(0), named, &params);
+        break;
+    }
+    case TdsRequest::SpPrepare:
+    case TdsRequest::SpPrepExec: {
+        const qint32 handle = mNextHandle++;
+        const Prepared prepared{text(2), declaredNames(text(1))};
+        mPrepared.insert(handle, prepared);
+        outputs.append({0, p.value(0).name, handle}); // the handle is the first parameter
+        if (c.procId == TdsRequest::SpPrepare) {
+            flushPendingDone(true);
+            returnStatus(*mOut, 0);
+            for (const Output &o : outputs)
+                returnIntValue(*mOut, o.ordinal, o.name, o.value);
+            statementDone(DoneProc, 0, 0);
+            return;
+        }
+        collect(3, prepared.parameterNames);
+        sql = bindNamed(prepared.sql, named, &params);
+        break;
+    }
+    case TdsRequest::SpExecute: {
+        const qint32 handle = p.isEmpty() ? 0 : p[0].value.value.toInt();
+        const auto found = mPrepared.constFind(handle);
+        if (found == mPrepared.constEnd()) {
+            error(QStringLiteral("Could not find prepared statement with handle %1.").arg(handle),
+                  8179);
+            statementDone(DoneProc, DoneError, 0);
+            return;
+        }
+        collect(1, found->parameterNames);
+        sql = bindNamed(found->sql, named, &params);
+        break;
+    }
+    case TdsRequest::SpCursorOpen: {
+        // Server cursors are not kept. A driver opens one for a statement that returns no
+        // rows, as Qt's ODBC driver does with "SET QUOTED_IDENTIFIER ON" on a static cursor;
+        // that statement runs, and the cursor it asked for is handle 0, already closed.
+        const QString statement = text(1);
+        static const QRegularExpression set(QStringLiteral("^\\s*SET\\s"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        if (!set.match(statement).hasMatch()) {
+            error(QStringLiteral("A server cursor cannot be opened on the given statement or "
+                                 "statements. Use a default "
+                                 "result set or client cursor."),
+                  16937);
+            statementDone(DoneProc, DoneError, 0);
+            return;
+        }
+        for (qsizetype i = 0; i < p.size(); ++i)
+            if (p[i].output)
+                outputs.append({quint16(i), p[i].name, i == 0 ? 0 : p[i].value.value.toInt()});
+        sql = statement;
+        break;
+    }
+    case TdsRequest::SpCursorClose:
+        flushPendingDone(true);
+        returnStatus(*mOut, 0);
+        statementDone(DoneProc, 0, 0);
+        return;
+    case TdsRequest::SpUnprepare:
+        if (!p.isEmpty())
+            mPrepared.remove(p[0].value.value.toInt());
+        flushPendingDone(true);
+        returnStatus(*mOut, 0);
+        statementDone(DoneProc, 0, 0);
+        return;
+    case 0: {
+        // A procedure called by name: its arguments become the engine's '?' marks.
+        QStringList arguments;
+        for (const TdsRequest::Parameter &a : p) {
+            arguments.append(a.name.isEmpty() ? QStringLiteral("?")
+                                              : a.name + QStringLiteral(" = ?"));
+            params.append(engineValue(a.value));
+        }
+        sql = QStringLiteral("EXEC [%1] %2").arg(c.procedure, arguments.join(QLatin1String(", ")));
+        break;
+    }
+    default:
+        error(QStringLiteral("This server does not provide the system procedure number %1.")
+                  .arg(c.procId),
+              2812);
+        statementDone(DoneProc, DoneError, 0);
+        return;
+    }
+    if (!run(sql, params, Context::Rpc)) {
+        if (mCancelled)
+            return;
+        flushPendingDone(true);
+        statementDone(DoneProc, DoneError, 0);
+        return;
+    }
+    flushPendingDone(true);
+    returnStatus(*mOut, 0);
+    for (const Output &o : outputs)
+        returnIntValue(*mOut, o.ordinal, o.name, o.value);
+    statementDone(DoneProc, 0, 0);
+}
+
+bool TdsSession::run(const QString &sql, const QVariantList &params, Context context)
+{
+    mContext = context;
+    try {
+        beginImplicitTransaction();
+        mEngine->execBatch(sql, params, *this);
+        return true;
+    } catch (const Cancelled &) {
+        // The client discards everything up to the acknowledgement, which ends the answer.
+        mPendingDone = false;
+        statementDone(TokenStream::Done, TokenStream::DoneAttention, 0);
+        return false;
+    } catch (const DbError &e) {
+        error(e.message());
+        if (context == Context::Batch)
+            statementDone(TokenStream::Done, TokenStream::DoneError, 0);
+        return false;
+    }
+}
+
+bool TdsSession::runSessionStatement(const QString &sql)
+{
+    using QRE = QRegularExpression;
+    static const QRE implicit(
+        QStringLiteral("^\\s*SET\\s+IMPLICIT_TRANSACTIONS\\s+(ON|OFF)\\s*;?\\s*$"),
+        QRE::CaseInsensitiveOption);
+    static const QRE begin(QStringLiteral("^\\s*BEGIN\\s+TRAN(SACTION)?\\s*;?\\s*$"),
+                           QRE::CaseInsensitiveOption);
+    static const QRE end(QStringLiteral("^\\s*(IF\\s+@@TRANCOUNT\\s*>\\s*0\\s+)?(COMMIT|ROLLBACK)("
+                                        "\\s+(TRAN|TRANSACTION|WORK))?\\s*;?\\s*$"),
+                         QRE::CaseInsensitiveOption);
+    // Options of a session that change nothing this server does.
+    static const QRE harmless(
+        QStringLiteral(
+            "^(\\s*SET\\s+(TEXTSIZE\\s+\\d+|LANGUAGE\\s+\\w+|LOCK_TIMEOUT\\s+-?\\d+|"
+            "DATEFIRST\\s+\\d|ANSI_DEFAULTS\\s+(ON|OFF)|CURSOR_CLOSE_ON_COMMIT\\s+(ON|OFF)|"
+            "ANSI_NULL_DFLT_ON\\s+(ON|OFF)|TRANSACTION\\s+ISOLATION\\s+LEVEL\\s+[A-Z "
+            "]+?)\\s*;?)+\\s*$"),
+        QRE::CaseInsensitiveOption);
+    static const QRE typeInfo(
+        QStringLiteral("^\\s*(EXEC(UTE)?\\s+)?(\\w+\\.)?sp_datatype_info(_100)?(\\s+(-?\\d+))?(\\s*"
+                       ",\\s*@?\\w+\\s*=?\\s*\\d+)?\\s*;?\\s*$"),
+        QRE::CaseInsensitiveOption);
+    try {
+        if (const auto m = typeInfo.match(sql); m.hasMatch()) {
+            std::unique_ptr<Cursor> types = dataTypeInfo(m.captured(6).toInt());
+            rows(*types, false);
+            return true;
+        }
+        if (const auto m = implicit.match(sql); m.hasMatch()) {
+            mImplicitTransactions =
+                m.captured(1).compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+            statementDone(TokenStream::Done, 0, 0);
+            return true;
+        }
+        if (begin.match(sql).hasMatch()) {
+            if (mTransaction)
+                error(QStringLiteral("This server does not nest transactions."), 8525);
+            else
+                beginTransaction();
+            statementDone(TokenStream::Done, 0, 0);
+            return true;
+        }
+        if (const auto m = end.match(sql); m.hasMatch()) {
+            if (!mTransaction && m.captured(1).isEmpty())
+                error(QStringLiteral(
+                          "The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.")
+                          .arg(m.captured(2).toUpper()),
+                      m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0
+                          ? 3902
+                          : 3903);
+            else
+                endTransaction(
+                    m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0);
+            statementDone(TokenStream::Done, 0, 0);
+            return true;
+        }
+        if (harmless.match(sql).hasMatch()) {
+            statementDone(TokenStream::Done, 0, 0);
+            return true;
+        }
+    } catch (const DbError &e) {
+        error(e.message());
+        statementDone(TokenStream::Done, TokenStream::DoneError, 0);
+        return true;
+    }
+    return false;
+}
+
+void TdsSession::beginTransaction()
+{
+    mEngine->begin();
+    mTransaction = mNextTransaction++;
+    TokenStream::envChangeBytes(*mOut, TokenStream::EnvBeginTransaction, descriptor(mTransaction),
+                                {});
+}
+
+void TdsSession::endTransaction(bool commit)
+{
+    if (!mTransaction)
+        return;
+    const quint64 id = mTransaction;
+    mTransaction = 0;
+    if (commit)
+        mEngine->commit();
+    else
+        mEngine->rollback();
+    TokenStream::envChangeBytes(
+        *mOut, commit ? TokenStream::EnvCommitTransaction : TokenStream::EnvRollbackTransaction, {},
+        descriptor(id));
+}
+
+void TdsSession::beginImplicitTransaction()
+{
+    if (mImplicitTransactions && !mTransaction)
+        beginTransaction();
+}
+
+void TdsSession::transactionRequest(const QByteArray &body)
+{
+    const TdsRequest::Transaction request = TdsRequest::transaction(body);
+    try {
+        switch (request.kind) {
+        case TdsRequest::Transaction::Begin:
+            if (!mTransaction)
+                beginTransaction();
+            break;
+        case TdsRequest::Transaction::Commit:
+        case TdsRequest::Transaction::Rollback:
+            endTransaction(request.kind == TdsRequest::Transaction::Commit);
+            if (request.beginNew && !mImplicitTransactions)
+                beginTransaction();
+            break;
+        default:
+            error(QStringLiteral("This server does not take transaction request %1.")
+                      .arg(request.kind));
+            break;
+        }
+    } catch (const DbError &e) {
+        error(e.message());
+    }
+    flushPendingDone(false);
+    sendPackets(true);
+}
+
+bool TdsSession::cancelled()
+{
+    if (!mCancelled && mSocket) {
+        mSocket->waitForReadyRead(0); // onReadyRead only gathers while a request runs
+        mCancelled = mAssembler.takeAttention();
+    }
+    return mCancelled;
+}
+
+void TdsSession::attention()
+{
+    // An attention that arrives while a result streams stops it (see cancelled()); one that
+    // arrives after the answer is complete is acknowledged all the same, as the client waits
+    // for it.
+    TokenStream::done(*mOut, TokenStream::Done, TokenStream::DoneAttention, 0, 0);
+    sendPackets(true);
+}
+
+// ---- results ----------------------------------------------------------------------------
+
+void TdsSession::rows(Cursor &cursor, bool inProcedure)
+{
+    const ColumnList &info = cursor.columns();
+    const int width = int(info.size());
+    RowStore store(width);
+    bool more = cursor.next();
+    if (more) {
+        RowWriter writer(store, store.appendRow());
+        cursor.read(writer);
+    }
+    QList<TdsType::Column> columns;
+    columns.reserve(width);
+    for (int c = 0; c < width; ++c)
+        columns.append(TdsType::columnFor(info[c], more ? store.row(0) + c : nullptr));
+    flushPendingDone(true);
+    TokenStream::colMetadata(*mOut, columns);
+    quint64 count = 0;
+    while (more) {
+        TokenStream::row(*mOut, columns, store.row(store.rowCount() - 1));
+        ++count;
+        if (mOut->size() >= 64 * 1024) {
+            sendPackets(false);
+            if (cancelled())
+                throw Cancelled{};
+        }
+        more = cursor.next();
+        if (more) {
+            if (store.rowCount() >= RowStore::kChunkRows)
+                store.reset(width);
+            RowWriter writer(store, store.appendRow());
+            cursor.read(writer);
+        }
+    }
+    const bool proc = inProcedure || mContext == Context::Rpc;
+    statementDone(proc ? TokenStream::DoneInProc : TokenStream::Done,
+                  mNoCount ? 0 : TokenStream::DoneCount, count);
+}
+
+void TdsSession::rowCount(qint64 count, bool inProcedure)
+{
+    const bool proc = inProcedure || mContext == Context::Rpc;
+    statementDone(proc ? TokenStream::DoneInProc : TokenStream::Done,
+                  mNoCount || count < 0 ? 0 : TokenStream::DoneCount,
+                  quint64(qMax<qint64>(count, 0)));
+}
+
+void TdsSession::procedureDone(const QString &)
+{
+    if (mContext == Context::Rpc)
+        return; // the call's own RETURNSTATUS and DONEPROC close it
+    flushPendingDone(true);
+    TokenStream::returnStatus(*mOut, 0);
+    statementDone(TokenStream::DoneProc, 0, 0);
+}
+
+void TdsSession::option(const QString &name, bool on)
+{
+    if (name == QLatin1String("NOCOUNT"))
+        mNoCount = on;
+}
+
+void TdsSession::error(const QString &text, qint32 number, quint8 severity, quint8 state)
+{
+    flushPendingDone(true);
+    TokenStream::message(*mOut, {number, state, severity, text, {}, 1}, kServerName);
+}
+
+void TdsSession::statementDone(TokenStream::Token token, quint16 status, quint64 rows)
+{
+    flushPendingDone(true);
+    mPendingDone = true;
+    mPendingToken = token;
+    mPendingStatus = status;
+    mPendingRows = rows;
+}
+
+void TdsSession::flushPendingDone(bool more)
+{
+    if (!mPendingDone) {
+        if (!more)
+            TokenStream::done(*mOut, TokenStream::Done,
+                              mTransaction ? TokenStream::DoneInTransaction : 0, 0, 0);
+        return;
+    }
+    mPendingDone = false;
+    quint16 status = mPendingStatus | (more ? TokenStream::DoneMore : 0);
+    if (mTransaction)
+        status |= TokenStream::DoneInTransaction;
+    TokenStream::done(*mOut, mPendingToken, status, 0, mPendingRows);
+}
+
+void TdsSession::sendPackets(bool endOfMessage)
+{
+    if (!mSocket)
+        return;
+    const int room = mPacketSize - TdsPacket::kHeaderSize;
+    QByteArray &data = mOut->data();
+    const qsizetype whole = endOfMessage ? data.size() : (data.size() / room) * room;
+    if (whole == 0 && !endOfMessage)
+        return;
+    QByteArray packets =
+        TdsPacket::frame(TdsPacket::TabularResult, data.left(whole), mPacketSize, 0);
+    // Packets of a message count on from the last one sent; frame() numbers from 1 and marks its
+    // last packet as the end, which only the final call may keep.
+    for (qsizetype at = 0; at < packets.size();) {
+        const int length = (quint8(packets[at + 2]) << 8) | quint8(packets[at + 3]);
+        packets[at + 6] = char(mPacketId++);
+        if (!endOfMessage)
+            packets[at + 1] = 0;
+        at += length;
+    }
+    if (endOfMessage)
+        mPacketId = 1;
+    data.remove(0, whole);
+    mSocket->write(packets);
+    while (mSocket->bytesToWrite() > kWriteBacklog &&
+           mSocket->state() == QAbstractSocket::ConnectedState)
+        if (!mSocket->waitForBytesWritten(30000))
+            throw DbError(QStringLiteral("The client stopped reading results."));
+}

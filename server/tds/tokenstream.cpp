@@ -1,0 +1,115 @@
+#include "tokenstream.h"
+
+#include "tdsbuffer.h"
+
+#include "base/rowstore.h"
+
+namespace TokenStream {
+
+namespace {
+
+// Writes a token whose data starts with a two-byte length of the rest.
+template <typename Body> void withLength(TdsWriter &out, Token token, Body body)
+{
+    out.u8(token);
+    const qsizetype at = out.size();
+    out.u16(0);
+    body();
+    out.patchU16(at, quint16(out.size() - at - 2));
+}
+
+} // namespace
+
+void loginAck(TdsWriter &out, quint32 tdsVersion, const QString &program, quint32 programVersion)
+{
+    withLength(out, LoginAck, [&] {
+        out.u8(1); // interface: T-SQL
+        out.u32be(tdsVersion);
+        out.bVarchar(program);
+        out.u32be(programVersion);
+    });
+}
+
+void envChange(TdsWriter &out, EnvChangeType type, const QString &newValue, const QString &oldValue)
+{
+    withLength(out, EnvChange, [&] {
+        out.u8(type);
+        out.bVarchar(newValue);
+        out.bVarchar(oldValue);
+    });
+}
+
+void envChangeBytes(TdsWriter &out, EnvChangeType type, const QByteArray &newValue,
+                    const QByteArray &oldValue)
+{
+    withLength(out, EnvChange, [&] {
+        out.u8(type);
+        out.u8(quint8(newValue.size()));
+        out.bytes(newValue);
+        out.u8(quint8(oldValue.size()));
+        out.bytes(oldValue);
+    });
+}
+
+void message(TdsWriter &out, const Message &m, const QString &server)
+{
+    withLength(out, m.severity > 10 ? Error : Info, [&] {
+        out.u32(quint32(m.number));
+        out.u8(m.state);
+        out.u8(m.severity);
+        out.usVarchar(m.text);
+        out.bVarchar(server);
+        out.bVarchar(m.procedure);
+        out.u32(quint32(m.line));
+    });
+}
+
+void done(TdsWriter &out, Token token, quint16 status, quint16 command, quint64 rows)
+{
+    out.u8(token);
+    out.u16(status);
+    out.u16(command);
+    out.u64(rows);
+}
+
+void colMetadata(TdsWriter &out, const QList<TdsType::Column> &columns)
+{
+    out.u8(ColMetadata);
+    out.u16(quint16(columns.size()));
+    for (const TdsType::Column &c : columns) {
+        out.u32(0); // user type
+        // nullable, updatable unknown; identity
+        out.u16(quint16(0x0001 | 0x0008 | (c.identity ? 0x0010 : 0)));
+        TdsType::writeTypeInfo(out, c);
+        out.bVarchar(c.name);
+    }
+}
+
+void row(TdsWriter &out, const QList<TdsType::Column> &columns, const Cell *cells)
+{
+    out.u8(Row);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        TdsType::writeValue(out, columns[i], cells[i]);
+}
+
+void returnStatus(TdsWriter &out, qint32 value)
+{
+    out.u8(ReturnStatus);
+    out.u32(quint32(value));
+}
+
+void returnIntValue(TdsWriter &out, quint16 ordinal, const QString &name, qint32 value)
+{
+    out.u8(ReturnValue);
+    out.u16(ordinal);
+    out.bVarchar(name);
+    out.u8(0x01); // output parameter
+    out.u32(0);
+    out.u16(0x0001);
+    out.u8(TdsType::IntN);
+    out.u8(4);
+    out.u8(4);
+    out.u32(quint32(value));
+}
+
+} // namespace TokenStream
