@@ -1,5 +1,7 @@
 #include "tdssession.h"
 
+#include "engine/sqlservererrors.h"
+
 #include "datatypeinfo.h"
 #include "login7.h"
 #include "prelogin.h"
@@ -417,7 +419,7 @@ bool TdsSession::run(const QString &sql, const QVariantList &params, Context con
         statementDone(TokenStream::Done, TokenStream::DoneAttention, 0);
         return false;
     } catch (const DbError &e) {
-        error(e.message());
+        error(e.message(), sqlServerErrorNumber(e.message()));
         if (context == Context::Batch)
             statementDone(TokenStream::Done, TokenStream::DoneError, 0);
         return false;
@@ -486,7 +488,7 @@ bool TdsSession::runSessionStatement(const QString &sql)
             return true;
         }
     } catch (const DbError &e) {
-        error(e.message());
+        error(e.message(), sqlServerErrorNumber(e.message()));
         statementDone(TokenStream::Done, TokenStream::DoneError, 0);
         return true;
     }
@@ -543,7 +545,7 @@ void TdsSession::transactionRequest(const QByteArray &body)
             break;
         }
     } catch (const DbError &e) {
-        error(e.message());
+        error(e.message(), sqlServerErrorNumber(e.message()));
     }
     flushPendingDone(false);
     sendPackets(true);

@@ -4,6 +4,7 @@
 #include "demoserver.h"
 
 #include "base/dberror.h"
+#include "engine/sqlservererrors.h"
 
 namespace {
 
@@ -86,6 +87,38 @@ TEST_F(ServerErrorsTest, FailedStatementChangesNothing)
     EXPECT_THROW(connection().execute(QStringLiteral("UPDATE ZELK SET n_lk = 0 WHERE n_lk / (n_lk - n_lk) = 1")), DbError);
     EXPECT_THROW(connection().execute(QStringLiteral("UPDATE ZELK SET n_lk = CAST('x' AS int)")), DbError);
     EXPECT_EQ(rowCount(QStringLiteral("SELECT * FROM ZELK WHERE n_lk = 0")), before);
+}
+
+TEST_F(ServerErrorsTest, ErrorsCarrySqlServersNumbers)
+{
+    struct Case
+    {
+        const char *sql;
+        int number;
+    };
+    const Case cases[] = {
+        {"SELECT 1/0 AS v", 8134},
+        {"SELECT 'a'+1 AS v", 245},
+        {"SELECT CAST(99999999999 AS int) AS v", 8115},
+        {"SELECT CAST('99999999999' AS int) AS v", 248},
+        {"SELECT DATEADD(year, 9000, '2026-01-01') AS v", 517},
+        {"SELECT [nosuch] AS v FROM Kafedra", 207},
+        {"SELECT 1 AS v FROM NoSuchTable", 208},
+        {"dbo.", 102},
+        {"EXEC NoSuchProcedure", 2812},
+        {"WITH t AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM t) SELECT count(*) AS v FROM t", 530},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            connection().execute(QString::fromUtf8(c.sql));
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_EQ(sqlServerErrorNumber(e.message()), c.number) << e.message().toStdString();
+        }
+    }
+    // The texts of the server's own objects are raised as a raiserror with a text is.
+    EXPECT_EQ(sqlServerErrorNumber(QStringLiteral("Нельзя удалять запись")), 50000);
 }
 
 } // namespace
