@@ -51,13 +51,6 @@ QStringList ElectiveWindowTest::takeStatements()
     return tracedStatements(mTracePath, &mTraceRead);
 }
 
-void ElectiveWindowTest::userPicks(LookupBox *selector, int key)
-{
-    const int row = selector->listModel()->rowForKey(key);
-    ASSERT_GE(row, 0) << selector->caption().toStdString() << " offers no " << key;
-    emit selector->comboBox()->activated(row);
-}
-
 void ElectiveWindowTest::chooseMachineLearningExam(int teacher, int controlForm)
 {
     window->departmentBox->setKeyValue(Demo::kInformatics);

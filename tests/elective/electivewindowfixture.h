@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demoserver.h"
+#include "userpicks.h"
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
@@ -30,8 +31,6 @@ protected:
     // Statements sent since the last call (or since the window was opened).
     QStringList takeStatements();
 
-    // The user picks the row of this key from the drop-down (the veto hook runs first).
-    static void userPicks(LookupBox *selector, int key);
 
     // Informatics, the current year, the first half-year, Волков, full-time, Машинное обучение
     // (3 credits, chosen by itself), the exam; the stream list then offers streams 1 and 2.

@@ -6,6 +6,7 @@
 
 #include "demoserver.h"
 #include "failingbackend.h"
+#include "userpicks.h"
 
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
@@ -59,13 +60,6 @@ struct World
         };
         window->resize(1400, 860);
         window->show();
-    }
-
-    static void pick(LookupBox *selector, const QVariant &key)
-    {
-        const int row = selector->listModel()->rowForKey(key);
-        ASSERT_GE(row, 0) << selector->caption().toStdString();
-        emit selector->comboBox()->activated(row);
     }
 
     QVariant disciplineOfFiveCredits()
@@ -127,12 +121,12 @@ QList<Action> actions()
         int steps;
         std::function<void(World &)> pick;
     } cascade[] = {
-        {"Кафедра", 0, [](World &w) { World::pick(w.window->departmentBox, Demo::kInformatics); }},
-        {"Полугодие", 1, [](World &w) { World::pick(w.window->halfYearBox, Demo::kFirstHalf); }},
-        {"Семестр", 2, [](World &w) { World::pick(w.window->semesterBox, 1); }},
-        {"Факультет", 3, [](World &w) { World::pick(w.window->facultyBox, 1); }},
-        {"Дисциплина", 4, [](World &w) { World::pick(w.window->disciplineBox, w.disciplineOfFiveCredits()); }},
-        {"Группа", 5, [](World &w) { World::pick(w.window->groupBox, 5); }},
+        {"Кафедра", 0, [](World &w) { userPicks(w.window->departmentBox, Demo::kInformatics); }},
+        {"Полугодие", 1, [](World &w) { userPicks(w.window->halfYearBox, Demo::kFirstHalf); }},
+        {"Семестр", 2, [](World &w) { userPicks(w.window->semesterBox, 1); }},
+        {"Факультет", 3, [](World &w) { userPicks(w.window->facultyBox, 1); }},
+        {"Дисциплина", 4, [](World &w) { userPicks(w.window->disciplineBox, w.disciplineOfFiveCredits()); }},
+        {"Группа", 5, [](World &w) { userPicks(w.window->groupBox, 5); }},
     };
     for (const auto &c : cascade) {
         const int steps = c.steps;

@@ -48,13 +48,6 @@ QStringList FixedWindowTest::takeStatements()
     return tracedStatements(mTracePath, &mTraceRead);
 }
 
-void FixedWindowTest::userPicks(LookupBox *selector, int key)
-{
-    const int row = selector->listModel()->rowForKey(key);
-    ASSERT_GE(row, 0) << selector->caption().toStdString() << " offers no " << key;
-    emit selector->comboBox()->activated(row);
-}
-
 void FixedWindowTest::chooseInformaticsGroup()
 {
     window->departmentBox->setKeyValue(Demo::kInformatics);

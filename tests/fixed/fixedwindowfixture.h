@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demoserver.h"
+#include "userpicks.h"
 
 #include "data/sessioncontext.h"
 #include "data/datamodule.h"
@@ -29,8 +30,6 @@ protected:
     // Statements sent since the last call (or since the window was opened).
     QStringList takeStatements();
 
-    // The user picks the row of this key from the drop-down (the veto hook runs first).
-    static void userPicks(LookupBox *selector, int key);
 
     // Department 1, 2026/2027, first half-year, first semester, the faculty of information
     // technology, the five-credit discipline (its control form comes by itself), group 5.

@@ -49,9 +49,3 @@ QStringList StaffWindowTest::takeStatements()
     return tracedStatements(mTracePath, &mTraceRead);
 }
 
-void StaffWindowTest::userPicks(LookupBox *selector, int key)
-{
-    const int row = selector->listModel()->rowForKey(key);
-    ASSERT_GE(row, 0) << selector->caption().toStdString() << " offers no " << key;
-    emit selector->comboBox()->activated(row);
-}

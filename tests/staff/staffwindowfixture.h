@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demoserver.h"
+#include "userpicks.h"
 
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
@@ -28,8 +29,6 @@ protected:
     // Statements sent since the last call (or since sign-in).
     QStringList takeStatements();
 
-    // The user picks the row of this key from the drop-down (the veto hook runs first).
-    static void userPicks(LookupBox *selector, int key);
 
     DataModule dm;
     SessionContext session;
