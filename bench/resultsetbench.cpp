@@ -399,7 +399,8 @@ void prepareDatabase(const Options &o)
         sqlite3_finalize(stmt);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         engine->runScript(QStringLiteral("CREATE INDEX IX_ZELK_educ_group ON ZELK (id_educ_sh, id_group)\nGO\n"
-                                         "CREATE LOGIN bench WITH PASSWORD = 'bench'\n"));
+                                         "CREATE LOGIN bench WITH PASSWORD = 'bench'\nGO\n"
+                                         "GRANT SELECT, INSERT, UPDATE, DELETE ON ZELK TO bench\n"));
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
