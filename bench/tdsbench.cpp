@@ -8,9 +8,10 @@
 // Each figure is the median of --runs runs (default 5):
 //   open         SELECT * FROM ZELK into a ResultSet (all 100,000 records)
 //   point        --reps (default 200) point queries of one plan line's records, ids in the text
-//   post         --reps edits of one hour of a record, each posted (UPDATE with the lost-update
-//   check) open-qodbc   the same rows by a bare forward-only QSqlQuery loop over FreeTDS (no result
-//   set) open-tsql    the same rows printed by FreeTDS's tsql to /dev/null (process start included)
+//   post         --reps edits of one hour of a record, each posted (UPDATE with the
+//                lost-update check)
+//   open-qodbc   the same rows by a bare forward-only QSqlQuery loop over FreeTDS (no result set)
+//   open-tsql    the same rows printed by FreeTDS's tsql to /dev/null (process start included)
 
 #include "base/dberror.h"
 #include "db/connection.h"
