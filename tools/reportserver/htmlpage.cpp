@@ -22,6 +22,7 @@ td.num { text-align: right; white-space: nowrap; }
 tr.total td { font-weight: bold; background: #f1f4ec; }
 tbody tr:nth-child(even) td { background: #fafbfd; }
 figure { margin: 8px 0 14px; break-inside: avoid; }
+figure svg { max-width: 100%; height: auto; }
 figcaption { font-size: 9pt; color: #555; }
 p.note { color: #555; font-size: 9.5pt; }
 footer { margin-top: 24px; font-size: 8.5pt; color: #777; border-top: 1px solid #ccc; padding-top: 4px; }

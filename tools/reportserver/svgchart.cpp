@@ -32,6 +32,8 @@ QString svgBarChart(const QString &title, const QStringList &categories,
     QBuffer buffer;
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
+    // At the browser's 96 dots per inch the chart is as wide as its view box: 960 pixels.
+    generator.setResolution(96);
     generator.setSize(QSize(kWidth, height));
     generator.setViewBox(QRect(0, 0, kWidth, height));
     generator.setTitle(title);
