@@ -214,6 +214,17 @@ QList<Action> actions()
                      w.window->streamsButton->click();
                  },
                  hoursKept});
+    // "Закрыть" posts the hours first; a refused post keeps the window open with them.
+    list.append({"Закрыть",
+                 [](World &w) {
+                     w.typeHours();
+                     w.window->setAttribute(Qt::WA_DeleteOnClose, false); // the world owns it
+                 },
+                 [](World &w) { w.window->closeButton->click(); },
+                 [](World &w) {
+                     return w.hoursKept() &&
+                            (w.window->isVisible() || !w.elective.electiveLoadRecords.isModified());
+                 }});
     // The record and its planned students per faculty go together or not at all.
     list.append(
         {"Удалить запись",

@@ -211,6 +211,13 @@ QList<UserAction<AdditionalWorld>> additionalActions()
                         .toInt() == w.window->additionalLoad.recordCount();
          }});
     list.append({"Обновить", choose, [](AdditionalWorld &w) { w.window->refreshButton->click(); }});
+    // Closing posts the hours first; a refused post keeps the window open with them.
+    list.append({"Закрыть", [](AdditionalWorld &w) { w.typeHours(); },
+                 [](AdditionalWorld &w) { w.window->reject(); },
+                 [](AdditionalWorld &w) {
+                     return w.hoursKept() &&
+                            (w.window->isVisible() || !w.window->additionalLoad.isModified());
+                 }});
     // "Назначение": an assignment typed and the dialog closed, which posts it and reads the
     // list again; a refused post keeps the dialog open with the row.
     list.append({"Назначение",
