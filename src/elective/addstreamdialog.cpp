@@ -39,6 +39,9 @@ void AddStreamDialog::showEvent(QShowEvent *event)
 
 void AddStreamDialog::onShow()
 {
+    // The number is proposed only once it is read: a stream of a number that already exists
+    // would not be created, and the typed name would be lost with it.
+    numberField->clear();
     ResultSet &kinds = mElective.curriculumClassKinds;
     kinds.close();
     kinds.setSql(ElectiveStatements::classKinds(mSetting.choice));

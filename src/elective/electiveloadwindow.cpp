@@ -595,6 +595,9 @@ void ElectiveLoadWindow::onStreamChanged()
     if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox,
                  controlFormBox, streamBox}))
         return;
+    // The old stream's record goes at once, so that none is left under the new stream when a
+    // statement below fails.
+    closeRecords();
     ResultSet &exec = mDM.scratch;
     fillList(exec, ElectiveStatements::registeredStudents(currentChoice()));
     const char *columns[3] = {"kol_b", "kol_k", "kol_full"};
@@ -669,7 +672,6 @@ void ElectiveLoadWindow::onDeleteButtonClicked()
     messages.notice(this, QStringLiteral("Удалено"));
     onControlFormChanged();
 }
-
 
 void ElectiveLoadWindow::openStreams()
 {

@@ -283,6 +283,9 @@ void FillingScheduleWindow::onHalfYearChanged()
 {
     if (yearBox->isEmpty() || halfYearBox->isEmpty())
         return;
+    // The old half-year's rows go at once, so that none is left under the new one when the
+    // creation below fails.
+    schedule.close();
     ResultSet &exec = mDM.scratch;
     exec.close();
     exec.setSql(ScheduleStatements::createMissingRows(yearBox->keyValue().toInt(),

@@ -2,9 +2,9 @@
 
 #include "additionalloadstatements.h"
 
+#include "assignmentsdialog.h"
 #include "reports/reportaddresses.h"
 #include "reports/reportlauncher.h"
-#include "assignmentsdialog.h"
 #include "staffstatements.h"
 
 #include "data/datamodule.h"
@@ -272,6 +272,9 @@ void AdditionalLoadWindow::onDepartmentChanged()
         return;
     const int year = key(yearBox);
     const int department = key(departmentBox);
+    // The old department's records go at once: a record left under the new choice would be
+    // moved to it by its next post.
+    additionalLoad.close();
     fill(teachers, StaffStatements::teacherList(year, department));
     fill(additionalLoad, AdditionalLoadStatements::additionalLoad(year, key(halfYearBox),
                                                                   key(unitBox), department));
@@ -371,7 +374,6 @@ void AdditionalLoadWindow::openAssignments()
     // The records' "Назначение" column reads the reopened list.
     loadGrid->view()->viewport()->update();
 }
-
 
 // --- closing
 

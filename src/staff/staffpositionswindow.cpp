@@ -182,6 +182,9 @@ void StaffPositionsWindow::onDepartmentChanged()
         return;
     const int year = yearBox->keyValue().toInt();
     const int department = departmentBox->keyValue().toInt();
+    // The old department's rows go at once, so that none is left under the new choice when a
+    // statement below fails.
+    staffRows.close();
 
     fill(teachers, StaffStatements::teacherList(year, department));
     fill(formsOfStudy, StaffStatements::formsOfStudy(year, department));
@@ -212,7 +215,6 @@ void StaffPositionsWindow::save()
     staffRows.post();
     MessageService::instance().notice(this, QStringLiteral("Сохранено"));
 }
-
 
 void StaffPositionsWindow::done(int result)
 {

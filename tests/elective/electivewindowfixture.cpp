@@ -5,6 +5,39 @@
 
 #include <QComboBox>
 
+StreamSetting volkovExamSetting()
+{
+    StreamSetting setting;
+    setting.choice.year = QStringLiteral("26");
+    setting.choice.halfYear = QStringLiteral("1");
+    setting.choice.department = QStringLiteral("1");
+    setting.choice.teacher = QString::number(ElectiveWindowTest::kVolkov);
+    setting.choice.formOfStudy = QStringLiteral("1");
+    setting.choice.studyMode = QStringLiteral("1");
+    setting.choice.discipline = QStringLiteral("25");
+    setting.choice.credits = QStringLiteral("3");
+    setting.choice.controlForm = QStringLiteral("1");
+    setting.planningOpen = true;
+    setting.login = QStringLiteral("admin");
+    return setting;
+}
+
+int addEmptyElectiveStream(Connection &connection)
+{
+    connection.execute(QStringLiteral(
+        "INSERT INTO ZELKkrdt (id_a_year, id_w_s, id_f_educ, id_o_z, id_kafedra, id_teacher, "
+        "id_discipline, "
+        "kredit, id_examination, subgroup, n_lk, plan_fakt, id_type_chasov, id_ebe_var) VALUES "
+        "(26, 1, 1, 1, 1, 2, 25, 3, 1, 5, 10, 0, 1, 1)"));
+    const int id =
+        connection.scalar(QStringLiteral("SELECT MAX(id_zelkKrdt) AS id FROM ZELKkrdt")).toInt();
+    connection.execute(
+        QStringLiteral("INSERT INTO ZELK_krdt_kolst (id_zelkkrdt, id_faculty, kol_b, kol_k) VALUES "
+                       "(%1, 1, 3, 1), (%1, 2, 2, 0)")
+            .arg(id));
+    return id;
+}
+
 void ElectiveWindowTest::SetUp()
 {
     DemoServerTest::SetUp();
@@ -27,13 +60,7 @@ void ElectiveWindowTest::TearDown()
 
 void ElectiveWindowTest::openWindow(int user)
 {
-    dm.departments.close();
-    dm.departments.setSql(
-        QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                       "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                       "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-            .arg(user));
-    dm.departments.open();
+    openUserDepartments(dm.departments, user);
     for (ResultSet *list :
          {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes, &elective->classKinds})
         list->open();

@@ -14,7 +14,17 @@
 
 #include <memory>
 
+class Connection;
 class LookupBox;
+
+// The stream window's setting for Волков's exam of Машинное обучение (Informatics, the current
+// year, the first half-year, full-time, 3 credits) while the planning window is open, with no
+// record.
+StreamSetting volkovExamSetting();
+
+// Adds stream 5 of Волков's exam: a load record and two faculty rows but no students. Returns
+// the record's id.
+int addEmptyElectiveStream(Connection &connection);
 
 // The elective load window on a fresh copy of the demo university: both data modules
 // connected as after sign-in, the shared lists opened as the main window opens them, and
@@ -30,7 +40,6 @@ protected:
 
     // Statements sent since the last call (or since the window was opened).
     QStringList takeStatements();
-
 
     // Informatics, the current year, the first half-year, Волков, full-time, Машинное обучение
     // (3 credits, chosen by itself), the exam; the stream list then offers streams 1 and 2.

@@ -449,23 +449,7 @@ class ElectiveDeleteTest : public ElectiveWindowTest,
 {
 protected:
     // A stream of Волков's exam with a load record and two faculty rows but no students.
-    int addEmptyStream()
-    {
-        connection().execute(QStringLiteral(
-            "INSERT INTO ZELKkrdt (id_a_year, id_w_s, id_f_educ, id_o_z, id_kafedra, id_teacher, "
-            "id_discipline, "
-            "kredit, id_examination, subgroup, n_lk, plan_fakt, id_type_chasov, id_ebe_var) VALUES "
-            "(26, 1, 1, 1, 1, 2, 25, 3, 1, 5, 10, 0, 1, 1)"));
-        const int id = value(QStringLiteral("SELECT MAX(id_zelkKrdt) AS id FROM ZELKkrdt"),
-                             QStringLiteral("id"))
-                           .toInt();
-        connection().execute(
-            QStringLiteral(
-                "INSERT INTO ZELK_krdt_kolst (id_zelkkrdt, id_faculty, kol_b, kol_k) VALUES "
-                "(%1, 1, 3, 1), (%1, 2, 2, 0)")
-                .arg(id));
-        return id;
-    }
+    int addEmptyStream() { return addEmptyElectiveStream(connection()); }
 
     void clickDelete()
     {

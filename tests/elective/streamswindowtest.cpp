@@ -92,22 +92,7 @@ protected:
         window->streamsButton->click();
     }
 
-    StreamSetting volkovExam()
-    {
-        StreamSetting setting;
-        setting.choice.year = QStringLiteral("26");
-        setting.choice.halfYear = QStringLiteral("1");
-        setting.choice.department = QStringLiteral("1");
-        setting.choice.teacher = QString::number(kVolkov);
-        setting.choice.formOfStudy = QStringLiteral("1");
-        setting.choice.studyMode = QStringLiteral("1");
-        setting.choice.discipline = QStringLiteral("25");
-        setting.choice.credits = QStringLiteral("3");
-        setting.choice.controlForm = QStringLiteral("1");
-        setting.planningOpen = true;
-        setting.login = QStringLiteral("admin");
-        return setting;
-    }
+    StreamSetting volkovExam() { return volkovExamSetting(); }
 };
 
 TEST_F(StreamsWindowTest, WithoutAStreamTheWindowIsEmptyAndAsksForAStreamFirst)

@@ -26,12 +26,7 @@ void FixedWindowTest::TearDown()
 
 void FixedWindowTest::openWindow(int user)
 {
-    dm.departments.close();
-    dm.departments.setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                          "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                          "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                               .arg(user));
-    dm.departments.open();
+    openUserDepartments(dm.departments, user);
     for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes})
         list->open();
 
@@ -58,14 +53,16 @@ void FixedWindowTest::chooseInformaticsGroup()
     ResultSet &disciplines = dm.disciplines;
     ASSERT_TRUE(disciplines.locate(QStringLiteral("Krdt"), 5));
     window->disciplineBox->setKeyValue(disciplines.field(QStringLiteral("row")).value());
-    ASSERT_EQ(window->controlFormBox->keyValue().toInt(), 1) << "one control form, chosen by itself";
+    ASSERT_EQ(window->controlFormBox->keyValue().toInt(), 1)
+        << "one control form, chosen by itself";
     window->groupBox->setKeyValue(5);
     ASSERT_TRUE(dm.loadRecords.isActive());
 }
 
 int FixedWindowTest::educShOfGroup5()
 {
-    return value(QStringLiteral("exec SP_zelk_group  @id_a_year =26, @id_w_s = 1, @id_semester =1, @id_faculty =1, "
+    return value(QStringLiteral("exec SP_zelk_group  @id_a_year =26, @id_w_s = 1, @id_semester =1, "
+                                "@id_faculty =1, "
                                 "@id_kafedra =1, @id_discipline =1, @Krdt =5, @id_examination =1"),
                  QStringLiteral("id_educ_sh"))
         .toInt();

@@ -64,13 +64,7 @@ protected:
     void signInAs(int user)
     {
         session.id_olm_user = user;
-        dm.departments.close();
-        dm.departments.setSql(
-            QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                           "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                           "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                .arg(user));
-        dm.departments.open();
+        openUserDepartments(dm.departments, user);
         takeStatements();
     }
 

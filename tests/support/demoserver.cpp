@@ -1,6 +1,8 @@
 #include "demoserver.h"
 
 #include "builder/demodatabase.h"
+#include "data/datamodule.h"
+#include "data/sessioncontext.h"
 #include "tds/tdsserverthread.h"
 #include "testbackends.h"
 
@@ -18,9 +20,35 @@ QString demoDatabaseTemplate()
     return path;
 }
 
+void openUserDepartments(ResultSet &departments, int user)
+{
+    departments.close();
+    departments.setSql(
+        QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
+                       "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
+                       "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
+            .arg(user));
+    departments.open();
+}
+
+void signInAsMainWindowDoes(DataModule &dm, SessionContext &session, int user)
+{
+    session.id_olm_user = user;
+    session.OLM_User = QStringLiteral("admin");
+    session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+    session.V_GetCurrentAcademicIdWS = Demo::kFirstHalf;
+    session.VuzDefaults60 = 1;
+    session.T_Default_url = QStringLiteral("http://localhost");
+    openUserDepartments(dm.departments, user);
+    for (ResultSet *list :
+         {&dm.years, &dm.halfYears, &dm.paymentForms, &dm.planFactStates, &dm.hourTypes})
+        list->open();
+}
+
 bool demoOverTds()
 {
-    return qEnvironmentVariable("ZELK_TEST_BACKEND").compare(QLatin1String("tds"), Qt::CaseInsensitive) == 0;
+    return qEnvironmentVariable("ZELK_TEST_BACKEND")
+               .compare(QLatin1String("tds"), Qt::CaseInsensitive) == 0;
 }
 
 void DemoServerTest::SetUp()

@@ -37,6 +37,17 @@ QString demoDatabaseTemplate();
 
 class TdsServerThread;
 
+// Lists the user's departments as the main window does after sign-in.
+void openUserDepartments(ResultSet &departments, int user);
+
+class DataModule;
+struct SessionContext;
+
+// The user's session as after sign-in (the current year, the first half-year, the form-of-study
+// column shown), the user's departments and the shared lists the windows read, opened as the
+// main window opens them.
+void signInAsMainWindowDoes(DataModule &dm, SessionContext &session, int user);
+
 // Whether the demo tests of this run go over the wire: with ZELK_TEST_BACKEND=tds every copy is
 // served by zelk-server and reached through FreeTDS's ODBC driver, as in production.
 bool demoOverTds();
