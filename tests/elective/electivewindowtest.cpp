@@ -455,10 +455,10 @@ TEST_F(ElectiveWindowTest, SignsInWalksTheSelectorsAndSavesTheLoadRecordOfAStrea
     ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 1), 7));
     takeStatements();
     window->saveButton->click();
-    const QStringList sent = takeStatements();
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE [ZELKkrdt] SET ")))
-        << sent[0].toStdString();
+    EXPECT_EQ(takeStatements(),
+              QStringList{QStringLiteral(
+                  "UPDATE [ZELKkrdt] SET [n_lk] = ?, [n_lb] = ? WHERE [id_zelkKrdt] = ? AND "
+                  "[n_lk] = ? AND [n_lb] = ?")});
     EXPECT_EQ(messages->messages(),
               (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Сохранено"),
                                        QMessageBox::NoIcon, QMessageBox::Ok}}));

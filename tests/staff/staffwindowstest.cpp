@@ -513,9 +513,13 @@ TEST_F(AdditionalLoadTest, SignsInAddsARecordAndSavesIt)
     record.field(QStringLiteral("forWhat")).setValue(text("Проверка курсовых работ"));
     takeStatements();
     window->saveButton->click();
+    // One statement that inserts and hands back the key; its form is the back end's.
     const QStringList sent = takeStatements();
-    ASSERT_FALSE(sent.isEmpty());
-    EXPECT_TRUE(sent[0].contains(QStringLiteral("INSERT INTO [ZELKDop]"))) << sent[0].toStdString();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(
+        QStringLiteral("INSERT INTO [ZELKDop] ([id_a_year], [id_ws], [id_kafedra], [id_teacher], "
+                       "[id_type_chasov], [hour], [forWhat], [plan_fakt], [id_kassa])")))
+        << sent[0].toStdString();
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Сохранено")});
     EXPECT_EQ(record.state(), ResultSet::State::Browse);
     EXPECT_EQ(record.recordCount(), before + 1);
