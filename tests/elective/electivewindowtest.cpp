@@ -429,6 +429,56 @@ TEST_F(ElectiveWindowTest, TypedHoursArePostedBeforeTheUserChangesTheChoiceAndSa
               8);
 }
 
+// The path of a user at the university, once embedded and once through FreeTDS to
+// zelk-server: sign in with the credentials file, walk the selectors down to a stream, type
+// hours into its load record and save it.
+TEST_F(ElectiveWindowTest, SignsInWalksTheSelectorsAndSavesTheLoadRecordOfAStream)
+{
+    ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(
+        dm.connection, dm.scratch, session, QStringLiteral("admin"), QStringLiteral("Admin2026")));
+    openWindow();
+    userPicks(window->departmentBox, Demo::kInformatics);
+    userPicks(window->halfYearBox, Demo::kFirstHalf);
+    userPicks(window->teacherBox, kVolkov);
+    userPicks(window->formOfStudyBox, 1);
+    ASSERT_EQ(window->disciplineId, QStringLiteral("25"));
+    userPicks(window->controlFormBox, kExam);
+    userPicks(window->streamBox, 2);
+    ASSERT_TRUE(elective->electiveLoadRecords.isActive());
+    ResultSet &records = elective->electiveLoadRecords;
+    ASSERT_EQ(records.recordCount(), 1);
+    const int id = records.field(QStringLiteral("id_zelkKrdt")).asInteger();
+    EXPECT_EQ(window->recordId, QString::number(id));
+
+    DataGrid *grid = window->loadGrid;
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 0), 12.5));
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 1), 7));
+    takeStatements();
+    window->saveButton->click();
+    EXPECT_EQ(takeStatements(),
+              QStringList{QStringLiteral(
+                  "UPDATE [ZELKkrdt] SET [n_lk] = ?, [n_lb] = ? WHERE [id_zelkKrdt] = ? AND "
+                  "[n_lk] = ? AND [n_lb] = ?")});
+    EXPECT_EQ(messages->messages(),
+              (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Сохранено"),
+                                       QMessageBox::NoIcon, QMessageBox::Ok}}));
+    const auto stored =
+        open(QStringLiteral("SELECT * FROM ZELKkrdt WHERE id_zelkKrdt = %1").arg(id));
+    ASSERT_EQ(stored->recordCount(), 1);
+    EXPECT_EQ(stored->field(QStringLiteral("n_lk")).asFloat(), 12.5);
+    EXPECT_EQ(stored->field(QStringLiteral("n_lb")).asFloat(), 7.0);
+    EXPECT_EQ(stored->field(QStringLiteral("subgroup")).asInteger(), 2);
+    EXPECT_EQ(stored->field(QStringLiteral("id_teacher")).asInteger(), kVolkov);
+
+    // Saved again after it was read back: no conflict, the new value is stored.
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 1), 9));
+    window->saveButton->click();
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELKkrdt WHERE id_zelkKrdt = %1").arg(id),
+                    QStringLiteral("n_lb"))
+                  .toDouble(),
+              9.0);
+}
+
 // --- deletion
 
 struct DeleteCase

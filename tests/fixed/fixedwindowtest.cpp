@@ -4,10 +4,7 @@
 #include "fixedwindowfixture.h"
 #include "qtprinters.h"
 
-#include "app/credentialsfile.h"
 #include "app/mainwindow.h"
-#include "app/signindialog.h"
-#include "builder/demodatabase.h"
 #include "fixed/addgroupdialog.h"
 #include "fixed/lecturehoursdialog.h"
 #include "fixed/streamgroupsdialog.h"
@@ -19,7 +16,6 @@
 #include "widgets/resultsetmodel.h"
 
 #include <QAction>
-#include <QDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -668,30 +664,9 @@ TEST_F(FixedWindowTest, SaveOnlyWhenChangedAndSaysSo)
 // zelk-server: sign in with the credentials file, walk the cascade, add a record and save it.
 TEST_F(FixedWindowTest, SignsInWalksTheCascadeAndSavesANewRecord)
 {
-    TestDir programDir;
-    QDir(programDir.path(QString())).mkpath(QStringLiteral("Data"));
-    const DemoTechnicalLogin technical = demoTechnicalLogin();
-    const QString server = demoOverTds() ? serverName() : QStringLiteral("embedded");
-    qputenv("ZELK_EMBEDDED_DB", databasePath().toUtf8());
-    writeCredentialsFile(programDir.path(QStringLiteral("Data/OLM")),
-                         {technical.login, technical.password, technical.database, server});
-    SignInEnvironment env;
-    env.programDir = programDir.path(QString());
-    env.programPath = QCoreApplication::applicationFilePath();
-    env.localAddress = QStringLiteral("127.0.0.1");
-    env.computerName = QStringLiteral("pc-01");
-    env.sleep = [](int) {};
-    env.halt = [] {};
-    dm.connection.close();
-    {
-        SignInDialog signIn(dm.connection, dm.scratch, session, env);
-        signIn.loginEdit->setText(QStringLiteral("admin"));
-        signIn.passwordEdit->setText(QStringLiteral("Admin2026"));
-        ASSERT_TRUE(signIn.attemptSignIn(dm.connection, QStringLiteral("NULL"))) << signIn.statusText().toStdString();
-    }
-    qunsetenv("ZELK_EMBEDDED_DB");
-    EXPECT_EQ(dm.connection.backendName(), demoOverTds() ? QStringLiteral("odbc") : QStringLiteral("embedded"));
-    dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
+    ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(dm.connection, dm.scratch, session,
+                                                      QStringLiteral("admin"),
+                                                      QStringLiteral("Admin2026")));
 
     openWindow();
     chooseInformaticsGroup();

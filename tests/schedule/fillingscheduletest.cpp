@@ -192,6 +192,55 @@ TEST_F(FillingScheduleTest, EditorsShowTheCurrentRowAndSavingListsAgain)
     EXPECT_TRUE(takeStatements().isEmpty());
 }
 
+// The path of an administrator at the university, once embedded and once through FreeTDS to
+// zelk-server: sign in with the credentials file, choose year and half-year, change a
+// department's dates and "Сохранить запись"; the server holds whole days.
+TEST_F(FillingScheduleTest, SignsInChangesADateAndSavesTheRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(
+        dm.connection, dm.scratch, session, QStringLiteral("admin"), QStringLiteral("Admin2026")));
+    ASSERT_EQ(session.id_olm_user, Demo::kAdmin);
+    openWindow(session.id_olm_user);
+    window->yearBox->setKeyValue(Demo::kCurrentYear);
+    window->halfYearBox->setKeyValue(Demo::kSecondHalf);
+    ResultSet &rows = window->schedule;
+    ASSERT_TRUE(rows.locate(QStringLiteral("id_kafedra"), Demo::kMathematics));
+    const int id = rows.field(QStringLiteral("id_zelkPermiss")).asInteger();
+    const QDate end = window->endEdit->date();
+    ASSERT_TRUE(end.isValid());
+    const QDate begin = end.addDays(-20);
+    takeStatements();
+
+    window->beginEdit->setDate(begin);
+    window->saveButton->click();
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 2) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sent[0].startsWith(
+        QStringLiteral("UPDATE [zelkPermiss] SET [begDate] = ? WHERE [id_zelkPermiss] = ?")))
+        << sent[0].toStdString();
+    EXPECT_EQ(sent[1], listing(26, 2, Demo::kAdmin));
+    EXPECT_TRUE(messages.messages().isEmpty());
+    const auto stored =
+        open(QStringLiteral("SELECT begDate, endDate FROM zelkPermiss WHERE id_zelkPermiss = %1")
+                 .arg(id));
+    ASSERT_EQ(stored->recordCount(), 1);
+    EXPECT_EQ(stored->field(QStringLiteral("begDate")).value().toDateTime(),
+              QDateTime(begin, QTime(0, 0)));
+    EXPECT_EQ(stored->field(QStringLiteral("endDate")).value().toDateTime().date(), end);
+    ASSERT_TRUE(rows.locate(QStringLiteral("id_kafedra"), Demo::kMathematics));
+    EXPECT_EQ(window->beginEdit->date(), begin) << "the list shows the server's values";
+
+    // Changed and saved again after it was listed anew: no conflict.
+    window->endEdit->setDate(begin.addDays(40));
+    window->saveButton->click();
+    EXPECT_EQ(value(QStringLiteral("SELECT CONVERT(varchar(10), endDate, 104) AS d FROM "
+                                   "zelkPermiss WHERE id_zelkPermiss = %1")
+                        .arg(id),
+                    QStringLiteral("d"))
+                  .toString(),
+              begin.addDays(40).toString(QStringLiteral("dd.MM.yyyy")));
+}
+
 // The user types a date into the grid's "Конец" cell: a day-first date editor, a whole day
 // written, the row listed again once the user leaves it.
 TEST_F(FillingScheduleTest, RowPostedByTheGridIsListedAgain)

@@ -173,6 +173,42 @@ TEST_F(StaffPositionsTest, SaveShowsSavedOnlyAfterAChange)
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Сохранено")});
 }
 
+// The path of a user at the university, once embedded and once through FreeTDS to
+// zelk-server: sign in with the credentials file, choose the department, change a teacher's
+// position and save it.
+TEST_F(StaffPositionsTest, SignsInChangesAPositionAndSavesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(
+        dm.connection, dm.scratch, session, QStringLiteral("admin"), QStringLiteral("Admin2026")));
+    EXPECT_EQ(session.id_olm_user, Demo::kAdmin);
+    openWindow();
+    userPicks(window->departmentBox, Demo::kMathematics);
+    ASSERT_GT(window->staffGrid->model()->rowCount(), 1);
+    window->staffRows.moveTo(1);
+    const int row = window->staffRows.field(QStringLiteral("id_zelk_pps")).asInteger();
+    const int teacher = window->staffRows.field(QStringLiteral("id_teacher")).asInteger();
+    const int after = positionOf(row) == 3 ? 4 : 3;
+    pickPosition(1, after);
+    takeStatements();
+    window->saveButton->click();
+    EXPECT_EQ(takeStatements(),
+              QStringList{QStringLiteral(
+                  "UPDATE [ZELK_pps] SET [id_zelk_doljnost] = ? WHERE [id_zelk_pps] = ? AND "
+                  "[id_zelk_doljnost] = ?")});
+    EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Сохранено")});
+    EXPECT_EQ(positionOf(row), after);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT id_teacher FROM ZELK_pps WHERE id_zelk_pps = %1").arg(row),
+              QStringLiteral("id_teacher"))
+            .toInt(),
+        teacher);
+
+    // Changed and saved again after it was read back: no conflict.
+    pickPosition(1, after == 3 ? 4 : 3);
+    window->saveButton->click();
+    EXPECT_EQ(positionOf(row), after == 3 ? 4 : 3);
+}
+
 TEST_F(StaffPositionsTest, LeavingAnEditedRowPostsItSilently)
 {
     openWindow();
@@ -452,6 +488,63 @@ INSTANTIATE_TEST_SUITE_P(
         // Economics is open for the second half-year only; any half-year counts.
         PlanFactCase{"OtherHalfYearOpenIsPlan", Demo::kEconomics, Demo::kFirstHalf, 0, "План"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The path of a user at the university, once embedded and once through FreeTDS to
+// zelk-server: sign in with the credentials file, choose unit and department, add a record and
+// save it; the new key is read back.
+TEST_F(AdditionalLoadTest, SignsInAddsARecordAndSavesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(dm.connection, dm.scratch, session,
+                                                      QStringLiteral("petrova"),
+                                                      QStringLiteral("Petrova2026")));
+    EXPECT_EQ(session.id_olm_user, Demo::kPetrova);
+    openWindow(Demo::kPetrova);
+    userPicks(window->halfYearBox, Demo::kSecondHalf);
+    userPicks(window->unitBox, 1);
+    ASSERT_EQ(window->departmentBox->keyValue().toInt(), Demo::kInformatics);
+    ASSERT_TRUE(window->additionalLoad.isActive());
+    ResultSet &record = window->additionalLoad;
+    const int before = int(record.recordCount());
+
+    window->addButton->click();
+    ASSERT_EQ(record.state(), ResultSet::State::Insert);
+    record.field(QStringLiteral("id_teacher")).setValue(3);
+    record.field(QStringLiteral("hour")).setValue(4.25);
+    record.field(QStringLiteral("forWhat")).setValue(text("Проверка курсовых работ"));
+    takeStatements();
+    window->saveButton->click();
+    // One statement that inserts and hands back the key; its form is the back end's.
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(
+        QStringLiteral("INSERT INTO [ZELKDop] ([id_a_year], [id_ws], [id_kafedra], [id_teacher], "
+                       "[id_type_chasov], [hour], [forWhat], [plan_fakt], [id_kassa])")))
+        << sent[0].toStdString();
+    EXPECT_EQ(messages->messages(), QList<RecordedMessage>{notice("Сохранено")});
+    EXPECT_EQ(record.state(), ResultSet::State::Browse);
+    EXPECT_EQ(record.recordCount(), before + 1);
+    const int id = record.field(QStringLiteral("id_zelk_dop")).asInteger();
+    EXPECT_GT(id, 0) << "the new key is read back";
+    const auto stored =
+        open(QStringLiteral("SELECT * FROM ZELKDop WHERE id_zelk_dop = %1").arg(id));
+    ASSERT_EQ(stored->recordCount(), 1);
+    EXPECT_EQ(stored->field(QStringLiteral("id_a_year")).asInteger(), Demo::kCurrentYear);
+    EXPECT_EQ(stored->field(QStringLiteral("id_ws")).asInteger(), Demo::kSecondHalf);
+    EXPECT_EQ(stored->field(QStringLiteral("id_kassa")).asInteger(), 1);
+    EXPECT_EQ(stored->field(QStringLiteral("id_kafedra")).asInteger(), Demo::kInformatics);
+    EXPECT_EQ(stored->field(QStringLiteral("id_teacher")).asInteger(), 3);
+    EXPECT_EQ(stored->field(QStringLiteral("hour")).asFloat(), 4.25);
+    EXPECT_EQ(stored->field(QStringLiteral("forWhat")).asString(), text("Проверка курсовых работ"));
+
+    // Changed and saved again under the key read back: no conflict.
+    record.edit();
+    record.field(QStringLiteral("hour")).setValue(5.5);
+    window->saveButton->click();
+    EXPECT_EQ(value(QStringLiteral("SELECT hour FROM ZELKDop WHERE id_zelk_dop = %1").arg(id),
+                    QStringLiteral("hour"))
+                  .toDouble(),
+              5.5);
+}
 
 TEST_F(AdditionalLoadTest, ButtonsWithoutADepartment)
 {

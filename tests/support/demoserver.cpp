@@ -1,12 +1,18 @@
 #include "demoserver.h"
 
+#include "app/credentialsfile.h"
+#include "app/signindialog.h"
 #include "builder/demodatabase.h"
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
 #include "tds/tdsserverthread.h"
 #include "testbackends.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 QString demoDatabaseTemplate()
@@ -76,6 +82,42 @@ void DemoServerTest::stopServer()
 {
     if (mServer)
         mServer->stop();
+}
+
+void DemoServerTest::signInWithCredentialsFile(Connection &connection, ResultSet &scratch,
+                                               SessionContext &session, const QString &login,
+                                               const QString &password)
+{
+    TestDir programDir;
+    QDir(programDir.path(QString())).mkpath(QStringLiteral("Data"));
+    const DemoTechnicalLogin technical = demoTechnicalLogin();
+    writeCredentialsFile(programDir.path(QStringLiteral("Data/OLM")),
+                         {technical.login, technical.password, technical.database,
+                          mServer ? serverName() : QStringLiteral("embedded")});
+    SignInEnvironment env;
+    env.programDir = programDir.path(QString());
+    env.programPath = QCoreApplication::applicationFilePath();
+    env.localAddress = QStringLiteral("127.0.0.1");
+    env.computerName = QStringLiteral("pc-01");
+    env.sleep = [](int) {};
+    env.halt = [] {};
+    connection.close();
+    qputenv("ZELK_EMBEDDED_DB", mPath.toUtf8());
+    QString status;
+    bool signedIn = false;
+    {
+        SignInDialog signIn(connection, scratch, session, env);
+        signIn.loginEdit->setText(login);
+        signIn.passwordEdit->setText(password);
+        signIn.signInButton->click();
+        signedIn = signIn.result() == QDialog::Accepted;
+        status = signIn.statusText();
+    }
+    qunsetenv("ZELK_EMBEDDED_DB");
+    ASSERT_TRUE(signedIn) << status.toStdString();
+    ASSERT_TRUE(connection.isOpen());
+    EXPECT_EQ(connection.backendName(),
+              mServer ? QStringLiteral("odbc") : QStringLiteral("embedded"));
 }
 
 std::unique_ptr<ResultSet> DemoServerTest::open(const QString &sql)

@@ -35,7 +35,9 @@ inline constexpr int kOrlov = 6;
 // The demo database, built once per test binary from the scripts compiled into the program.
 QString demoDatabaseTemplate();
 
+class ResultSet;
 class TdsServerThread;
+struct SessionContext;
 
 // Lists the user's departments as the main window does after sign-in.
 void openUserDepartments(ResultSet &departments, int user);
@@ -66,6 +68,15 @@ protected:
     QString serverName() const;
     // Drops every client of the TDS server (only over TDS), as a server that goes down would.
     void stopServer();
+
+    // Signs in as the user does: a program folder whose credentials file names this copy's
+    // server with the demo's technical login ("embedded", finding the copy through
+    // ZELK_EMBEDDED_DB, or the TDS server), the login and password typed into the sign-in
+    // dialog and "Вход" clicked. The dialog opens `connection` under the user's working login
+    // on the back end the copy is reached by. Use with ASSERT_NO_FATAL_FAILURE.
+    void signInWithCredentialsFile(Connection &connection, ResultSet &scratch,
+                                   SessionContext &session, const QString &login,
+                                   const QString &password);
 
     // Opens a query as the client does and hands back the result set.
     std::unique_ptr<ResultSet> open(const QString &sql);
