@@ -7,28 +7,56 @@
 #include <QAtomicInteger>
 #include <QDate>
 #include <QDateTime>
+#include <QLibrary>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+#include <iterator>
 
 namespace {
 
-// ODBC SQL type codes as QODBC reports them in QSqlField::typeID(). The ODBC headers are not
-// needed for anything else, so the few codes are spelled out here.
-enum OdbcSqlType : int
+// The two calls of the driver manager that the reader makes itself, found at run time in the
+// library QODBC has loaded already. Linking the driver manager into the program instead would
+// put its SQL functions in the process's global scope, where FreeTDS's calls to its own
+// functions of the same names would reach them (Qt then lost the milliseconds of date-time
+// parameters).
+struct DriverManagerCalls
 {
-    SqlChar = 1,
-    SqlSmallInt = 5,
-    SqlVarChar = 12,
-    SqlLongVarChar = -1,
-    SqlTinyInt = -6,
-    SqlBit = -7,
-    SqlWChar = -8,
-    SqlWVarChar = -9,
-    SqlWLongVarChar = -10,
+    using GetData = SQLRETURN(SQL_API *)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
+                                         SQLLEN *);
+    using GetDiagRec = SQLRETURN(SQL_API *)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR *,
+                                            SQLINTEGER *, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *);
+    GetData getData = nullptr;
+    GetDiagRec getDiagRec = nullptr;
+
+    static const DriverManagerCalls &get()
+    {
+        static const DriverManagerCalls calls = [] {
+#ifdef Q_OS_WIN
+            QLibrary library(QStringLiteral("odbc32"));
+#else
+            QLibrary library(QStringLiteral("odbc"), 2);
+#endif
+            DriverManagerCalls c;
+            c.getData = reinterpret_cast<GetData>(library.resolve("SQLGetData"));
+            c.getDiagRec = reinterpret_cast<GetDiagRec>(library.resolve("SQLGetDiagRecW"));
+            return c;
+        }();
+        if (!calls.getData || !calls.getDiagRec)
+            throw DbError(QStringLiteral("Не найден диспетчер драйверов ODBC."));
+        return calls;
+    }
 };
 
 QString errorText(const QSqlError &error)
@@ -132,23 +160,23 @@ ColumnInfo columnInfo(const QSqlField &field)
     info.size = field.length() > 0 ? field.length() : 0;
     const int sqlType = field.typeID();
     switch (sqlType) {
-    case SqlBit:
+    case SQL_BIT:
         info.type = FieldType::Boolean;
         info.size = 0;
         return info;
-    case SqlSmallInt:
-    case SqlTinyInt:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
         info.type = FieldType::SmallInt;
         info.size = 0;
         return info;
-    case SqlWChar:
-    case SqlWVarChar:
-    case SqlWLongVarChar:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
         info.type = FieldType::WideString;
         return info;
-    case SqlChar:
-    case SqlVarChar:
-    case SqlLongVarChar:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
         info.type = FieldType::String;
         return info;
     default:
@@ -250,57 +278,69 @@ public:
     {
         if (!mQuery)
             throw DbError(QStringLiteral("Соединение с базой данных закрыто."));
-        // Columns are read in order: QODBC fetches unbound columns left to right.
+        // The row's values are read from the driver here rather than through QSqlQuery::value():
+        // QODBC reads FreeTDS's text as UTF-8 in pieces of the column's declared size and
+        // decodes each piece alone, so a Cyrillic letter cut between two pieces became two
+        // replacement characters ("1 семест\uFFFD\uFFFD" for "1 семестр" in an nvarchar(15)).
+        // Text is read here as UTF-16, whole. Columns are read left to right, as ODBC requires
+        // of unbound columns; QODBC fetched the row and reads nothing of it itself.
+        const SQLHSTMT statement = statementHandle();
         for (int c = 0; c < mColumns.size(); ++c) {
-            const QVariant v = mQuery->value(c);
-            if (v.isNull()) {
-                writer.setNull(c);
-                continue;
-            }
-            switch (v.metaType().id()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-            case QMetaType::Long:
-                writer.setInt(c, v.toLongLong());
-                break;
-            case QMetaType::ULongLong:
-            case QMetaType::ULong:
-                writer.setInt(c, qint64(v.toULongLong()));
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                writer.setReal(c, v.toDouble());
-                break;
-            case QMetaType::Bool:
-                writer.setInt(c, v.toBool() ? 1 : 0);
-                break;
-            case QMetaType::QString: {
-                const QByteArray utf8 = v.toString().toUtf8();
-                writer.setText(c, utf8.constData(), std::size_t(utf8.size()));
+            const auto column = SQLUSMALLINT(c + 1);
+            switch (mColumns[c].type) {
+            case FieldType::Integer:
+            case FieldType::Word:
+            case FieldType::SmallInt:
+            case FieldType::LargeInt:
+            case FieldType::AutoInc:
+            case FieldType::Boolean: {
+                SQLBIGINT value = 0;
+                if (getFixed(statement, column, SQL_C_SBIGINT, &value, sizeof value))
+                    writer.setInt(c, qint64(value));
+                else
+                    writer.setNull(c);
                 break;
             }
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                writer.setBytes(c, bytes.constData(), std::size_t(bytes.size()));
+            case FieldType::Float: {
+                double value = 0;
+                if (getFixed(statement, column, SQL_C_DOUBLE, &value, sizeof value))
+                    writer.setReal(c, value);
+                else
+                    writer.setNull(c);
                 break;
             }
-            case QMetaType::QDateTime:
-            case QMetaType::QDate: {
-                const QDateTime dt = v.metaType().id() == QMetaType::QDate ? v.toDate().startOfDay()
-                                                                           : v.toDateTime();
+            case FieldType::DateTime: {
+                SQL_TIMESTAMP_STRUCT t{};
+                if (!getFixed(statement, column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t)) {
+                    writer.setNull(c);
+                    break;
+                }
+                const QDateTime dt(QDate(t.year, t.month, t.day),
+                                   QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000)));
                 const QByteArray utf8 = dateTimeToStoreText(dt).toUtf8();
                 writer.setText(c, utf8.constData(), std::size_t(utf8.size()));
                 break;
             }
-            default:
-                writer.setVariant(c, v);
+            case FieldType::Blob: {
+                QByteArray bytes;
+                if (getBytes(statement, column, &bytes))
+                    writer.setBytes(c, bytes.constData(), std::size_t(bytes.size()));
+                else
+                    writer.setNull(c);
                 break;
+            }
+            case FieldType::String:
+            case FieldType::WideString:
+            case FieldType::Unknown: {
+                QString text;
+                if (!getText(statement, column, &text)) {
+                    writer.setNull(c);
+                    break;
+                }
+                const QByteArray utf8 = text.toUtf8();
+                writer.setText(c, utf8.constData(), std::size_t(utf8.size()));
+                break;
+            }
             }
         }
     }
@@ -308,6 +348,99 @@ public:
     qint64 rowsAffected() const override { return mRowsAffected; }
 
 private:
+    SQLHSTMT statementHandle() const
+    {
+        // QODBC hands its statement handle out as an SQLHANDLE, which Qt may name by the type
+        // it stands for.
+        const QVariant handle = mQuery->result()->handle();
+        const char *type = handle.typeName();
+        if (handle.isValid() && (qstrcmp(type, "SQLHANDLE") == 0 || qstrcmp(type, "void*") == 0)) {
+            if (const SQLHSTMT statement = *static_cast<const SQLHSTMT *>(handle.constData()))
+                return statement;
+        }
+        throw DbError(QStringLiteral("Драйвер ODBC не дал описателя запроса."));
+    }
+
+    // Fails with the driver's text of the statement's last diagnostic.
+    [[noreturn]] void failOn(SQLHSTMT statement) const
+    {
+        SQLWCHAR state[6] = {};
+        SQLWCHAR message[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        QString text;
+        if (SQL_SUCCEEDED(DriverManagerCalls::get().getDiagRec(
+                SQL_HANDLE_STMT, statement, 1, state, &native, message,
+                SQLSMALLINT(std::size(message)), &length)))
+            text = QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
+                                      qMin<qsizetype>(length, qsizetype(std::size(message)) - 1));
+        throw DbError(text.isEmpty() ? QStringLiteral("Не удалось прочитать значение столбца.")
+                                     : text.trimmed());
+    }
+
+    // A value of fixed size; false for NULL.
+    bool getFixed(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT type, void *value,
+                  SQLLEN size) const
+    {
+        SQLLEN indicator = 0;
+        const SQLRETURN r =
+            DriverManagerCalls::get().getData(statement, column, type, value, size, &indicator);
+        if (!SQL_SUCCEEDED(r))
+            failOn(statement);
+        return indicator != SQL_NULL_DATA;
+    }
+
+    // Text as UTF-16, in as many pieces as it takes; false for NULL.
+    bool getText(SQLHSTMT statement, SQLUSMALLINT column, QString *text) const
+    {
+        SQLWCHAR piece[2048];
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN r = DriverManagerCalls::get().getData(statement, column, SQL_C_WCHAR,
+                                                                  piece, sizeof piece, &indicator);
+            if (r == SQL_NO_DATA)
+                return true;
+            if (!SQL_SUCCEEDED(r))
+                failOn(statement);
+            if (indicator == SQL_NULL_DATA)
+                return false;
+            // A piece that did not hold the rest is full but for its terminating zero.
+            const qsizetype full = qsizetype(std::size(piece)) - 1;
+            const qsizetype units =
+                r == SQL_SUCCESS_WITH_INFO &&
+                        (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof piece))
+                    ? full
+                    : qMin<qsizetype>(indicator / qsizetype(sizeof(SQLWCHAR)), full);
+            text->append(QStringView(reinterpret_cast<const char16_t *>(piece), units));
+            if (units < full)
+                return true;
+        }
+    }
+
+    // Bytes, in as many pieces as it takes; false for NULL.
+    bool getBytes(SQLHSTMT statement, SQLUSMALLINT column, QByteArray *bytes) const
+    {
+        char piece[8192];
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN r = DriverManagerCalls::get().getData(statement, column, SQL_C_BINARY,
+                                                                  piece, sizeof piece, &indicator);
+            if (r == SQL_NO_DATA)
+                return true;
+            if (!SQL_SUCCEEDED(r))
+                failOn(statement);
+            if (indicator == SQL_NULL_DATA)
+                return false;
+            const qsizetype size = r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL ||
+                                                                  indicator >= SQLLEN(sizeof piece))
+                                       ? qsizetype(sizeof piece)
+                                       : qsizetype(indicator);
+            bytes->append(piece, size);
+            if (size < qsizetype(sizeof piece))
+                return true;
+        }
+    }
+
     OdbcBackend *mBackend;
     std::unique_ptr<QSqlQuery> mQuery;
     ColumnList mColumns;
@@ -426,7 +559,8 @@ bool OdbcBackend::isOpen() const
 {
     // A lost connection still counts as open: the program never closes its connection, and the
     // next statement opens it again.
-    return mLost || (!mConnectionName.isEmpty() && QSqlDatabase::database(mConnectionName, false).isOpen());
+    return mLost ||
+           (!mConnectionName.isEmpty() && QSqlDatabase::database(mConnectionName, false).isOpen());
 }
 
 void OdbcBackend::fail(const QSqlError &error)

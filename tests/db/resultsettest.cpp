@@ -155,6 +155,26 @@ TEST_P(ResultSetTest, NavigatesAndLocates)
     EXPECT_GE(moved.count(), 3);
 }
 
+// Cyrillic text as long as its column, and longer than half of it in UTF-8 bytes: QODBC once
+// read FreeTDS's text in pieces of the column's size and broke a letter cut between two pieces
+// ("1 семест\uFFFD\uFFFD" for "1 семестр" in an nvarchar(15)).
+TEST_P(ResultSetTest, TextThatFillsItsColumnReadsWhole)
+{
+    const QString full = QStringLiteral("Лабораторные работы по информатике и вычислительной")
+                             .left(50); // nvarchar(50), every letter two bytes in UTF-8
+    const QString mixed = QStringLiteral("1 семестр, ёЁ «кавычки» и €");
+    con.execute(QStringLiteral("UPDATE load_rec SET name = ? WHERE id = 1"), {full});
+    con.execute(QStringLiteral("UPDATE load_rec SET name = ? WHERE id = 3"), {mixed});
+    ResultSet rs(con, QStringLiteral("names"));
+    rs.setSql(QStringLiteral("SELECT id, name FROM load_rec ORDER BY id"));
+    rs.open();
+    EXPECT_EQ(rs.field(QStringLiteral("name")).asString(), full);
+    rs.next();
+    EXPECT_TRUE(rs.field(QStringLiteral("name")).isNull());
+    rs.next();
+    EXPECT_EQ(rs.field(QStringLiteral("name")).asString(), mixed);
+}
+
 TEST_P(ResultSetTest, InsertWritesBackAndReadsTheNewKey)
 {
     ResultSet teachers(con, QStringLiteral("teachers"));
