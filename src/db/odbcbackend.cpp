@@ -390,14 +390,36 @@ private:
         return indicator != SQL_NULL_DATA;
     }
 
-    // Text as UTF-16, in as many pieces as it takes; false for NULL.
+    // Text as UTF-16, whole; false for NULL.
     bool getText(SQLHSTMT statement, SQLUSMALLINT column, QString *text) const
     {
-        SQLWCHAR piece[2048];
+        return getPieces(statement, column, SQL_C_WCHAR, sizeof(SQLWCHAR),
+                         [text](const char *piece, qsizetype size) {
+                             text->append(QStringView(reinterpret_cast<const char16_t *>(piece),
+                                                      size / qsizetype(sizeof(SQLWCHAR))));
+                         });
+    }
+
+    // Bytes, whole; false for NULL.
+    bool getBytes(SQLHSTMT statement, SQLUSMALLINT column, QByteArray *bytes) const
+    {
+        return getPieces(
+            statement, column, SQL_C_BINARY, 0,
+            [bytes](const char *piece, qsizetype size) { bytes->append(piece, size); });
+    }
+
+    // A value of variable length, read in as many pieces as it takes, each handed to take();
+    // false for NULL. Text pieces end in a terminating zero of the given size.
+    template <typename Take>
+    bool getPieces(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT type, qsizetype terminator,
+                   Take take) const
+    {
+        alignas(SQLWCHAR) char piece[8192];
+        const qsizetype room = qsizetype(sizeof piece) - terminator;
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN r = DriverManagerCalls::get().getData(statement, column, SQL_C_WCHAR,
-                                                                  piece, sizeof piece, &indicator);
+            const SQLRETURN r = DriverManagerCalls::get().getData(statement, column, type, piece,
+                                                                  sizeof piece, &indicator);
             if (r == SQL_NO_DATA)
                 return true;
             if (!SQL_SUCCEEDED(r))
@@ -405,38 +427,11 @@ private:
             if (indicator == SQL_NULL_DATA)
                 return false;
             // A piece that did not hold the rest is full but for its terminating zero.
-            const qsizetype full = qsizetype(std::size(piece)) - 1;
-            const qsizetype units =
-                r == SQL_SUCCESS_WITH_INFO &&
-                        (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof piece))
-                    ? full
-                    : qMin<qsizetype>(indicator / qsizetype(sizeof(SQLWCHAR)), full);
-            text->append(QStringView(reinterpret_cast<const char16_t *>(piece), units));
-            if (units < full)
-                return true;
-        }
-    }
-
-    // Bytes, in as many pieces as it takes; false for NULL.
-    bool getBytes(SQLHSTMT statement, SQLUSMALLINT column, QByteArray *bytes) const
-    {
-        char piece[8192];
-        for (;;) {
-            SQLLEN indicator = 0;
-            const SQLRETURN r = DriverManagerCalls::get().getData(statement, column, SQL_C_BINARY,
-                                                                  piece, sizeof piece, &indicator);
-            if (r == SQL_NO_DATA)
-                return true;
-            if (!SQL_SUCCEEDED(r))
-                failOn(statement);
-            if (indicator == SQL_NULL_DATA)
-                return false;
-            const qsizetype size = r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL ||
-                                                                  indicator >= SQLLEN(sizeof piece))
-                                       ? qsizetype(sizeof piece)
-                                       : qsizetype(indicator);
-            bytes->append(piece, size);
-            if (size < qsizetype(sizeof piece))
+            const bool more =
+                r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > room);
+            const qsizetype size = more ? room : qMin<qsizetype>(indicator, room);
+            take(piece, size);
+            if (size < room)
                 return true;
         }
     }
