@@ -135,9 +135,7 @@ void MainWindow::showEvent(QShowEvent *event)
 QVariant MainWindow::firstValue(const QString &sql, const QString &column)
 {
     ResultSet &exec = mDM.scratch;
-    exec.close();
-    exec.setSql(sql);
-    exec.open();
+    exec.reopen(sql);
     return exec.field(column).value();
 }
 
@@ -177,13 +175,11 @@ void MainWindow::onShow()
                                           QStringLiteral("id_ws"))
                                    .toInt();
 
-    mDM.departments.close();
-    mDM.departments.setSql(
+    mDM.departments.reopen(
         QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra WHERE "
                        "User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND User_Kafedra.id_login =%1 "
                        "ORDER BY Kafedra.f1")
             .arg(user));
-    mDM.departments.open();
 
     mDM.years.open();
     mDM.halfYears.open();
@@ -193,15 +189,13 @@ void MainWindow::onShow()
     if (mElectiveData)
         mElectiveData->classKinds.open();
 
-    photoRecord.close();
-    photoRecord.setSql(
+    photoRecord.reopen(
         QStringLiteral("SELECT dbo.OLMTeacher.id_olm_login, dbo.teacher.p26, dbo.teacher.p27, "
                        "dbo.teacher.p28, dbo.Photo.photo FROM dbo.OLMTeacher INNER JOIN dbo.teacher ON "
                        "dbo.OLMTeacher.id_teacher = dbo.teacher.id_teacher LEFT OUTER JOIN dbo.Photo ON "
                        "dbo.OLMTeacher.id_teacher = dbo.Photo.id_teacher WHERE "
                        "dbo.OLMTeacher.id_olm_login =%1")
             .arg(user));
-    photoRecord.open();
     showPhoto();
 }
 

@@ -313,9 +313,7 @@ bool SignInDialog::attemptSignIn(Connection &connection, const QString &NewPassw
 
 void SignInDialog::onConnected()
 {
-    mScratch.close();
-    mScratch.setSql(QStringLiteral("SELECT GETDATE()"));
-    mScratch.open();
+    mScratch.reopen(QStringLiteral("SELECT GETDATE()"));
 }
 
 void SignInDialog::signIn()

@@ -155,11 +155,9 @@ void DataModule::loadRecordAfterInsert(ResultSet &dataSet, const LoadRecordKeys 
 {
     const QString year = keyText(keys.year, "Не выбран учебный год.");
     const QString dept = keyText(keys.department, "Не выбрана кафедра.");
-    scratch.close();
-    scratch.setSql(QStringLiteral("SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss "
+    scratch.reopen(QStringLiteral("SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss "
                                     "WHERE id_a_year = %1 AND id_kafedra = %2 AND endDate >= GETDATE()")
                          .arg(year, dept));
-    scratch.open();
     const int open = scratch.field(QStringLiteral("zelkPermiss")).asInteger();
     dataSet.field(QStringLiteral("plan_fakt")).setValue(open == 0 ? 1 : 0);
     dataSet.field(QStringLiteral("id_type_chasov")).setValue(1);
@@ -172,10 +170,8 @@ void DataModule::loadRecordBeforePost(ResultSet &dataSet, const LoadRecordKeys &
     if (ebeVar.isNull()) {
         if (group.isNull())
             return;
-        scratch.close();
-        scratch.setSql(QStringLiteral("SELECT id_ebe_var FROM dbo.g_s WHERE id_group = %1")
+        scratch.reopen(QStringLiteral("SELECT id_ebe_var FROM dbo.g_s WHERE id_group = %1")
                              .arg(QString::number(group.toLongLong())));
-        scratch.open();
         const QVariant scale = scratch.isEmpty()
                                    ? QVariant()
                                    : scratch.field(QStringLiteral("id_ebe_var")).value();

@@ -416,6 +416,13 @@ void ResultSet::reopen()
     open();
 }
 
+void ResultSet::reopen(const QString &sql)
+{
+    close();
+    mSql = sql;
+    open();
+}
+
 qint64 ResultSet::execSql()
 {
     if (isActive())

@@ -96,6 +96,8 @@ public:
     void open();
     void close();
     void reopen();
+    // Closes, takes the new text and opens it.
+    void reopen(const QString &sql);
     // Runs the text as a command; returns the rows changed (-1 when unknown).
     qint64 execSql();
     bool isActive() const { return mState != State::Inactive; }

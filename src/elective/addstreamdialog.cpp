@@ -43,14 +43,10 @@ void AddStreamDialog::onShow()
     // would not be created, and the typed name would be lost with it.
     numberField->clear();
     ResultSet &kinds = mElective.curriculumClassKinds;
-    kinds.close();
-    kinds.setSql(ElectiveStatements::classKinds(mSetting.choice));
-    kinds.open();
+    kinds.reopen(ElectiveStatements::classKinds(mSetting.choice));
 
     ResultSet &exec = mDM.scratch;
-    exec.close();
-    exec.setSql(ElectiveStatements::highestStreamNumber(mSetting.choice));
-    exec.open();
+    exec.reopen(ElectiveStatements::highestStreamNumber(mSetting.choice));
     numberField->setText(
         QString::number(exec.field(QStringLiteral("subgroup_max")).asInteger() + 1));
     classKindBox->setFocus();
@@ -74,12 +70,10 @@ void AddStreamDialog::create()
         return;
     }
     ResultSet &exec = mDM.scratch;
-    exec.close();
-    exec.setSql(
+    exec.reopen(
         ElectiveStatements::createStream(mSetting.choice, numberField->text(), nameField->text(),
                                          QString::number(classKindBox->keyValue().toLongLong()),
                                          mSetting.login, mSetting.planningOpen ? 0 : 1));
-    exec.open();
     // The stream exists from here on, whatever fails later.
     mCreated = exec.field(QStringLiteral("id_ZELKkrdt")).asString();
     messages.notice(this, QStringLiteral("Добавлено"));

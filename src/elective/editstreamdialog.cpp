@@ -45,9 +45,7 @@ void EditStreamDialog::onShow()
 {
     numberField->setText(mStreamNumber);
     ResultSet &kinds = mElective.curriculumClassKinds;
-    kinds.close();
-    kinds.setSql(ElectiveStatements::classKinds(mChoice));
-    kinds.open();
+    kinds.reopen(ElectiveStatements::classKinds(mChoice));
     ResultSet &stream = mElective.subgroups;
     classKindBox->setKeyValue(stream.field(QStringLiteral("id_vid_zaniatiy")).value());
     nameField->setText(stream.field(QStringLiteral("dop_potokname")).asString());

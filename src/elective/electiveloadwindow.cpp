@@ -397,13 +397,6 @@ void ElectiveLoadWindow::setupColumns()
 
 // --- helpers
 
-void ElectiveLoadWindow::fillList(ResultSet &list, const QString &sql)
-{
-    list.close();
-    list.setSql(sql);
-    list.open();
-}
-
 void ElectiveLoadWindow::resetCounters()
 {
     for (QLabel *label : curriculumHours)
@@ -522,12 +515,12 @@ void ElectiveLoadWindow::onHalfYearChanged()
 
     const ElectiveChoice choice = currentChoice();
     ResultSet &exec = mDM.scratch;
-    fillList(exec, ElectiveStatements::planningWindow(choice));
+    exec.reopen(ElectiveStatements::planningWindow(choice));
     scheduleFrom->setText(dateText(exec.field(QStringLiteral("begDate"))));
     scheduleTo->setText(dateText(exec.field(QStringLiteral("endDate"))));
     activeGrid = exec.field(QStringLiteral("active")).asInteger();
 
-    fillList(teachers, ElectiveStatements::teachers(choice));
+    teachers.reopen(ElectiveStatements::teachers(choice));
     teacherBox->autoChoose();
 }
 
@@ -541,7 +534,7 @@ void ElectiveLoadWindow::onTeacherChanged()
     if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox}))
         return;
     // The forms of study are the department's; the teacher narrows the disciplines below.
-    fillList(formsOfStudy, ElectiveStatements::formsOfStudy(currentChoice()));
+    formsOfStudy.reopen(ElectiveStatements::formsOfStudy(currentChoice()));
 }
 
 void ElectiveLoadWindow::onFormOfStudyChanged()
@@ -553,7 +546,7 @@ void ElectiveLoadWindow::onFormOfStudyChanged()
     closeRecords();
     if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox}))
         return;
-    fillList(disciplines, ElectiveStatements::disciplines(currentChoice()));
+    disciplines.reopen(ElectiveStatements::disciplines(currentChoice()));
     disciplineBox->autoChoose();
 }
 
@@ -567,7 +560,7 @@ void ElectiveLoadWindow::onDisciplineChanged()
     closeRecords();
     disciplineId = currentText(disciplines, "id_discipline");
     credits = currentText(disciplines, "Krdt");
-    fillList(controlForms, ElectiveStatements::controlForms(currentChoice()));
+    controlForms.reopen(ElectiveStatements::controlForms(currentChoice()));
 }
 
 void ElectiveLoadWindow::onControlFormChanged()
@@ -581,9 +574,9 @@ void ElectiveLoadWindow::onControlFormChanged()
     controlFormId = currentText(controlForms, "id_examination");
 
     const ElectiveChoice choice = currentChoice();
-    fillList(streams, ElectiveStatements::streams(choice));
+    streams.reopen(ElectiveStatements::streams(choice));
     ResultSet &exec = mDM.scratch;
-    fillList(exec, ElectiveStatements::curriculumHours(choice));
+    exec.reopen(ElectiveStatements::curriculumHours(choice));
     const char *columns[8] = {"p51", "p52", "p53", "seminar", "srs", "ind_z", "rzr", "p54"};
     for (int i = 0; i < 8; ++i)
         curriculumHours[i]->setText(exec.field(QLatin1String(columns[i])).asString());
@@ -599,7 +592,7 @@ void ElectiveLoadWindow::onStreamChanged()
     // statement below fails.
     closeRecords();
     ResultSet &exec = mDM.scratch;
-    fillList(exec, ElectiveStatements::registeredStudents(currentChoice()));
+    exec.reopen(ElectiveStatements::registeredStudents(currentChoice()));
     const char *columns[3] = {"kol_b", "kol_k", "kol_full"};
     for (int i = 0; i < 3; ++i)
         registeredStudents[i]->setText(exec.field(QLatin1String(columns[i])).asString());
@@ -644,7 +637,7 @@ void ElectiveLoadWindow::onDeleteButtonClicked()
     MessageService &messages = MessageService::instance();
 
     ResultSet &exec = mDM.scratch;
-    fillList(exec, ElectiveStatements::registrationCount(settledChoice()));
+    exec.reopen(ElectiveStatements::registrationCount(settledChoice()));
     if (exec.field(QStringLiteral("kol_vsego")).asInteger() > 0) {
         messages.inform(this, QStringLiteral("Информационное сообщение"),
                         QStringLiteral("Нельзя удалять запись, зарегистрированно %1 студентов.")

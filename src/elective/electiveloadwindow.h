@@ -110,7 +110,6 @@ private:
     void createGrid();
     void createLayout();
     void setupColumns();
-    void fillList(ResultSet &list, const QString &sql);
     void resetCounters();
     void closeRecords();
     // The choice of the stream windows and the deletion rule: the discipline, credits and

@@ -268,9 +268,7 @@ void ElectiveStreamsWindow::onShow()
     disciplineText->setText(mSetting.disciplineName);
     teacherText->setText(mSetting.teacherName);
 
-    faculties.close();
-    faculties.setSql(ElectiveStatements::faculties(mSetting.choice));
-    faculties.open();
+    faculties.reopen(ElectiveStatements::faculties(mSetting.choice));
     openStream(mSetting.recordId);
     facultyGrid->setFocus();
 }
@@ -278,15 +276,11 @@ void ElectiveStreamsWindow::onShow()
 void ElectiveStreamsWindow::openStream(const QString &record)
 {
     ResultSet &stream = mElective.subgroups;
-    stream.close();
-    stream.setSql(ElectiveStatements::streamRecord(record));
-    stream.open();
+    stream.reopen(ElectiveStatements::streamRecord(record));
     showStreamRecord();
 
-    facultyCounts.close();
-    facultyCounts.setSql(record == QLatin1String("0") ? ElectiveStatements::noFacultyCounts()
+    facultyCounts.reopen(record == QLatin1String("0") ? ElectiveStatements::noFacultyCounts()
                                                       : ElectiveStatements::facultyCounts(record));
-    facultyCounts.open();
 }
 
 void ElectiveStreamsWindow::showStreamRecord()
@@ -392,7 +386,6 @@ void ElectiveStreamsWindow::refresh()
     facultyCounts.close();
     facultyCounts.open();
 }
-
 
 // --- closing
 

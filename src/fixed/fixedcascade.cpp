@@ -33,13 +33,6 @@ QString FixedLoadWindow::idOf(const LookupBox *selector)
     return FixedStatements::sqlInteger(selector->keyValue());
 }
 
-void FixedLoadWindow::fillList(ResultSet &list, const QString &sql)
-{
-    list.close();
-    list.setSql(sql);
-    list.open();
-}
-
 void FixedLoadWindow::resetPlanHours()
 {
     for (QLabel *label : planHours)
@@ -72,8 +65,7 @@ void FixedLoadWindow::onDepartmentChanged()
 {
     if (departmentBox->isEmpty())
         return;
-    fillList(mDM.teachers,
-             teachersOfDepartment(idOf(departmentBox)));
+    mDM.teachers.reopen(teachersOfDepartment(idOf(departmentBox)));
     // The control form stays: it is cleared by the steps that refill its list.
     clearFromHalfYear();
 }
@@ -92,12 +84,12 @@ void FixedLoadWindow::onHalfYearChanged()
     const QString dept = idOf(departmentBox);
 
     ResultSet &exec = mDM.scratch;
-    fillList(exec, fillingPeriod(year, halfYear, dept));
+    exec.reopen(fillingPeriod(year, halfYear, dept));
     scheduleFrom->setText(dateText(exec.field(QStringLiteral("begDate"))));
     scheduleTo->setText(dateText(exec.field(QStringLiteral("endDate"))));
     activeGrid = exec.field(QStringLiteral("active")).asInteger();
 
-    fillList(mDM.semesters, semesters(year, halfYear, dept));
+    mDM.semesters.reopen(semesters(year, halfYear, dept));
     semesterBox->autoChoose();
 
     facultyBox->clear();
@@ -119,7 +111,7 @@ void FixedLoadWindow::onSemesterChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    fillList(mDM.faculties, faculties(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(departmentBox)));
+    mDM.faculties.reopen(faculties(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(departmentBox)));
     facultyBox->autoChoose();
 
     disciplineBox->clear();
@@ -139,7 +131,7 @@ void FixedLoadWindow::onFacultyChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    fillList(mDM.disciplines, disciplines(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox)));
+    mDM.disciplines.reopen(disciplines(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox)));
     disciplineBox->autoChoose();
 }
 
@@ -154,7 +146,7 @@ void FixedLoadWindow::onDisciplineChanged()
     resetPlanHours();
 
     ResultSet &discipline = mDM.disciplines;
-    fillList(mDM.controlForms, controlForms(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox), discipline.field(QStringLiteral("id_discipline")).asString(), QString::number(discipline.field(QStringLiteral("Krdt")).asInteger())));
+    mDM.controlForms.reopen(controlForms(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox), discipline.field(QStringLiteral("id_discipline")).asString(), QString::number(discipline.field(QStringLiteral("Krdt")).asInteger())));
     controlFormBox->autoChoose();
 }
 
@@ -169,7 +161,7 @@ void FixedLoadWindow::onControlFormChanged()
     resetPlanHours();
 
     ResultSet &discipline = mDM.disciplines;
-    fillList(mDM.groups, groups(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox), discipline.field(QStringLiteral("id_discipline")).asString(), discipline.field(QStringLiteral("Krdt")).asString(), idOf(controlFormBox)));
+    mDM.groups.reopen(groups(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox), discipline.field(QStringLiteral("id_discipline")).asString(), discipline.field(QStringLiteral("Krdt")).asString(), idOf(controlFormBox)));
     groupBox->autoChoose();
 }
 
@@ -188,7 +180,7 @@ void FixedLoadWindow::onGroupChanged()
         currentStudents[i]->setText(group.field(QLatin1String(students[i])).asString());
 
     ResultSet &exec = mDM.scratch;
-    fillList(exec, FixedStatements::plannedStudents(idOf(yearBox), idOf(groupBox)));
+    exec.reopen(FixedStatements::plannedStudents(idOf(yearBox), idOf(groupBox)));
     const char *planned[3] = {"kol_b", "kol_k", "kol_vsego_plan"};
     for (int i = 0; i < 3; ++i)
         plannedStudents[i]->setText(exec.isEmpty() ? QString() : exec.field(QLatin1String(planned[i])).asString());

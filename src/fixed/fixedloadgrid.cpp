@@ -90,7 +90,7 @@ void FixedLoadWindow::onDeleteButtonClicked()
 
     ResultSet &exec = mDM.scratch;
     ResultSet &discipline = mDM.disciplines;
-    fillList(exec, marksCheck(idOf(yearBox), idOf(semesterBox), idOf(groupBox), idOf(controlFormBox), discipline.field(QStringLiteral("id_discipline")).asString(), discipline.field(QStringLiteral("Krdt")).asString(), records.field(QStringLiteral("id_teacher")).asString()));
+    exec.reopen(marksCheck(idOf(yearBox), idOf(semesterBox), idOf(groupBox), idOf(controlFormBox), discipline.field(QStringLiteral("id_discipline")).asString(), discipline.field(QStringLiteral("Krdt")).asString(), records.field(QStringLiteral("id_teacher")).asString()));
     if (exec.field(QStringLiteral("kol")).asInteger() >= 1) {
         messages.inform(this, QStringLiteral("Информационное сообщение"),
                         QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
@@ -127,9 +127,7 @@ void FixedLoadWindow::refresh()
     ResultSet &records = mDM.loadRecords;
     if (!records.isActive())
         return;
-    records.close();
-    records.setSql(recordQuery());
-    records.open();
+    records.reopen(recordQuery());
 }
 
 void FixedLoadWindow::openAddGroupDialog()

@@ -109,7 +109,6 @@ private:
     void createGrid();
     void createLayout();
     void setupColumns();
-    void fillList(ResultSet &list, const QString &sql);
     void resetPlanHours();
     // The steps shared by the department and year changes: everything from half-year down.
     void clearFromHalfYear();

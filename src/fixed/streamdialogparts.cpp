@@ -110,9 +110,7 @@ void setAllTicked(QListWidget &checkList, bool ticked)
 ResultSet &openScratch(DataModule &dm, const QString &sql)
 {
     ResultSet &exec = dm.scratch;
-    exec.close();
-    exec.setSql(sql);
-    exec.open();
+    exec.reopen(sql);
     return exec;
 }
 

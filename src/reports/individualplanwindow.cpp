@@ -111,10 +111,8 @@ void IndividualPlanWindow::onDepartmentChanged()
 {
     if (yearBox->isEmpty() || departmentBox->isEmpty())
         return;
-    teachers.close();
-    teachers.setSql(ReportStatements::teacherList(yearBox->keyValue().toInt(),
+    teachers.reopen(ReportStatements::teacherList(yearBox->keyValue().toInt(),
                                                   departmentBox->keyValue().toInt()));
-    teachers.open();
     teacherGrid->setFocus();
 }
 

@@ -31,9 +31,7 @@ QString storedAddress(SessionContext &session, ResultSet &scratch, StoredReport 
 {
     QString &cached = cachedAddress(session, report);
     if (cached.isEmpty()) {
-        scratch.close();
-        scratch.setSql(lookupStatement(report));
-        scratch.open();
+        scratch.reopen(lookupStatement(report));
         cached = scratch.field(QStringLiteral("report_url")).asString();
     }
     return cached;

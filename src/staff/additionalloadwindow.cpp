@@ -28,13 +28,6 @@
 
 namespace {
 
-void fill(ResultSet &list, const QString &sql)
-{
-    list.close();
-    list.setSql(sql);
-    list.open();
-}
-
 int key(const LookupBox *selector)
 {
     return selector->keyValue().toInt();
@@ -240,7 +233,7 @@ void AdditionalLoadWindow::onShow()
     units.open();
 
     ResultSet &exec = mDM.scratch;
-    fill(exec, AdditionalLoadStatements::assignmentRight(mSession.id_olm_user));
+    exec.reopen(AdditionalLoadStatements::assignmentRight(mSession.id_olm_user));
     assignmentsButton->setVisible(exec.field(QStringLiteral("securitys")).asInteger() > 0);
 }
 
@@ -275,9 +268,9 @@ void AdditionalLoadWindow::onDepartmentChanged()
     // The old department's records go at once: a record left under the new choice would be
     // moved to it by its next post.
     additionalLoad.close();
-    fill(teachers, StaffStatements::teacherList(year, department));
-    fill(additionalLoad, AdditionalLoadStatements::additionalLoad(year, key(halfYearBox),
-                                                                  key(unitBox), department));
+    teachers.reopen(StaffStatements::teacherList(year, department));
+    additionalLoad.reopen(
+        AdditionalLoadStatements::additionalLoad(year, key(halfYearBox), key(unitBox), department));
     loadGrid->setFocus(Qt::OtherFocusReason);
 }
 
@@ -297,7 +290,7 @@ void AdditionalLoadWindow::postPendingEdit()
 void AdditionalLoadWindow::recordAfterInsert(ResultSet &record)
 {
     ResultSet &exec = mDM.scratch;
-    fill(exec, AdditionalLoadStatements::openWindowCount(key(yearBox), key(departmentBox)));
+    exec.reopen(AdditionalLoadStatements::openWindowCount(key(yearBox), key(departmentBox)));
     const int open = exec.field(QStringLiteral("zelkPermiss")).asInteger();
     record.field(QStringLiteral("plan_fakt")).setValue(open == 0 ? 1 : 0);
     record.field(QStringLiteral("id_type_chasov")).setValue(1);

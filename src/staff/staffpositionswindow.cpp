@@ -26,13 +26,6 @@ const QColor kReadOnlyGrey(238, 238, 238);
 constexpr int kFormOfStudyColumn = 1;
 constexpr int kPositionColumn = 2;
 
-void fill(ResultSet &list, const QString &sql)
-{
-    list.close();
-    list.setSql(sql);
-    list.open();
-}
-
 } // namespace
 
 StaffPositionsWindow::StaffPositionsWindow(DataModule &dm, SessionContext &session, QWidget *parent)
@@ -186,9 +179,9 @@ void StaffPositionsWindow::onDepartmentChanged()
     // statement below fails.
     staffRows.close();
 
-    fill(teachers, StaffStatements::teacherList(year, department));
-    fill(formsOfStudy, StaffStatements::formsOfStudy(year, department));
-    fill(positions, StaffStatements::positionList());
+    teachers.reopen(StaffStatements::teacherList(year, department));
+    formsOfStudy.reopen(StaffStatements::formsOfStudy(year, department));
+    positions.reopen(StaffStatements::positionList());
 
     // The rows are made before they are read, so a department never shows without them.
     ResultSet &exec = mDM.scratch;
@@ -196,7 +189,7 @@ void StaffPositionsWindow::onDepartmentChanged()
     exec.setSql(StaffStatements::createMissingRows(year, department));
     exec.execSql();
 
-    fill(staffRows, StaffStatements::staffList(year, department));
+    staffRows.reopen(StaffStatements::staffList(year, department));
     // The position is the only thing to edit here.
     staffGrid->setCurrentColumn(kPositionColumn);
     staffGrid->setFocus(Qt::OtherFocusReason);
