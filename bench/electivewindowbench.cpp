@@ -10,6 +10,7 @@
 // Without --db the university is generated first (seed 1, scale 1). Nothing is written to the
 // database. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "benchfigures.h"
 #include "universitygenerator.h"
 
 #include "data/datamodule.h"
@@ -82,22 +83,6 @@ struct Figures
     // Samples in which the previous step's list had one row and the window chose it by itself.
     int chained = 0;
 };
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto rank = std::size_t(std::ceil(p * double(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
 
 class Driver
 {

@@ -13,6 +13,7 @@
 // (the generator gives three or four), some get copies of their shares for other teachers.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "benchfigures.h"
 #include "universitygenerator.h"
 
 #include "data/sessioncontext.h"
@@ -96,22 +97,6 @@ struct Figures
     // ran the next step inside this one.
     int chained = 0;
 };
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto rank = std::size_t(std::ceil(p * double(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
 
 QList<QVariantList> rows(DataModule &dm, const QString &sql)
 {
