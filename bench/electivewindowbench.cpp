@@ -18,6 +18,7 @@
 #include "data/sessioncontext.h"
 #include "base/dberror.h"
 #include "elective/electiveloadwindow.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 #include "widgets/messageservice.h"
@@ -294,9 +295,9 @@ int main(int argc, char **argv)
             chosen.push_back(targets[i * targets.size() / take]);
 
         MessageRecorder messages;
+        ScriptedDialogs dialogs;
         timer.restart();
         auto *window = new ElectiveLoadWindow(dm, elective, session);
-        window->runDialog = [](QDialog &) {};
         window->resize(1400, 860);
         window->show();
         if (!QTest::qWaitForWindowExposed(window))

@@ -20,6 +20,7 @@
 #include "data/datamodule.h"
 #include "base/dberror.h"
 #include "fixed/fixedloadwindow.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 #include "widgets/messageservice.h"
@@ -429,9 +430,9 @@ int main(int argc, char **argv)
             thirties.resize(std::size_t(wanted));
 
         MessageRecorder messages;
+        ScriptedDialogs dialogs;
         timer.restart();
         auto *window = new FixedLoadWindow(dm, session);
-        window->runDialog = [](QDialog &) {};
         window->resize(1400, 860);
         window->show();
         if (!QTest::qWaitForWindowExposed(window))

@@ -14,6 +14,7 @@ struct HourColumn
 {
     const char *name;
     const char *title; // design title in the fixed-discipline grid; empty when never shown
+    bool summed = true; // the grids total it in their footer
 };
 
 inline constexpr std::array<HourColumn, 29> kHourColumns = {{
@@ -27,7 +28,7 @@ inline constexpr std::array<HourColumn, 29> kHourColumns = {{
     {"ind_kons", ""},
     {"prov_reyt", "Прием зачета"},
     {"recenth_reyt", ""},
-    {"recenth_kr", "Рецензирование КР"},
+    {"recenth_kr", "Рецензирование КР", false},
     {"rukov_uch_pr", "Учебная практика"},
     {"rukov_pr_pr", "Производ. практика"},
     {"rukov_pd_pr", "Пред дипл. практика"},

@@ -768,6 +768,14 @@ void ResultSet::insertNew(qsizetype position)
         afterInsert(*this);
 }
 
+bool ResultSet::postIfModified()
+{
+    if (!isActive() || !isEditing() || !isModified())
+        return false;
+    post();
+    return true;
+}
+
 void ResultSet::post()
 {
     if (!isEditing())

@@ -150,6 +150,9 @@ public:
     void remove();
     // Posts a modified record and cancels an unmodified one, as navigation does.
     void checkBrowseMode();
+    // Posts the record being edited when it holds changes; true when it did. A closed set, a
+    // set in browse mode and an unmodified edit are left as they are. Throws as post() does.
+    bool postIfModified();
 
     // --- events, bound by the data module or window that owns the result set
     std::function<void(ResultSet &)> afterOpen;

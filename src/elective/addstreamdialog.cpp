@@ -13,7 +13,7 @@
 
 AddStreamDialog::AddStreamDialog(DataModule &dm, ElectiveDataModule &electiveData,
                                  StreamSetting setting, QWidget *parent)
-    : QDialog(parent), mDM(dm), mElective(electiveData), mSetting(std::move(setting))
+    : WorkDialog(parent), mDM(dm), mElective(electiveData), mSetting(std::move(setting))
 {
     setObjectName(QStringLiteral("addStreamDialog"));
     setWindowTitle(QStringLiteral("Добавить поток"));
@@ -26,15 +26,6 @@ AddStreamDialog::AddStreamDialog(DataModule &dm, ElectiveDataModule &electiveDat
     createButton = form.button;
     numberField->setText(QStringLiteral("1"));
     connectGuarded(createButton, this, [this] { create(); });
-}
-
-void AddStreamDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
 }
 
 void AddStreamDialog::onShow()

@@ -2,7 +2,7 @@
 
 #include "streamsetting.h"
 
-#include <QDialog>
+#include "work/windowlife.h"
 
 class QLineEdit;
 class QPushButton;
@@ -14,7 +14,7 @@ class LookupBox;
 // teacher's discipline in the year, asks for the kind of class and a name, and creates the
 // stream with its elective load record in one call. createdRecordId() reports the new
 // record's id (empty when nothing was created).
-class AddStreamDialog : public QDialog
+class AddStreamDialog : public WorkDialog
 {
     Q_OBJECT
 public:
@@ -28,16 +28,12 @@ public:
     QLineEdit *nameField = nullptr;      // "Название потока:"
     QPushButton *createButton = nullptr; // "Создать новый поток"
 
-    void onShow();
+    void onShow() override;
     void create();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     DataModule &mDM;
     ElectiveDataModule &mElective;
     StreamSetting mSetting;
     QString mCreated;
-    bool mShown = false;
 };

@@ -13,7 +13,7 @@
 
 EditStreamDialog::EditStreamDialog(ElectiveDataModule &electiveData, ElectiveChoice choice,
                                    const QString &streamNumber, QWidget *parent)
-    : QDialog(parent), mElective(electiveData), mChoice(std::move(choice)),
+    : WorkDialog(parent), mElective(electiveData), mChoice(std::move(choice)),
       mStreamNumber(streamNumber)
 {
     setObjectName(QStringLiteral("editStreamDialog"));
@@ -30,15 +30,6 @@ EditStreamDialog::EditStreamDialog(ElectiveDataModule &electiveData, ElectiveCho
     nameField = form.name;
     saveButton = form.button;
     connectGuarded(saveButton, this, [this] { save(); });
-}
-
-void EditStreamDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
 }
 
 void EditStreamDialog::onShow()

@@ -2,7 +2,7 @@
 
 #include "electivestatements.h"
 
-#include <QDialog>
+#include "work/windowlife.h"
 
 class QLineEdit;
 class QPushButton;
@@ -11,7 +11,7 @@ class LookupBox;
 
 // The edit-stream dialog (Form14, "Редактировать поток"): changes the kind of class and the
 // name of the stream that the elective data module's stream record holds, and posts it.
-class EditStreamDialog : public QDialog
+class EditStreamDialog : public WorkDialog
 {
     Q_OBJECT
 public:
@@ -23,17 +23,13 @@ public:
     QLineEdit *nameField = nullptr;    // "Название потока:"
     QPushButton *saveButton = nullptr; // "Сохранить изменение"
 
-    void onShow();
+    void onShow() override;
     void save();
     // Leaving without saving drops a change that failed to post.
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     ElectiveDataModule &mElective;
     ElectiveChoice mChoice;
     QString mStreamNumber;
-    bool mShown = false;
 };

@@ -7,41 +7,32 @@
 #include "data/sessioncontext.h"
 #include "db/connection.h"
 #include "widgets/actionguard.h"
-#include "widgets/datagrid.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridheaderview.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
+#include "work/deletionquestion.h"
+#include "work/loadgrid.h"
+#include "work/valuepanel.h"
 
-#include <QCloseEvent>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <iterator>
 
 namespace {
 
-const QColor kLightBlueGrey(227, 236, 244);
 const QColor kTotalBlue(232, 243, 255);
-const QColor kScalePaleYellow(237, 240, 213);
 const QColor kSheetTitle(255, 235, 215);
 const QColor kTitleDarkRed(128, 0, 0);
-
-constexpr int kTotalColumn = 24;
-constexpr int kSheetColumn = 25;
-constexpr int kHourTypeColumn = 26;
-constexpr int kScaleColumn = 28;
-constexpr int kDeleteColumn = 29;
 
 // Keys go into the statements as decimal integers; an empty selector gives empty text, which
 // no step sends, since every step tests the selectors it splices.
@@ -59,38 +50,16 @@ QString currentText(ResultSet &list, const char *column)
     return list.field(QLatin1String(column)).asString();
 }
 
-// A date as the department reads it: day first, the time only when there is one.
-QString dateText(const Field &field)
-{
-    const QVariant value = field.value();
-    if (value.typeId() != QMetaType::QDateTime)
-        return field.asString();
-    const QDateTime moment = value.toDateTime();
-    return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("dd.MM.yyyy"))
-                                        : moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-}
-
-QLabel *valueLabel(const QString &accessibleName, QWidget *parent)
-{
-    auto *label = new QLabel(QStringLiteral("0"), parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setAccessibleName(accessibleName);
-    label->setMinimumWidth(40);
-    label->setFrameShape(QFrame::StyledPanel);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 } // namespace
 
 ElectiveLoadWindow::ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData,
                                        SessionContext &session, QWidget *parent)
-    : QWidget(parent), teachers(dm.connection, QStringLiteral("electiveTeachers")),
+    : WorkWindow(parent), teachers(dm.connection, QStringLiteral("electiveTeachers")),
       formsOfStudy(dm.connection, QStringLiteral("formsOfStudy")),
       disciplines(dm.connection, QStringLiteral("electiveDisciplines")),
       controlForms(dm.connection, QStringLiteral("electiveControlForms")),
       streams(dm.connection, QStringLiteral("streams")), mDM(dm), mElective(electiveData),
-      mSession(session)
+      mSession(session), mCascade(this, 24)
 {
     setObjectName(QStringLiteral("electiveLoadWindow"));
     setWindowTitle(QStringLiteral("Нагрузка на дисциплины по выбору (регистрируемые предметы)"));
@@ -111,13 +80,11 @@ ElectiveLoadWindow::ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &elect
     streams.addField(QStringLiteral("subgroup"), FieldType::Integer);
     streams.addField(QStringLiteral("subgroup_name"), FieldType::WideString);
 
-    runDialog = [](QDialog &dialog) { dialog.exec(); };
-
     createSelectors();
     createGrid();
     createLayout();
     // A database error here leaves the design titles; the window is still usable.
-    guarded(this, [this] { setupColumns(); });
+    guarded(this, [this] { loadGrid->retitle(mElective.loadElements); });
 }
 
 ElectiveLoadWindow::~ElectiveLoadWindow() = default;
@@ -126,17 +93,12 @@ ElectiveLoadWindow::~ElectiveLoadWindow() = default;
 
 void ElectiveLoadWindow::createSelectors()
 {
+    // The cascade closes the records; hours still being typed are posted first, while the old
+    // choice still holds, and a failed post keeps the old choice.
+    mCascade.beforeUserChange = [this] { return postPendingEdit(); };
     const auto make = [this](const QString &caption, ResultSet &list, const char *key,
                              const char *shown, void (ElectiveLoadWindow::*handler)()) {
-        auto *selector = new LookupBox(this);
-        selector->setCaption(caption);
-        selector->setListSource(&list, QLatin1String(key), QLatin1String(shown));
-        selector->setRowHeight(24);
-        selector->onChange = [this, handler] { (this->*handler)(); };
-        // The cascade closes the records; hours still being typed are posted first, while
-        // the old choice still holds, and a failed post keeps the old choice.
-        selector->beforeUserChange = [this] { return postPendingEdit(); };
-        return selector;
+        return mCascade.add(caption, list, key, shown, [this, handler] { (this->*handler)(); });
     };
     departmentBox = make(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
                          &ElectiveLoadWindow::onDepartmentChanged);
@@ -166,86 +128,27 @@ void ElectiveLoadWindow::createSelectors()
 
 void ElectiveLoadWindow::createGrid()
 {
-    loadGrid = new DataGrid(this);
-    loadGrid->setCaption(QStringLiteral("Нагрузка потока"));
-    loadGrid->setResultSet(&mElective.electiveLoadRecords);
-
-    struct ColumnDef
-    {
-        const char *field;
-        const char *title;
-        bool sum;
-    };
-    static const ColumnDef kColumns[] = {
-        {"n_lk", "Лекционные", true},
-        {"n_lb", "Лабораторные", true},
-        {"n_pr", "Практические", true},
-        {"n_sem", "Семинарские", true},
-        {"prov_reyt", "Прием зачет/экзамен", true},
-        {"irs", "ИРС", true},
-        {"manual_kp", "Курсовая работа", true},
-        {"ind_zan", "Индивид. занятия", true},
-        {"rukov_uch_pr", "Учебная практика", true},
-        {"rukov_pr_pr", "Производ. практика", true},
-        {"rukov_pd_pr", "Пред дипл. практика", true},
-        {"recenth_kr", "Рецензирование КР", false},
-        {"rucov", "Руководство ДП/ДР", true},
-        {"konsul_dl", "Консультации ДП/ДР", true},
-        {"recenth", "Рецензирование ДП/ДР", true},
-        {"uchastie_v_gak", "Участие в ГАК и ГЭК", true},
-        {"groupKonsult", "Групповые консультации", true},
-        {"indivKonsult", "Индивид. консультации", true},
-        {"srsPriemKontrol", "СРС приём и контроль", true},
-        {"online", "Онлайн", true},
-        {"offline", "Офлайн", true},
-        {"interactive", "Интерактивные", true},
-        {"prochie", "Прочие", true},
-        {"rec_ruk_kontrrab", "Рецен. и контр. работы", true},
-        {"vsegoChasov", " Всего часов", true},
-        {"Vedomost", " Ведомость", false},
-        {"TypeChasov", "Тип часов", false},
-        {"plan_fakt_st", "План / факт", false},
-        {"id_ebe_var", "Шкала оценок", false},
-        {"", "Удалить запись", false},
-    };
-    for (const ColumnDef &def : kColumns) {
-        GridColumn &column =
-            loadGrid->addColumn(QString::fromUtf8(def.field), QString::fromUtf8(def.title));
-        column.setWidth(22);
-        if (def.sum)
-            column.setFooterSum();
-    }
-    for (int c : {0, 2, 4})
-        loadGrid->column(c).setBackground(kLightBlueGrey);
-    loadGrid->column(kTotalColumn).setBackground(kTotalBlue).setBold().setWidth(34);
-    loadGrid->column(kHourTypeColumn).setWidth(90);
-    loadGrid->column(27).setWidth(34);
-    loadGrid->column(kScaleColumn).setBackground(kScalePaleYellow);
-    loadGrid->column(kDeleteColumn)
-        .setButton(style()->standardIcon(QStyle::SP_DialogDiscardButton))
-        .setWidth(34);
-
-    loadGrid->setVerticalTitles(true);
+    LoadGrid::Layout layout;
+    layout.hourOrder = {"n_lk",         "n_lb",        "n_pr",           "n_sem",
+                        "prov_reyt",    "irs",         "manual_kp",      "ind_zan",
+                        "rukov_uch_pr", "rukov_pr_pr", "rukov_pd_pr",    "recenth_kr",
+                        "rucov",        "konsul_dl",   "recenth",        "uchastie_v_gak",
+                        "groupKonsult", "indivKonsult", "srsPriemKontrol", "online",
+                        "offline",      "interactive", "prochie",        "rec_ruk_kontrrab"};
+    layout.titles.insert(QStringLiteral("prov_reyt"), QStringLiteral("Прием зачет/экзамен"));
+    layout.hourWidth = 22;
+    loadGrid = new LoadGrid(mElective.electiveLoadRecords, QStringLiteral("Нагрузка потока"),
+                            layout, this);
+    const int total = loadGrid->totalColumn();
+    loadGrid->column(total).setBackground(kTotalBlue).setWidth(34);
+    loadGrid->column(loadGrid->hourTypeColumn()).setWidth(90);
+    loadGrid->column(loadGrid->planFactColumn()).setWidth(34);
+    loadGrid->column(loadGrid->deleteColumn()).setWidth(34);
     GridHeaderView *titles = loadGrid->header();
-    titles->setLevelTitle(kHourTypeColumn);
-    titles->setTitleLook(kTotalColumn, QColor(), true, kTotalBlue);
-    titles->setTitleLook(kSheetColumn, kTitleDarkRed, true, kSheetTitle);
-    titles->setTitleLook(kDeleteColumn, kTitleDarkRed, true);
-    loadGrid->setRecordNumbers(true);
+    titles->setTitleLook(total, QColor(), true, kTotalBlue);
+    titles->setTitleLook(loadGrid->sheetColumn(), kTitleDarkRed, true, kSheetTitle);
     loadGrid->view()->verticalHeader()->setDefaultSectionSize(26);
-    loadGrid->setFitColumns(true);
-
-    loadGrid->onCellButtonClick = [this](int row, int column) {
-        if (column != kDeleteColumn)
-            return;
-        // The button acts on its own row, which the click does not make current by itself.
-        ResultSet &records = mElective.electiveLoadRecords;
-        if (records.isActive() && records.recNo() != row)
-            records.moveTo(row);
-        if (records.recNo() == row)
-            onDeleteButtonClicked();
-    };
-    loadGrid->setWorkGridKeys(true);
+    loadGrid->onDeleteRow = [this] { onDeleteButtonClicked(); };
 
     streamsButton = new QPushButton(QStringLiteral("Потоки"), this);
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
@@ -263,15 +166,7 @@ void ElectiveLoadWindow::createGrid()
 
 void ElectiveLoadWindow::createLayout()
 {
-    const auto captioned = [this](LookupBox *selector) {
-        auto *box = new QVBoxLayout;
-        box->setSpacing(2);
-        auto *label = new QLabel(selector->caption(), this);
-        label->setBuddy(selector);
-        box->addWidget(label);
-        box->addWidget(selector);
-        return box;
-    };
+    const auto captioned = &SelectorCascade::captioned;
 
     // The filling schedule, beside the teacher and the form of study.
     auto *scheduleTitle = new QLabel(QStringLiteral("График заполнения:"), this);
@@ -314,31 +209,16 @@ void ElectiveLoadWindow::createLayout()
     selectors->setColumnStretch(1, 2);
     selectors->setColumnStretch(2, 1);
 
-    const auto valuePanel = [this](const QString &title, const QStringList &captions,
-                                   QLabel **values) {
-        auto *box = new QGroupBox(title, this);
-        box->setAccessibleName(title);
-        auto *grid = new QGridLayout(box);
-        grid->setVerticalSpacing(2);
-        for (int i = 0; i < captions.size(); ++i) {
-            auto *caption = new QLabel(captions[i], box);
-            caption->setAlignment(Qt::AlignCenter);
-            grid->addWidget(caption, 0, i);
-            values[i] = valueLabel(title + QLatin1Char(' ') + captions[i], box);
-            grid->addWidget(values[i], 1, i);
-        }
-        return box;
-    };
     QGroupBox *students = valuePanel(
-        QStringLiteral("Регистрированные студенты:"),
+        this, QStringLiteral("Регистрированные студенты:"),
         {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"), QStringLiteral("Всего")},
-        registeredStudents);
+        registeredStudents, QStringLiteral("0"), 40);
     QGroupBox *hours =
-        valuePanel(QStringLiteral("Часы по учебному плану:"),
+        valuePanel(this, QStringLiteral("Часы по учебному плану:"),
                    {QStringLiteral("Лк."), QStringLiteral("Лб."), QStringLiteral("Пр."),
                     QStringLiteral("Сем."), QStringLiteral("СРС"), QStringLiteral("Интер."),
                     QStringLiteral("РГЗ"), QStringLiteral("Всего")},
-                   curriculumHours);
+                   curriculumHours, QStringLiteral("0"), 40);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(48, 48));
@@ -373,28 +253,6 @@ void ElectiveLoadWindow::createLayout()
         setTabOrder(order[i - 1], order[i]);
 }
 
-void ElectiveLoadWindow::setupColumns()
-{
-    ResultSet &elements = mElective.loadElements;
-    elements.close();
-    elements.open();
-    for (elements.first(); !elements.eof(); elements.next()) {
-        const QString name = elements.field(QStringLiteral("r_element")).asString();
-        for (int c = 0; c < loadGrid->columnCount(); ++c) {
-            const QString field = loadGrid->column(c).fieldName();
-            if (field.isEmpty() || field.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            if (elements.field(QStringLiteral("visible")).asBoolean())
-                loadGrid->column(c).setTitle(
-                    elements.field(QStringLiteral("n_element")).asString());
-            else
-                loadGrid->view()->setColumnHidden(c, true);
-            break;
-        }
-    }
-    elements.close();
-}
-
 // --- helpers
 
 void ElectiveLoadWindow::resetCounters()
@@ -408,12 +266,6 @@ void ElectiveLoadWindow::resetCounters()
 void ElectiveLoadWindow::closeRecords()
 {
     mElective.electiveLoadRecords.close();
-}
-
-bool ElectiveLoadWindow::allSet(std::initializer_list<const LookupBox *> selectors) const
-{
-    return std::none_of(selectors.begin(), selectors.end(),
-                        [](const LookupBox *box) { return box->isEmpty(); });
 }
 
 ElectiveChoice ElectiveLoadWindow::currentChoice()
@@ -443,22 +295,10 @@ ElectiveChoice ElectiveLoadWindow::settledChoice()
 
 bool ElectiveLoadWindow::postPendingEdit()
 {
-    ResultSet &records = mElective.electiveLoadRecords;
-    if (records.isActive() && records.isEditing() && records.isModified())
-        records.post();
-    return true;
+    return loadGrid->postPendingEdit();
 }
 
 // --- show
-
-void ElectiveLoadWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
-}
 
 void ElectiveLoadWindow::onShow()
 {
@@ -478,46 +318,30 @@ void ElectiveLoadWindow::onDepartmentChanged()
     // Whatever year was chosen, a department starts from the current one.
     yearBox->clear();
     yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
-    halfYearBox->clear();
-    formOfStudyBox->clear();
-    disciplineBox->clear();
-    teacherBox->clear();
-    streamBox->clear();
-    resetCounters();
-    closeRecords();
+    onYearChanged();
 }
 
 void ElectiveLoadWindow::onYearChanged()
 {
-    halfYearBox->clear();
-    formOfStudyBox->clear();
-    disciplineBox->clear();
-    teacherBox->clear();
-    streamBox->clear();
+    // The control form keeps its value.
+    mCascade.clearBelow(yearBox, {controlFormBox});
     resetCounters();
     closeRecords();
 }
 
 void ElectiveLoadWindow::onHalfYearChanged()
 {
-    formOfStudyBox->clear();
-    disciplineBox->clear();
-    teacherBox->clear();
-    streamBox->clear();
+    mCascade.clearBelow(halfYearBox);
     resetCounters();
-    // The discipline's handler leaves the control form alone when the discipline goes.
-    disciplineBox->clear();
-    controlFormBox->clear();
-    streamBox->clear();
     closeRecords();
-    if (!allSet({departmentBox, yearBox, halfYearBox}))
+    if (!SelectorCascade::allSet({departmentBox, yearBox, halfYearBox}))
         return;
 
     const ElectiveChoice choice = currentChoice();
     ResultSet &exec = mDM.scratch;
     exec.reopen(ElectiveStatements::planningWindow(choice));
-    scheduleFrom->setText(dateText(exec.field(QStringLiteral("begDate"))));
-    scheduleTo->setText(dateText(exec.field(QStringLiteral("endDate"))));
+    scheduleFrom->setText(shownDate(exec.field(QStringLiteral("begDate"))));
+    scheduleTo->setText(shownDate(exec.field(QStringLiteral("endDate"))));
     activeGrid = exec.field(QStringLiteral("active")).asInteger();
 
     teachers.reopen(ElectiveStatements::teachers(choice));
@@ -526,12 +350,10 @@ void ElectiveLoadWindow::onHalfYearChanged()
 
 void ElectiveLoadWindow::onTeacherChanged()
 {
-    formOfStudyBox->clear();
-    disciplineBox->clear();
-    streamBox->clear();
+    mCascade.clearBelow(teacherBox, {controlFormBox});
     resetCounters();
     closeRecords();
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox}))
+    if (!mCascade.setDownTo(teacherBox))
         return;
     // The forms of study are the department's; the teacher narrows the disciplines below.
     formsOfStudy.reopen(ElectiveStatements::formsOfStudy(currentChoice()));
@@ -539,12 +361,10 @@ void ElectiveLoadWindow::onTeacherChanged()
 
 void ElectiveLoadWindow::onFormOfStudyChanged()
 {
-    disciplineBox->clear();
-    controlFormBox->clear();
-    streamBox->clear();
+    mCascade.clearBelow(formOfStudyBox);
     resetCounters();
     closeRecords();
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox}))
+    if (!mCascade.setDownTo(formOfStudyBox))
         return;
     disciplines.reopen(ElectiveStatements::disciplines(currentChoice()));
     disciplineBox->autoChoose();
@@ -552,10 +372,9 @@ void ElectiveLoadWindow::onFormOfStudyChanged()
 
 void ElectiveLoadWindow::onDisciplineChanged()
 {
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox}))
+    if (!mCascade.setDownTo(disciplineBox))
         return;
-    controlFormBox->clear();
-    streamBox->clear();
+    mCascade.clearBelow(disciplineBox);
     resetCounters();
     closeRecords();
     disciplineId = currentText(disciplines, "id_discipline");
@@ -565,10 +384,9 @@ void ElectiveLoadWindow::onDisciplineChanged()
 
 void ElectiveLoadWindow::onControlFormChanged()
 {
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox,
-                 controlFormBox}))
+    if (!mCascade.setDownTo(controlFormBox))
         return;
-    streamBox->clear();
+    mCascade.clearBelow(controlFormBox);
     resetCounters();
     closeRecords();
     controlFormId = currentText(controlForms, "id_examination");
@@ -585,8 +403,7 @@ void ElectiveLoadWindow::onControlFormChanged()
 
 void ElectiveLoadWindow::onStreamChanged()
 {
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox,
-                 controlFormBox, streamBox}))
+    if (!mCascade.setDownTo(streamBox))
         return;
     // The old stream's record goes at once, so that none is left under the new stream when a
     // statement below fails.
@@ -601,8 +418,7 @@ void ElectiveLoadWindow::onStreamChanged()
 
 void ElectiveLoadWindow::refresh()
 {
-    if (!allSet({departmentBox, yearBox, halfYearBox, teacherBox, formOfStudyBox, disciplineBox,
-                 controlFormBox, streamBox}))
+    if (!mCascade.setDownTo(streamBox))
         return;
     ResultSet &records = mElective.electiveLoadRecords;
     closeRecords();
@@ -618,13 +434,8 @@ void ElectiveLoadWindow::refresh()
 
 void ElectiveLoadWindow::save()
 {
-    if (streamBox->isEmpty())
-        return;
-    ResultSet &records = mElective.electiveLoadRecords;
-    if (!records.isActive() || !records.isEditing() || !records.isModified())
-        return;
-    records.post();
-    MessageService::instance().notice(this, QStringLiteral("Сохранено"));
+    if (!streamBox->isEmpty())
+        loadGrid->save();
 }
 
 void ElectiveLoadWindow::onDeleteButtonClicked()
@@ -644,11 +455,7 @@ void ElectiveLoadWindow::onDeleteButtonClicked()
                             .arg(exec.field(QStringLiteral("kol_vsego")).asString()));
         return;
     }
-    const QString question =
-        QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                       "подтверждения отмена будет не возможна. Продолжить удаление? ") +
-        teacherBox->text();
-    if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
+    if (!confirmDeletion(this, teacherBox->text()))
         return;
 
     // The planned students per faculty belong to the record: both go, or neither does.
@@ -668,7 +475,8 @@ void ElectiveLoadWindow::onDeleteButtonClicked()
 
 void ElectiveLoadWindow::openStreams()
 {
-    if (!allSet({departmentBox, yearBox, halfYearBox, disciplineBox, controlFormBox, teacherBox}))
+    if (!SelectorCascade::allSet(
+            {departmentBox, yearBox, halfYearBox, disciplineBox, controlFormBox, teacherBox}))
         return;
     // Closing the stream window reruns the cascade, which closes the records.
     postPendingEdit();
@@ -692,7 +500,7 @@ void ElectiveLoadWindow::openStreams()
     setting.login = mSession.OLM_User;
 
     ElectiveStreamsWindow streamsWindow(mDM, mElective, setting, this);
-    runDialog(streamsWindow);
+    DialogRunner::run(streamsWindow);
     recordId = streamsWindow.recordId();
     if (const std::optional<int> stream = streamsWindow.streamToSelect()) {
         onControlFormChanged();
@@ -705,13 +513,4 @@ void ElectiveLoadWindow::openStreams()
 bool ElectiveLoadWindow::mayClose()
 {
     return guarded(this, [this] { postPendingEdit(); });
-}
-
-void ElectiveLoadWindow::closeEvent(QCloseEvent *event)
-{
-    if (!mayClose()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
 }

@@ -4,16 +4,12 @@
 #include "streamsetting.h"
 
 #include "db/resultset.h"
+#include "work/selectorcascade.h"
+#include "work/windowlife.h"
 
-#include <QWidget>
-
-#include <functional>
-
-class QDialog;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
-class DataGrid;
+class LoadGrid;
 class DataModule;
 class ElectiveDataModule;
 class LookupBox;
@@ -25,17 +21,13 @@ struct SessionContext;
 // that stream's elective load record. New streams and their planned students per faculty are
 // made in the stream window opened by "Потоки". It lives as a child window of the main
 // window, at most once.
-class ElectiveLoadWindow : public QWidget
+class ElectiveLoadWindow : public WorkWindow
 {
     Q_OBJECT
 public:
     ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData, SessionContext &session,
                        QWidget *parent = nullptr);
     ~ElectiveLoadWindow() override;
-
-    // Shows a modal window of this one (the stream window). Tests replace it to drive the
-    // window without a modal loop; the default runs exec().
-    std::function<void(QDialog &)> runDialog;
 
     // The selectors, in the order of the cascade.
     LookupBox *departmentBox = nullptr;  // "Кафедра:"
@@ -72,13 +64,16 @@ public:
     // "Бюджетников", "Контрактников", "Всего"
     QLabel *registeredStudents[3] = {};
 
-    DataGrid *loadGrid = nullptr;
+    LoadGrid *loadGrid = nullptr;
     QPushButton *streamsButton = nullptr; // "Потоки"
     QPushButton *refreshButton = nullptr; // "Обновить"
     QPushButton *saveButton = nullptr;    // "Сохранить данные"
     QPushButton *closeButton = nullptr;   // "Закрыть"
 
-    void onShow();
+    void onShow() override;
+    // Posts a pending edit; false (after the error box) when it failed and the window must stay.
+    bool mayClose() override;
+
     void onDepartmentChanged();
     void onYearChanged();
     void onHalfYearChanged();
@@ -98,27 +93,19 @@ public:
     ElectiveChoice currentChoice();
     // Posts the record being typed into, if it holds changes; throws when the post fails.
     bool postPendingEdit();
-    // Posts a pending edit; false (after the error box) when it failed and the window must stay.
-    bool mayClose();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createSelectors();
     void createGrid();
     void createLayout();
-    void setupColumns();
     void resetCounters();
     void closeRecords();
     // The choice of the stream windows and the deletion rule: the discipline, credits and
     // control form as the window values hold them.
     ElectiveChoice settledChoice();
-    bool allSet(std::initializer_list<const LookupBox *> selectors) const;
 
     DataModule &mDM;
     ElectiveDataModule &mElective;
     SessionContext &mSession;
-    bool mShown = false;
+    SelectorCascade mCascade;
 };

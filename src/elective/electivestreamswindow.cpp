@@ -6,6 +6,8 @@
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
 #include "widgets/actionguard.h"
+#include "widgets/dialogrunner.h"
+#include "work/deletionquestion.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridheaderview.h"
@@ -45,7 +47,7 @@ QLineEdit *streamField(const QString &caption, QWidget *parent)
 
 ElectiveStreamsWindow::ElectiveStreamsWindow(DataModule &dm, ElectiveDataModule &electiveData,
                                              StreamSetting setting, QWidget *parent)
-    : QDialog(parent), faculties(dm.connection, QStringLiteral("streamFaculties")),
+    : WorkDialog(parent), faculties(dm.connection, QStringLiteral("streamFaculties")),
       facultyCounts(dm.connection, QStringLiteral("facultyCounts")), mDM(dm),
       mElective(electiveData), mSetting(std::move(setting))
 {
@@ -60,7 +62,6 @@ ElectiveStreamsWindow::ElectiveStreamsWindow(DataModule &dm, ElectiveDataModule 
     grey.setColor(QPalette::Window, QColor(247, 247, 247));
     setPalette(grey);
 
-    runDialog = [](QDialog &dialog) { dialog.exec(); };
     declareFields();
     createControls();
 }
@@ -250,15 +251,6 @@ void ElectiveStreamsWindow::facultyCountCalcFields(ResultSet &row)
 
 // --- show
 
-void ElectiveStreamsWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
-}
-
 void ElectiveStreamsWindow::onShow()
 {
     departmentText->setText(mSetting.departmentName);
@@ -316,7 +308,7 @@ std::optional<int> ElectiveStreamsWindow::streamToSelect() const
 void ElectiveStreamsWindow::openNewStream()
 {
     AddStreamDialog dialog(mDM, mElective, mSetting, this);
-    runDialog(dialog);
+    DialogRunner::run(dialog);
     const QString created = dialog.createdRecordId();
     if (created.isEmpty())
         return;
@@ -331,7 +323,7 @@ void ElectiveStreamsWindow::openEditStream()
         return;
     }
     EditStreamDialog dialog(mElective, mSetting.choice, streamNumberField->text(), this);
-    runDialog(dialog);
+    DialogRunner::run(dialog);
     showStreamRecord();
 }
 
@@ -355,10 +347,8 @@ void ElectiveStreamsWindow::save()
         MessageService::instance().notice(this, QStringLiteral("Нет данных для изменения"));
         return;
     }
-    if (!facultyCounts.isActive() || !facultyCounts.isEditing() || !facultyCounts.isModified())
-        return;
-    facultyCounts.post();
-    MessageService::instance().notice(this, QStringLiteral("Сохранено"));
+    if (facultyCounts.postIfModified())
+        MessageService::instance().notice(this, QStringLiteral("Сохранено"));
 }
 
 void ElectiveStreamsWindow::deleteRow()
@@ -371,11 +361,7 @@ void ElectiveStreamsWindow::deleteRow()
     // No row, nothing to ask about.
     if (!facultyCounts.isActive() || facultyCounts.isEmpty())
         return;
-    const QString question =
-        QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                       "подтверждения отмена будет не возможна. Продолжить удаление? ") +
-        facultyCounts.field(QStringLiteral("faculty")).asString();
-    if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
+    if (!confirmDeletion(this, facultyCounts.field(QStringLiteral("faculty")).asString()))
         return;
     facultyCounts.remove();
     messages.notice(this, QStringLiteral("Удалено"));
@@ -420,9 +406,8 @@ void ElectiveStreamsWindow::reject()
     const bool done = guarded(this, [&] {
         pass = closeChecksPass();
         // The planned students typed last go with the window unless they are posted now.
-        if (pass && facultyCounts.isActive() && facultyCounts.isEditing() &&
-            facultyCounts.isModified())
-            facultyCounts.post();
+        if (pass)
+            facultyCounts.postIfModified();
     });
     if (done && pass)
         QDialog::reject();

@@ -4,7 +4,7 @@
 
 #include "db/resultset.h"
 
-#include <QDialog>
+#include "work/windowlife.h"
 
 #include <functional>
 #include <optional>
@@ -22,7 +22,7 @@ class ElectiveDataModule;
 // the department's planned students of each faculty on the stream. Opened only while the
 // department's planning window is open. When it closes, the elective window takes the stream
 // it reports (streamToSelect()) and the record id it ends with (recordId()).
-class ElectiveStreamsWindow : public QDialog
+class ElectiveStreamsWindow : public WorkDialog
 {
     Q_OBJECT
 public:
@@ -30,9 +30,6 @@ public:
                           QWidget *parent = nullptr);
     ~ElectiveStreamsWindow() override;
 
-    // Shows the add-stream and edit-stream dialogs. Tests replace it to drive them without a
-    // modal loop; the default runs exec().
-    std::function<void(QDialog &)> runDialog;
 
     // The id of the stream's load record: as given, or that of a stream created here.
     const QString &recordId() const { return mSetting.recordId; }
@@ -62,7 +59,7 @@ public:
     QPushButton *closeButton = nullptr;      // "Закрыть"
     DataGrid *facultyGrid = nullptr;
 
-    void onShow();
+    void onShow() override;
     void openNewStream();
     void openEditStream();
     void addRow();
@@ -74,9 +71,6 @@ public:
 
     // "Закрыть" and Escape: the checks, a pending row posted, then the window closes.
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void createControls();
@@ -90,5 +84,4 @@ private:
     DataModule &mDM;
     ElectiveDataModule &mElective;
     StreamSetting mSetting;
-    bool mShown = false;
 };

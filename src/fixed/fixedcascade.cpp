@@ -6,31 +6,37 @@
 #include "data/sessioncontext.h"
 #include "widgets/lookupbox.h"
 
-#include <QDateTime>
+#include "work/valuepanel.h"
+
 #include <QLabel>
 
 // The cascade of selectors: each choice fills the next list and clears what lay below it.
 
 using namespace FixedStatements;
 
-namespace {
-
-// A date as the department reads it: day first, the time only when there is one.
-QString dateText(const Field &field)
+FixedChoice FixedLoadWindow::currentChoice() const
 {
-    const QVariant value = field.value();
-    if (value.typeId() != QMetaType::QDateTime)
-        return field.asString();
-    const QDateTime moment = value.toDateTime();
-    return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("dd.MM.yyyy"))
-                                        : moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-}
-
-} // namespace
-
-QString FixedLoadWindow::idOf(const LookupBox *selector)
-{
-    return FixedStatements::sqlInteger(selector->keyValue());
+    const auto key = [](const LookupBox *selector) { return sqlInteger(selector->keyValue()); };
+    // A column of a list's current row as text; a closed or empty list reads as empty text.
+    const auto current = [](ResultSet &list, const char *column) {
+        return list.isActive() && !list.isEmpty() ? list.field(QLatin1String(column)).asString()
+                                                  : QString();
+    };
+    FixedChoice choice;
+    choice.department = key(departmentBox);
+    choice.year = key(yearBox);
+    choice.halfYear = key(halfYearBox);
+    choice.semester = key(semesterBox);
+    choice.faculty = key(facultyBox);
+    choice.discipline = current(mDM.disciplines, "id_discipline");
+    choice.credits = current(mDM.disciplines, "Krdt");
+    if (mDM.disciplines.isActive() && !mDM.disciplines.isEmpty())
+        choice.wholeCredits =
+            QString::number(mDM.disciplines.field(QStringLiteral("Krdt")).asInteger());
+    choice.controlForm = key(controlFormBox);
+    choice.group = key(groupBox);
+    choice.groupCurriculumRow = current(mDM.groups, "id_educ_sh");
+    return choice;
 }
 
 void FixedLoadWindow::resetPlanHours()
@@ -41,22 +47,11 @@ void FixedLoadWindow::resetPlanHours()
 
 void FixedLoadWindow::clearFromHalfYear()
 {
-    halfYearBox->clear();
-    semesterBox->clear();
-    mDM.semesters.close();
-    facultyBox->clear();
-    mDM.faculties.close();
-    disciplineBox->clear();
-    mDM.disciplines.close();
-    groupBox->clear();
-    mDM.groups.close();
+    // The control form and its list stay: the steps that refill its list clear it.
+    mCascade.clearBelow(yearBox, {controlFormBox});
+    for (ResultSet *list : {&mDM.semesters, &mDM.faculties, &mDM.disciplines, &mDM.groups})
+        list->close();
     mDM.loadRecords.close();
-}
-
-QString FixedLoadWindow::recordQuery() const
-{
-    return FixedStatements::loadRecords(mDM.groups.field(QStringLiteral("id_educ_sh")).asString(),
-                                        idOf(groupBox));
 }
 
 // --- the cascade
@@ -65,8 +60,7 @@ void FixedLoadWindow::onDepartmentChanged()
 {
     if (departmentBox->isEmpty())
         return;
-    mDM.teachers.reopen(teachersOfDepartment(idOf(departmentBox)));
-    // The control form stays: it is cleared by the steps that refill its list.
+    mDM.teachers.reopen(teachersOfDepartment(currentChoice()));
     clearFromHalfYear();
 }
 
@@ -79,17 +73,14 @@ void FixedLoadWindow::onHalfYearChanged()
 {
     if (departmentBox->isEmpty() || halfYearBox->isEmpty())
         return;
-    const QString year = idOf(yearBox);
-    const QString halfYear = idOf(halfYearBox);
-    const QString dept = idOf(departmentBox);
-
+    const FixedChoice choice = currentChoice();
     ResultSet &exec = mDM.scratch;
-    exec.reopen(fillingPeriod(year, halfYear, dept));
-    scheduleFrom->setText(dateText(exec.field(QStringLiteral("begDate"))));
-    scheduleTo->setText(dateText(exec.field(QStringLiteral("endDate"))));
+    exec.reopen(fillingPeriod(choice));
+    scheduleFrom->setText(shownDate(exec.field(QStringLiteral("begDate"))));
+    scheduleTo->setText(shownDate(exec.field(QStringLiteral("endDate"))));
     activeGrid = exec.field(QStringLiteral("active")).asInteger();
 
-    mDM.semesters.reopen(semesters(year, halfYear, dept));
+    mDM.semesters.reopen(semesters(choice));
     semesterBox->autoChoose();
 
     facultyBox->clear();
@@ -102,8 +93,7 @@ void FixedLoadWindow::onHalfYearChanged()
 
 void FixedLoadWindow::onSemesterChanged()
 {
-    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
-        || semesterBox->isEmpty())
+    if (!mCascade.setDownTo(semesterBox))
         return;
     disciplineBox->clear();
     controlFormBox->clear();
@@ -111,7 +101,7 @@ void FixedLoadWindow::onSemesterChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.faculties.reopen(faculties(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(departmentBox)));
+    mDM.faculties.reopen(faculties(currentChoice()));
     facultyBox->autoChoose();
 
     disciplineBox->clear();
@@ -122,8 +112,7 @@ void FixedLoadWindow::onSemesterChanged()
 
 void FixedLoadWindow::onFacultyChanged()
 {
-    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
-        || semesterBox->isEmpty() || facultyBox->isEmpty())
+    if (!mCascade.setDownTo(facultyBox))
         return;
     disciplineBox->clear();
     controlFormBox->clear();
@@ -131,37 +120,32 @@ void FixedLoadWindow::onFacultyChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.disciplines.reopen(disciplines(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox)));
+    mDM.disciplines.reopen(disciplines(currentChoice()));
     disciplineBox->autoChoose();
 }
 
 void FixedLoadWindow::onDisciplineChanged()
 {
-    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
-        || semesterBox->isEmpty() || facultyBox->isEmpty() || disciplineBox->isEmpty())
+    if (!mCascade.setDownTo(disciplineBox))
         return;
     controlFormBox->clear();
     groupBox->clear();
     mDM.loadRecords.close();
     resetPlanHours();
 
-    ResultSet &discipline = mDM.disciplines;
-    mDM.controlForms.reopen(controlForms(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox), discipline.field(QStringLiteral("id_discipline")).asString(), QString::number(discipline.field(QStringLiteral("Krdt")).asInteger())));
+    mDM.controlForms.reopen(controlForms(currentChoice()));
     controlFormBox->autoChoose();
 }
 
 void FixedLoadWindow::onControlFormChanged()
 {
-    if (departmentBox->isEmpty() || yearBox->isEmpty() || halfYearBox->isEmpty()
-        || semesterBox->isEmpty() || facultyBox->isEmpty() || disciplineBox->isEmpty()
-        || controlFormBox->isEmpty())
+    if (!mCascade.setDownTo(controlFormBox))
         return;
     groupBox->clear();
     mDM.loadRecords.close();
     resetPlanHours();
 
-    ResultSet &discipline = mDM.disciplines;
-    mDM.groups.reopen(groups(idOf(yearBox), idOf(halfYearBox), idOf(semesterBox), idOf(facultyBox), idOf(departmentBox), discipline.field(QStringLiteral("id_discipline")).asString(), discipline.field(QStringLiteral("Krdt")).asString(), idOf(controlFormBox)));
+    mDM.groups.reopen(groups(currentChoice()));
     groupBox->autoChoose();
 }
 
@@ -179,12 +163,13 @@ void FixedLoadWindow::onGroupChanged()
     for (int i = 0; i < 3; ++i)
         currentStudents[i]->setText(group.field(QLatin1String(students[i])).asString());
 
+    const FixedChoice choice = currentChoice();
     ResultSet &exec = mDM.scratch;
-    exec.reopen(FixedStatements::plannedStudents(idOf(yearBox), idOf(groupBox)));
+    exec.reopen(FixedStatements::plannedStudents(choice));
     const char *planned[3] = {"kol_b", "kol_k", "kol_vsego_plan"};
     for (int i = 0; i < 3; ++i)
         plannedStudents[i]->setText(exec.isEmpty() ? QString() : exec.field(QLatin1String(planned[i])).asString());
 
-    mDM.loadRecords.setSql(recordQuery());
+    mDM.loadRecords.setSql(loadRecords(choice));
     mDM.loadRecords.open();
 }

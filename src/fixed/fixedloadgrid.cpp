@@ -8,12 +8,12 @@
 
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
-#include "widgets/datagrid.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
-
-#include <QKeyEvent>
+#include "work/deletionquestion.h"
+#include "work/loadgrid.h"
 
 // The rules of the load grid and of the buttons and menu that act on its records.
 
@@ -21,10 +21,7 @@ using namespace FixedStatements;
 
 bool FixedLoadWindow::postPendingEdit()
 {
-    ResultSet &records = mDM.loadRecords;
-    if (records.isActive() && records.isEditing() && records.isModified())
-        records.post();
-    return true;
+    return loadGrid->postPendingEdit();
 }
 
 bool FixedLoadWindow::isPlanRecord() const
@@ -42,7 +39,7 @@ ChosenLoadRecord FixedLoadWindow::chosenLoadRecord() const
     chosen.semester = semesterBox->text();
     chosen.faculty = facultyBox->text();
     chosen.discipline = disciplineBox->text();
-    chosen.curriculumRow = idOf(disciplineBox);
+    chosen.curriculumRow = sqlInteger(disciplineBox->keyValue());
     chosen.groupCurriculumRow = mDM.groups.field(QStringLiteral("id_educ_sh")).asString();
     chosen.recordId = text("id_zelk");
     chosen.recordCurriculumRow = text("id_educ_sh");
@@ -69,7 +66,7 @@ void FixedLoadWindow::onCellClicked()
     loadGrid->setReadOnly(false);
     const bool fact = mDM.loadRecords.field(QStringLiteral("plan_fakt")).asInteger() == 1;
     // A fact row must not become a plan row once the schedule has closed.
-    loadGrid->column(kPlanFaktColumn).setReadOnly(activeGrid == 0 && fact);
+    loadGrid->column(loadGrid->planFactColumn()).setReadOnly(activeGrid == 0 && fact);
 }
 
 void FixedLoadWindow::onDeleteButtonClicked()
@@ -89,17 +86,13 @@ void FixedLoadWindow::onDeleteButtonClicked()
     }
 
     ResultSet &exec = mDM.scratch;
-    ResultSet &discipline = mDM.disciplines;
-    exec.reopen(marksCheck(idOf(yearBox), idOf(semesterBox), idOf(groupBox), idOf(controlFormBox), discipline.field(QStringLiteral("id_discipline")).asString(), discipline.field(QStringLiteral("Krdt")).asString(), records.field(QStringLiteral("id_teacher")).asString()));
+    exec.reopen(marksCheck(currentChoice(), records.field(QStringLiteral("id_teacher")).asString()));
     if (exec.field(QStringLiteral("kol")).asInteger() >= 1) {
         messages.inform(this, QStringLiteral("Информационное сообщение"),
                         QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
         return;
     }
-    const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                            "подтверждения отмена будет не возможна. Продолжить удаление? ")
-                             + records.field(QStringLiteral("tfio")).asString();
-    if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
+    if (!confirmDeletion(this, records.field(QStringLiteral("tfio")).asString()))
         return;
     records.remove();
     messages.notice(this, QStringLiteral("Удалено"));
@@ -115,11 +108,7 @@ void FixedLoadWindow::addNewRecord()
 
 void FixedLoadWindow::save()
 {
-    ResultSet &records = mDM.loadRecords;
-    if (!records.isActive() || !records.isEditing() || !records.isModified())
-        return;
-    records.post();
-    MessageService::instance().notice(this, QStringLiteral("Сохранено"));
+    loadGrid->save();
 }
 
 void FixedLoadWindow::refresh()
@@ -127,7 +116,7 @@ void FixedLoadWindow::refresh()
     ResultSet &records = mDM.loadRecords;
     if (!records.isActive())
         return;
-    records.reopen(recordQuery());
+    records.reopen(loadRecords(currentChoice()));
 }
 
 void FixedLoadWindow::openAddGroupDialog()
@@ -142,7 +131,7 @@ void FixedLoadWindow::openAddGroupDialog()
         return;
     }
     AddGroupDialog dialog(mDM, chosenLoadRecord(), this);
-    runDialog(dialog);
+    DialogRunner::run(dialog);
 }
 
 void FixedLoadWindow::addGroupsToStream()
@@ -151,12 +140,12 @@ void FixedLoadWindow::addGroupsToStream()
     if (!records.isActive() || records.isEmpty())
         return;
     StreamGroupsDialog dialog(mDM, chosenLoadRecord(), this);
-    runDialog(dialog);
+    DialogRunner::run(dialog);
 }
 
 void FixedLoadWindow::changeStreamLectureHours()
 {
     LectureHoursDialog dialog(mDM, chosenLoadRecord(), this);
     connect(&dialog, &LectureHoursDialog::hoursChanged, this, [this] { refresh(); });
-    runDialog(dialog);
+    DialogRunner::run(dialog);
 }

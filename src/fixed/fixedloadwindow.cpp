@@ -1,23 +1,18 @@
 #include "fixedloadwindow.h"
 
-#include "data/sessioncontext.h"
 #include "data/datamodule.h"
+#include "data/sessioncontext.h"
 #include "widgets/actionguard.h"
-#include "widgets/datagrid.h"
-#include "widgets/lookupbox.h"
 #include "widgets/gridcolumn.h"
-#include "widgets/gridfinddialog.h"
-#include "widgets/gridheaderview.h"
-#include "widgets/messageservice.h"
+#include "widgets/lookupbox.h"
+#include "work/loadgrid.h"
+#include "work/valuepanel.h"
 
 #include <QAction>
-#include <QDateTime>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -27,26 +22,8 @@
 
 namespace {
 
-const QColor kLightBlueGrey(227, 236, 244);
 const QColor kTotalGreen(166, 255, 188);
 const QColor kSheetPink(255, 232, 243);
-const QColor kScalePaleYellow(237, 240, 213);
-const QColor kTitleDarkRed(128, 0, 0);
-
-
-
-// The picture of the deletion button: a red cross, drawn so that no resource file is needed.
-QIcon deleteIcon()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(200, 30, 30), 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(4, 4), QPointF(12, 12));
-    painter.drawLine(QPointF(12, 4), QPointF(4, 12));
-    return QIcon(pixmap);
-}
 
 // The calendar-like picture in the top right corner of the window.
 QPixmap cornerPicture()
@@ -68,21 +45,10 @@ QPixmap cornerPicture()
     return pixmap;
 }
 
-QLabel *valueLabel(const QString &text, const QString &accessibleName)
-{
-    auto *label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setAccessibleName(accessibleName);
-    label->setMinimumWidth(44);
-    label->setFrameShape(QFrame::StyledPanel);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 } // namespace
 
 FixedLoadWindow::FixedLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent)
-    : QWidget(parent), mDM(dm), mSession(session)
+    : WorkWindow(parent), mDM(dm), mSession(session), mCascade(this, 24)
 {
     setObjectName(QStringLiteral("fixedLoadWindow"));
     setWindowTitle(QStringLiteral("Расчет распределение нагрузки"));
@@ -93,15 +59,13 @@ FixedLoadWindow::FixedLoadWindow(DataModule &dm, SessionContext &session, QWidge
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    runDialog = [](QDialog &dialog) { dialog.exec(); };
-
     createSelectors();
     createGrid();
     createLayout();
 
     publishLoadRecordKeys();
     // A database error here leaves the design titles; the window is still usable.
-    guarded(this, [this] { setupColumns(); });
+    guarded(this, [this] { loadGrid->retitle(mDM.loadElements); });
 }
 
 FixedLoadWindow::~FixedLoadWindow()
@@ -119,37 +83,30 @@ void FixedLoadWindow::publishLoadRecordKeys()
 
 void FixedLoadWindow::createSelectors()
 {
-    const auto make = [this](const QString &caption, ResultSet &list, const char *key, const char *shown,
-                             void (FixedLoadWindow::*handler)()) {
-        auto *selector = new LookupBox(this);
-        selector->setCaption(caption);
-        selector->setListSource(&list, QLatin1String(key), QLatin1String(shown));
-        selector->setRowHeight(24);
-        selector->onChange = [this, handler] {
-            publishLoadRecordKeys();
-            (this->*handler)();
-        };
-        // The cascade closes the load records above the group; a record still being typed into
-        // is posted first, while the old choice still names its group.
-        selector->beforeUserChange = [this] { return postPendingEdit(); };
-        return selector;
+    // The load-record rules read the choice; a record still being typed into is posted before a
+    // user's change, while the old choice still names its group.
+    mCascade.beforeChange = [this] { publishLoadRecordKeys(); };
+    mCascade.beforeUserChange = [this] { return postPendingEdit(); };
+    const auto add = [this](const QString &caption, ResultSet &list, const char *key,
+                            const char *shown, void (FixedLoadWindow::*handler)()) {
+        return mCascade.add(caption, list, key, shown, [this, handler] { (this->*handler)(); });
     };
-    departmentBox = make(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                               &FixedLoadWindow::onDepartmentChanged);
-    yearBox = make(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                               &FixedLoadWindow::onYearChanged);
-    halfYearBox = make(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
-                               &FixedLoadWindow::onHalfYearChanged);
-    semesterBox = make(QStringLiteral("Семестр:"), mDM.semesters, "id_semester", "p43",
-                               &FixedLoadWindow::onSemesterChanged);
-    facultyBox = make(QStringLiteral("Структурное подразделение:"), mDM.faculties, "id_faculty",
-                               "Faculty", &FixedLoadWindow::onFacultyChanged);
-    disciplineBox = make(QStringLiteral("Дисциплина:"), mDM.disciplines, "row", "discipline",
-                               &FixedLoadWindow::onDisciplineChanged);
-    controlFormBox = make(QStringLiteral("Форма контроля:"), mDM.controlForms, "id_examination",
-                               "examination", &FixedLoadWindow::onControlFormChanged);
-    groupBox = make(QStringLiteral("Список групп:"), mDM.groups, "id_group", "p20",
-                               &FixedLoadWindow::onGroupChanged);
+    departmentBox = add(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
+                        &FixedLoadWindow::onDepartmentChanged);
+    yearBox = add(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
+                  &FixedLoadWindow::onYearChanged);
+    halfYearBox = add(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
+                      &FixedLoadWindow::onHalfYearChanged);
+    semesterBox = add(QStringLiteral("Семестр:"), mDM.semesters, "id_semester", "p43",
+                      &FixedLoadWindow::onSemesterChanged);
+    facultyBox = add(QStringLiteral("Структурное подразделение:"), mDM.faculties, "id_faculty",
+                     "Faculty", &FixedLoadWindow::onFacultyChanged);
+    disciplineBox = add(QStringLiteral("Дисциплина:"), mDM.disciplines, "row", "discipline",
+                        &FixedLoadWindow::onDisciplineChanged);
+    controlFormBox = add(QStringLiteral("Форма контроля:"), mDM.controlForms, "id_examination",
+                         "examination", &FixedLoadWindow::onControlFormChanged);
+    groupBox = add(QStringLiteral("Список групп:"), mDM.groups, "id_group", "p20",
+                   &FixedLoadWindow::onGroupChanged);
 
     // Discipline names are long: two lines a row, ten rows at a time.
     disciplineBox->setTwoLineRows(true);
@@ -159,75 +116,23 @@ void FixedLoadWindow::createSelectors()
 
 void FixedLoadWindow::createGrid()
 {
-    loadGrid = new DataGrid(this);
-    loadGrid->setCaption(QStringLiteral("Нагрузка преподавателей"));
-    loadGrid->setResultSet(&mDM.loadRecords);
-
-    struct ColumnDef
-    {
-        const char *field;
-        const char *title;
-        bool sum;
-    };
-    static const ColumnDef kColumns[] = {
-        {"tfio", "ФИО", false},
-        {"n_lk", "Лекционные", true},
-        {"n_lb", "Лабораторные", true},
-        {"n_pr", "Практические", true},
-        {"n_sem", "Семинарские", true},
-        {"prov_reyt", "Прием зачета", true},
-        {"irs", "ИРС", true},
-        {"manual_kp", "Курсовая работа", true},
-        {"ind_zan", "Индивид. занятия", true},
-        {"recenth_kr", "Рецензирование КР", false},
-        {"rukov_uch_pr", "Учебная практика", true},
-        {"rukov_pr_pr", "Производ. практика", true},
-        {"rukov_pd_pr", "Пред дипл. практика", true},
-        {"rucov", "Руководство ДП/ДР", true},
-        {"konsul_dl", "Консультации ДП/ДР", true},
-        {"recenth", "Рецензирование ДП/ДР", true},
-        {"uchastie_v_gak", "Участие в ГАК и ГЭК", true},
-        {"groupKonsult", "Групповые консультации", true},
-        {"indivKonsult", "Индивид. консультации", true},
-        {"srsPriemKontrol", "СРС приём и контроль", true},
-        {"online", "Онлайн", true},
-        {"offline", "Офлайн", true},
-        {"interactive", "Интерактивные", true},
-        {"prochie", "Прочие", true},
-        {"rec_ruk_kontrrab", "Рецен. и контр. работы", true},
-        {"vsegoChasov", " Всего часов", true},
-        {"Vedomost", " Ведомость", false},
-        {"TypeChasov", "Тип часов", false},
-        {"plan_fakt_st", "План / факт", false},
-        {"id_ebe_var", "Шкала оценок", false},
-        {"", "Удалить запись", false},
-    };
-    for (const ColumnDef &def : kColumns) {
-        GridColumn &column = loadGrid->addColumn(QString::fromUtf8(def.field), QString::fromUtf8(def.title));
-        column.setWidth(34);
-        if (def.sum)
-            column.setFooterSum();
-    }
-    loadGrid->column(0).setWidth(190).setFooterText(QStringLiteral("Всего:  "));
-    for (int c : {1, 3, 5})
-        loadGrid->column(c).setBackground(kLightBlueGrey);
-    loadGrid->column(25).setBackground(kTotalGreen).setBold().setWidth(44);
-    loadGrid->column(26).setBackground(kSheetPink);
-    loadGrid->column(27).setWidth(110);
-    loadGrid->column(28).setWidth(44);
-    loadGrid->column(29).setBackground(kScalePaleYellow);
-    loadGrid->column(kDeleteColumn).setButton(deleteIcon()).setWidth(40);
-
-    loadGrid->setVerticalTitles(true);
-    // Most titles turned so that thirty columns fit; the teacher and hour-type titles level, as
-    // their columns are wide; the grade-sheet and deletion titles dark red, as they act.
-    for (int c : {0, 27})
-        loadGrid->header()->setLevelTitle(c);
-    for (int c : {26, kDeleteColumn})
-        loadGrid->header()->setTitleLook(c, kTitleDarkRed, true);
-    loadGrid->setRecordNumbers(true);
+    LoadGrid::Layout layout;
+    layout.teacherColumn = true;
+    layout.hourOrder = {"n_lk",         "n_lb",        "n_pr",           "n_sem",
+                        "prov_reyt",    "irs",         "manual_kp",      "ind_zan",
+                        "recenth_kr",   "rukov_uch_pr", "rukov_pr_pr",   "rukov_pd_pr",
+                        "rucov",        "konsul_dl",   "recenth",        "uchastie_v_gak",
+                        "groupKonsult", "indivKonsult", "srsPriemKontrol", "online",
+                        "offline",      "interactive", "prochie",        "rec_ruk_kontrrab"};
+    layout.hourWidth = 34;
+    loadGrid = new LoadGrid(mDM.loadRecords, QStringLiteral("Нагрузка преподавателей"), layout, this);
+    loadGrid->column(0).setWidth(190);
+    loadGrid->column(loadGrid->totalColumn()).setBackground(kTotalGreen).setWidth(44);
+    loadGrid->column(loadGrid->sheetColumn()).setBackground(kSheetPink);
+    loadGrid->column(loadGrid->hourTypeColumn()).setWidth(110);
+    loadGrid->column(loadGrid->planFactColumn()).setWidth(44);
+    loadGrid->column(loadGrid->deleteColumn()).setWidth(40);
     loadGrid->view()->verticalHeader()->setDefaultSectionSize(24);
-    loadGrid->setFitColumns(true);
 
     lectureMenu = new QMenu(this);
     addGroupsAction = lectureMenu->addAction(QStringLiteral("Добавить группы/у в поток"));
@@ -237,17 +142,7 @@ void FixedLoadWindow::createGrid()
     loadGrid->column(1).setContextMenu(lectureMenu);
 
     loadGrid->onCellClick = [this](int, int) { onCellClicked(); };
-    loadGrid->onCellButtonClick = [this](int row, int column) {
-        if (column != kDeleteColumn)
-            return;
-        // The button acts on its own row, which the click does not make current by itself.
-        ResultSet &records = mDM.loadRecords;
-        if (records.isActive() && records.recNo() != row)
-            records.moveTo(row);
-        if (records.recNo() == row)
-            onDeleteButtonClicked();
-    };
-    loadGrid->setWorkGridKeys(true);
+    loadGrid->onDeleteRow = [this] { onDeleteButtonClicked(); };
 
     newRecordButton = new QPushButton(QStringLiteral("Новая запись"), this);
     saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -263,15 +158,7 @@ void FixedLoadWindow::createGrid()
 
 void FixedLoadWindow::createLayout()
 {
-    const auto captioned = [this](LookupBox *selector) {
-        auto *box = new QVBoxLayout;
-        box->setSpacing(2);
-        auto *label = new QLabel(selector->caption(), this);
-        label->setBuddy(selector);
-        box->addWidget(label);
-        box->addWidget(selector);
-        return box;
-    };
+    const auto captioned = &SelectorCascade::captioned;
 
     // Left: the cascade, top to bottom as it runs.
     auto *selectors = new QGridLayout;
@@ -285,26 +172,12 @@ void FixedLoadWindow::createLayout()
     selectors->addLayout(captioned(controlFormBox), 4, 0, 1, 3);
     selectors->addLayout(captioned(groupBox), 4, 3, 1, 3);
 
-    const auto valuePanel = [this](const QString &title, const QStringList &captions, QLabel **values,
-                                   const QString &initial) {
-        auto *box = new QGroupBox(title, this);
-        box->setAccessibleName(title);
-        auto *grid = new QGridLayout(box);
-        grid->setVerticalSpacing(2);
-        for (int i = 0; i < captions.size(); ++i) {
-            auto *caption = new QLabel(captions[i], box);
-            caption->setAlignment(Qt::AlignCenter);
-            grid->addWidget(caption, 0, i);
-            values[i] = valueLabel(initial, title + QLatin1Char(' ') + captions[i]);
-            grid->addWidget(values[i], 1, i);
-        }
-        return box;
-    };
-    QGroupBox *planPanel = valuePanel(QStringLiteral("Часы по учебному плану:"),
-                                      {QStringLiteral("Лекц."), QStringLiteral("Лб."), QStringLiteral("Практ."),
-                                       QStringLiteral("Сем."), QStringLiteral("Интер."), QStringLiteral("СРС"),
-                                       QStringLiteral("Всего")},
-                                      planHours, QStringLiteral("0"));
+    QGroupBox *planPanel = valuePanel(
+        this, QStringLiteral("Часы по учебному плану:"),
+        {QStringLiteral("Лекц."), QStringLiteral("Лб."), QStringLiteral("Практ."),
+         QStringLiteral("Сем."), QStringLiteral("Интер."), QStringLiteral("СРС"),
+         QStringLiteral("Всего")},
+        planHours, QStringLiteral("0"), 44);
 
     auto *left = new QVBoxLayout;
     left->addLayout(selectors);
@@ -335,10 +208,10 @@ void FixedLoadWindow::createLayout()
 
     const QStringList studentCaptions = {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"),
                                          QStringLiteral("Всего")};
-    QGroupBox *current = valuePanel(QStringLiteral("Действующих студентов:"), studentCaptions,
-                                    currentStudents, QString());
-    QGroupBox *planned = valuePanel(QStringLiteral("Плановых студентов:"), studentCaptions, plannedStudents,
-                                    QString());
+    QGroupBox *current = valuePanel(this, QStringLiteral("Действующих студентов:"),
+                                    studentCaptions, currentStudents, QString(), 44);
+    QGroupBox *planned = valuePanel(this, QStringLiteral("Плановых студентов:"), studentCaptions,
+                                    plannedStudents, QString(), 44);
     const QStringList initials = {QStringLiteral("Б"), QStringLiteral("К"), QStringLiteral("В")};
     for (int i = 0; i < 3; ++i) {
         currentStudents[i]->setText(initials[i]);
@@ -379,37 +252,7 @@ void FixedLoadWindow::createLayout()
     setTabOrder(addGroupButton, loadGrid);
 }
 
-void FixedLoadWindow::setupColumns()
-{
-    ResultSet &elements = mDM.loadElements;
-    elements.close();
-    elements.open();
-    for (elements.first(); !elements.eof(); elements.next()) {
-        const QString name = elements.field(QStringLiteral("r_element")).asString();
-        for (int c = 0; c < loadGrid->columnCount(); ++c) {
-            const QString field = loadGrid->column(c).fieldName();
-            if (field.isEmpty() || field.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            if (elements.field(QStringLiteral("visible")).asBoolean())
-                loadGrid->column(c).setTitle(elements.field(QStringLiteral("n_element")).asString());
-            else
-                loadGrid->view()->setColumnHidden(c, true);
-            break;
-        }
-    }
-    elements.close();
-}
-
-// --- show
-
-void FixedLoadWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
-}
+// --- show and close
 
 void FixedLoadWindow::onShow()
 {
@@ -421,18 +264,7 @@ void FixedLoadWindow::onShow()
     scheduleTo->clear();
 }
 
-// --- closing
-
 bool FixedLoadWindow::mayClose()
 {
     return guarded(this, [this] { postPendingEdit(); });
-}
-
-void FixedLoadWindow::closeEvent(QCloseEvent *event)
-{
-    if (!mayClose()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "fixedstatements.h"
 
-#include <functional>
+#include "work/selectorcascade.h"
+#include "work/windowlife.h"
 
 class QAction;
-class QDialog;
-class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
-class ResultSet;
-class DataGrid;
+class LoadGrid;
 class LookupBox;
 class DataModule;
 struct ChosenLoadRecord;
@@ -21,38 +19,34 @@ struct SessionContext;
 // eight selectors narrows the curriculum to one row of one group, and the grid below splits
 // that row's hours among teachers, as plan or fact. It lives as a child window of the main
 // window, at most once.
-class FixedLoadWindow : public QWidget
+class FixedLoadWindow : public WorkWindow
 {
     Q_OBJECT
 public:
     FixedLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
     ~FixedLoadWindow() override;
 
-    // Shows a modal dialog of this window (the stream-group dialogs). Tests replace it to drive
-    // the dialog without a modal loop; the default runs exec().
-    std::function<void(QDialog &)> runDialog;
-
     // The selectors, in the order of the cascade.
     LookupBox *departmentBox = nullptr; // "Кафедра:"
-    LookupBox *yearBox = nullptr; // "Учебный год:"
-    LookupBox *halfYearBox = nullptr; // "Полугодие:"
-    LookupBox *semesterBox = nullptr; // "Семестр:"
-    LookupBox *facultyBox = nullptr; // "Структурное подразделение:"
+    LookupBox *yearBox = nullptr;       // "Учебный год:"
+    LookupBox *halfYearBox = nullptr;   // "Полугодие:"
+    LookupBox *semesterBox = nullptr;   // "Семестр:"
+    LookupBox *facultyBox = nullptr;    // "Структурное подразделение:"
     LookupBox *disciplineBox = nullptr; // "Дисциплина:"
     LookupBox *controlFormBox = nullptr; // "Форма контроля:"
-    LookupBox *groupBox = nullptr; // "Список групп:"
+    LookupBox *groupBox = nullptr;       // "Список групп:"
 
     // Nonzero while the department's filling schedule for the chosen year and half-year is open.
     int activeGrid = 0;
 
-    DataGrid *loadGrid = nullptr;
+    LoadGrid *loadGrid = nullptr;
     QPushButton *newRecordButton = nullptr; // "Новая запись"
-    QPushButton *saveButton = nullptr; // "Сохранить"
-    QPushButton *refreshButton = nullptr; // "Обновить"
-    QPushButton *addGroupButton = nullptr; // "Добавить группу"
-    QMenu *lectureMenu = nullptr;      // on the lecture column
-    QAction *addGroupsAction = nullptr;            // "Добавить группы/у в поток"
-    QAction *changeLectureHoursAction = nullptr;            // "Изменить часы лекций потока"
+    QPushButton *saveButton = nullptr;      // "Сохранить"
+    QPushButton *refreshButton = nullptr;   // "Обновить"
+    QPushButton *addGroupButton = nullptr;  // "Добавить группу"
+    QMenu *lectureMenu = nullptr;                    // on the lecture column
+    QAction *addGroupsAction = nullptr;              // "Добавить группы/у в поток"
+    QAction *changeLectureHoursAction = nullptr;     // "Изменить часы лекций потока"
 
     // Filling-schedule dates, plan hours (Лекц., Лб., Практ., Сем., Интер., СРС, Всего) and the
     // students (Бюджетников, Контрактников, Всего) now and planned.
@@ -62,7 +56,10 @@ public:
     QLabel *currentStudents[3] = {};
     QLabel *plannedStudents[3] = {};
 
-    void onShow();
+    void onShow() override;
+    // Posts a pending edit; false (after the error box) when it failed and the window must stay.
+    bool mayClose() override;
+
     void onDepartmentChanged();
     void onYearChanged();
     void onHalfYearChanged();
@@ -81,34 +78,20 @@ public:
     void addGroupsToStream();
     void changeStreamLectureHours();
 
-    // Posts a pending edit; false (after the error box) when it failed and the window must stay.
-    bool mayClose();
-
-    // The record query of the chosen group: its curriculum row and its key.
-    QString recordQuery() const;
+    // The choice as the selectors and their lists' current rows hold it now.
+    FixedChoice currentChoice() const;
     // The choice and the current load record, as the stream-group dialogs are told them.
     ChosenLoadRecord chosenLoadRecord() const;
     // Posts the load record being typed into, if it holds changes; throws when the post fails.
     // Always true otherwise, so that it can veto a selector change by throwing.
     bool postPendingEdit();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    // The grid's columns that rules refer to.
-    static constexpr int kPlanFaktColumn = 28;
-    static constexpr int kDeleteColumn = 30;
-
-    // A selector's key as the statements take it: decimal text, empty for an empty selector.
-    static QString idOf(const LookupBox *selector);
     // Hands the data module the keys its load-record rules run with.
     void publishLoadRecordKeys();
     void createSelectors();
     void createGrid();
     void createLayout();
-    void setupColumns();
     void resetPlanHours();
     // The steps shared by the department and year changes: everything from half-year down.
     void clearFromHalfYear();
@@ -116,5 +99,5 @@ private:
 
     DataModule &mDM;
     SessionContext &mSession;
-    bool mShown = false;
+    SelectorCascade mCascade;
 };

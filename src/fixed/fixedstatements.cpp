@@ -37,57 +37,52 @@ QString sqlNow()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
 }
 
-QString teachersOfDepartment(const QString &dept)
+QString teachersOfDepartment(const FixedChoice &c)
 {
-    return QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, %1)").arg(dept);
+    return QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, %1)").arg(c.department);
 }
 
-QString fillingPeriod(const QString &year, const QString &halfYear, const QString &dept)
+QString fillingPeriod(const FixedChoice &c)
 {
     return QStringLiteral("exec SP_zelkPermiss_date  @id_year = %1, @id_ws = %2, @id_kafedra = %3")
-        .arg(year, halfYear, dept);
+        .arg(c.year, c.halfYear, c.department);
 }
 
-QString semesters(const QString &year, const QString &halfYear, const QString &dept)
+QString semesters(const FixedChoice &c)
 {
     return QStringLiteral("exec SP_zelk_semester  @id_a_year = %1, @id_w_s = %2, @id_kafedra = %3")
-        .arg(year, halfYear, dept);
+        .arg(c.year, c.halfYear, c.department);
 }
 
-QString faculties(const QString &year, const QString &halfYear, const QString &semester,
-                  const QString &dept)
+QString faculties(const FixedChoice &c)
 {
     return QStringLiteral("exec SP_zelk_faculty @id_a_year =%1, @id_w_s =%2,\t@id_semester =%3, @id_kafedra =%4")
-        .arg(year, halfYear, semester, dept);
+        .arg(c.year, c.halfYear, c.semester, c.department);
 }
 
-QString disciplines(const QString &year, const QString &halfYear, const QString &semester,
-                    const QString &faculty, const QString &dept)
+QString disciplines(const FixedChoice &c)
 {
     return QStringLiteral("exec SP_zelk_discipline @id_a_year = %1, @id_w_s =%2, @id_semester = %3, "
                           "@id_faculty =%4, @id_kafedra =%5 ,@isSelect =0")
-        .arg(year, halfYear, semester, faculty, dept);
+        .arg(c.year, c.halfYear, c.semester, c.faculty, c.department);
 }
 
-QString controlForms(const QString &year, const QString &halfYear, const QString &semester,
-                     const QString &faculty, const QString &dept, const QString &discipline,
-                     const QString &credits)
+QString controlForms(const FixedChoice &c)
 {
     return QStringLiteral("exec SP_zelk_examination  @id_a_year =  %1, @id_w_s = %2, @id_semester = %3, "
                           "@id_faculty = %4, @id_kafedra = %5, @id_discipline = %6, @Krdt = %7, @isSelect=0")
-        .arg(year, halfYear, semester, faculty, dept, discipline, credits);
+        .arg(c.year, c.halfYear, c.semester, c.faculty, c.department, c.discipline, c.wholeCredits);
 }
 
-QString groups(const QString &year, const QString &halfYear, const QString &semester,
-               const QString &faculty, const QString &dept, const QString &discipline,
-               const QString &credits, const QString &controlForm)
+QString groups(const FixedChoice &c)
 {
     return QStringLiteral("exec SP_zelk_group  @id_a_year =%1, @id_w_s = %2, @id_semester =%3, @id_faculty =%4, "
                           "@id_kafedra =%5, @id_discipline =%6, @Krdt =%7, @id_examination =%8")
-        .arg(year, halfYear, semester, faculty, dept, discipline, credits, controlForm);
+        .arg(c.year, c.halfYear, c.semester, c.faculty, c.department, c.discipline, c.credits,
+             c.controlForm);
 }
 
-QString plannedStudents(const QString &year, const QString &group)
+QString plannedStudents(const FixedChoice &c)
 {
     return QStringLiteral("SELECT dbo.ZELK_gr_kolst.kol_b , dbo.ZELK_gr_kolst.kol_k, "
                           "(dbo.ZELK_gr_kolst.kol_b+dbo.ZELK_gr_kolst.kol_k) As kol_vsego_plan, "
@@ -95,22 +90,21 @@ QString plannedStudents(const QString &year, const QString &group)
                           "dbo.g_r_y  ON dbo.ZELK_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
                           "dbo.ZELK_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =%1 AND  "
                           "dbo.ZELK_gr_kolst.id_group =%2")
-        .arg(year, group);
+        .arg(c.year, c.group);
 }
 
-QString loadRecords(const QString &curriculumRow, const QString &group)
+QString loadRecords(const FixedChoice &c)
 {
-    return QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =%2").arg(curriculumRow, group);
+    return QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =%2")
+        .arg(c.groupCurriculumRow, c.group);
 }
 
-QString marksCheck(const QString &year, const QString &semester, const QString &group,
-                   const QString &controlForm, const QString &discipline, const QString &credits,
-                   const QString &teacher)
+QString marksCheck(const FixedChoice &c, const QString &teacher)
 {
     return QStringLiteral("exec SP_zelk_check   @id_a_year=%1 ,@id_semester =%2 ,@id_group = %3 "
                           ",@id_examination = %4 ,@id_discipline  = %5 ,@kredits = %6 ,@id_teacher = %7 "
                           ",@isSelect =0")
-        .arg(year, semester, group, controlForm, discipline, credits, teacher);
+        .arg(c.year, c.semester, c.group, c.controlForm, c.discipline, c.credits, teacher);
 }
 
 QString streamCandidates(const QString &curriculumRow, const QString &teacher)

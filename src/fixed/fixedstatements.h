@@ -3,6 +3,25 @@
 #include <QString>
 #include <QVariant>
 
+// The keys of a choice in the fixed-discipline window as they go into statements: the selectors'
+// keys as decimal integers; the chosen curriculum row's discipline id and credits as read, and
+// the credits read as a whole number; the chosen group's curriculum row. Empty where nothing is
+// chosen.
+struct FixedChoice
+{
+    QString department;
+    QString year;
+    QString halfYear;
+    QString semester;
+    QString faculty;
+    QString discipline;   // id_discipline of the chosen curriculum row
+    QString credits;      // its Krdt
+    QString wholeCredits; // its Krdt read as an integer
+    QString controlForm;
+    QString group;
+    QString groupCurriculumRow; // id_educ_sh of the chosen group's row
+};
+
 // The statements of the fixed-discipline window and its stream-group dialogs, each composed by
 // one function from the ids it needs. An id arrives as the decimal text the server reads (empty
 // for an empty selector, which the server then refuses, as it always has); hours as sqlHours
@@ -26,29 +45,21 @@ QString sqlNow();
 
 // --- the cascade
 
-QString teachersOfDepartment(const QString &dept);
-QString fillingPeriod(const QString &year, const QString &halfYear, const QString &dept);
-QString semesters(const QString &year, const QString &halfYear, const QString &dept);
-QString faculties(const QString &year, const QString &halfYear, const QString &semester,
-                  const QString &dept);
-QString disciplines(const QString &year, const QString &halfYear, const QString &semester,
-                    const QString &faculty, const QString &dept);
-QString controlForms(const QString &year, const QString &halfYear, const QString &semester,
-                     const QString &faculty, const QString &dept, const QString &discipline,
-                     const QString &credits);
-QString groups(const QString &year, const QString &halfYear, const QString &semester,
-               const QString &faculty, const QString &dept, const QString &discipline,
-               const QString &credits, const QString &controlForm);
-QString plannedStudents(const QString &year, const QString &group);
-// The load records of a group on a curriculum row.
-QString loadRecords(const QString &curriculumRow, const QString &group);
+QString teachersOfDepartment(const FixedChoice &choice);
+QString fillingPeriod(const FixedChoice &choice);
+QString semesters(const FixedChoice &choice);
+QString faculties(const FixedChoice &choice);
+QString disciplines(const FixedChoice &choice);
+QString controlForms(const FixedChoice &choice);
+QString groups(const FixedChoice &choice);
+QString plannedStudents(const FixedChoice &choice);
+// The load records of the chosen group on its curriculum row.
+QString loadRecords(const FixedChoice &choice);
 
 // --- the grid
 
 // How many marks students of the group already have from the teacher.
-QString marksCheck(const QString &year, const QString &semester, const QString &group,
-                   const QString &controlForm, const QString &discipline, const QString &credits,
-                   const QString &teacher);
+QString marksCheck(const FixedChoice &choice, const QString &teacher);
 
 // --- "Добавить группы": the teacher's lecture stream
 

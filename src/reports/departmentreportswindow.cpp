@@ -17,7 +17,7 @@ using ReportAddresses::StoredReport;
 
 DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext &session,
                                                  QWidget *parent)
-    : QDialog(parent), mDM(dm), mSession(session)
+    : WorkDialog(parent), mDM(dm), mSession(session)
 {
     setObjectName(QStringLiteral("departmentReportsWindow"));
 
@@ -62,15 +62,6 @@ DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext 
     setTabOrder(departmentBox, reportsListButton);
     setTabOrder(reportsListButton, curriculumLoadButton);
     setTabOrder(curriculumLoadButton, actualLoadButton);
-}
-
-void DepartmentReportsWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
 }
 
 void DepartmentReportsWindow::onShow()

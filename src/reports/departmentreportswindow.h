@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "work/windowlife.h"
 
 class DataModule;
 class LookupBox;
@@ -10,7 +10,7 @@ struct SessionContext;
 // The department reports window (Form22): a year and one of the user's departments, and three
 // buttons that open the department's reports in the web browser. The selectors have no rules
 // of their own; a report whose year or department is missing opens nothing, without a word.
-class DepartmentReportsWindow : public QDialog
+class DepartmentReportsWindow : public WorkDialog
 {
     Q_OBJECT
 public:
@@ -22,18 +22,14 @@ public:
     QPushButton *curriculumLoadButton = nullptr; // "Отчет нагруженности кафедры по учебному плану"
     QPushButton *actualLoadButton = nullptr; // "Отчет фактической нагруженности кафедры"
 
-    void onShow();
+    void onShow() override;
     void openReportsList();
     void openCurriculumLoad();
     void openActualLoad();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool bothChosen() const;
 
     DataModule &mDM;
     SessionContext &mSession;
-    bool mShown = false;
 };

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, SessionContext &session, QWidget *parent)
-    : QDialog(parent), teachers(dm.connection, QStringLiteral("teachers")), mDM(dm),
+    : WorkDialog(parent), teachers(dm.connection, QStringLiteral("teachers")), mDM(dm),
       mSession(session)
 {
     setObjectName(QStringLiteral("individualPlanWindow"));
@@ -75,15 +75,6 @@ IndividualPlanWindow::~IndividualPlanWindow()
 {
     // The grid observes the list: it goes first.
     delete teacherGrid;
-}
-
-void IndividualPlanWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
 }
 
 void IndividualPlanWindow::onShow()

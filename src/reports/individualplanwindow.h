@@ -2,7 +2,7 @@
 
 #include "db/resultset.h"
 
-#include <QDialog>
+#include "work/windowlife.h"
 
 class DataGrid;
 class DataModule;
@@ -13,7 +13,7 @@ struct SessionContext;
 // The teacher's individual plan window (Form20): a year, one of the user's departments, the
 // department's teachers of that year, and "Просмотр нагрузки", which opens the individual plan
 // of the teacher under the grid cursor in the web browser. The grid only picks a teacher.
-class IndividualPlanWindow : public QDialog
+class IndividualPlanWindow : public WorkDialog
 {
     Q_OBJECT
 public:
@@ -28,16 +28,12 @@ public:
     // The department's teachers: id_teacher, t_fio.
     ResultSet teachers;
 
-    void onShow();
+    void onShow() override;
     void onYearChanged();
     void onDepartmentChanged();
     void viewLoad();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     DataModule &mDM;
     SessionContext &mSession;
-    bool mShown = false;
 };

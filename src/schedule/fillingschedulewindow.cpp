@@ -7,6 +7,7 @@
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
 #include "widgets/actionguard.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
@@ -120,12 +121,10 @@ private:
 
 FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &session,
                                              QWidget *parent)
-    : QDialog(parent), schedule(dm.connection, QStringLiteral("schedule")),
+    : WorkDialog(parent), schedule(dm.connection, QStringLiteral("schedule")),
       departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session)
 {
     setObjectName(QStringLiteral("fillingScheduleWindow"));
-    runDialog = [](QDialog &dialog) { dialog.exec(); };
-
     departmentNames.setSql(ScheduleStatements::departmentNames());
     departmentNames.addField(QStringLiteral("id_kafedra"), FieldType::Integer);
     departmentNames.addField(QStringLiteral("f1"), FieldType::WideString, 300);
@@ -259,15 +258,6 @@ void FillingScheduleWindow::createLayout()
     setTabOrder(saveButton, scheduleGrid);
 }
 
-void FillingScheduleWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
-}
-
 void FillingScheduleWindow::onShow()
 {
     yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
@@ -309,9 +299,7 @@ void FillingScheduleWindow::reload()
 
 void FillingScheduleWindow::saveRecord()
 {
-    if (!schedule.isActive() || !schedule.isEditing() || !schedule.isModified())
-        return;
-    schedule.post();
+    schedule.postIfModified();
 }
 
 void FillingScheduleWindow::openSetDatesDialog()
@@ -329,7 +317,7 @@ void FillingScheduleWindow::openSetDatesDialog()
                            schedule.isActive() && !schedule.isEmpty()},
                           this);
     dialog.onDatesSet = [this] { onHalfYearChanged(); };
-    runDialog(dialog);
+    DialogRunner::run(dialog);
 }
 
 // --- the date editors of the current row

@@ -2,7 +2,7 @@
 
 #include "db/resultset.h"
 
-#include <QDialog>
+#include "work/windowlife.h"
 
 #include <functional>
 
@@ -18,16 +18,13 @@ struct SessionContext;
 // SP_zelkPermiss_insert; the window edits their dates, one row at a time or all at once through
 // the set-dates dialog, and lists them again after every change so that it shows the server's
 // values.
-class FillingScheduleWindow : public QDialog
+class FillingScheduleWindow : public WorkDialog
 {
     Q_OBJECT
 public:
     FillingScheduleWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
     ~FillingScheduleWindow() override;
 
-    // Shows the set-dates dialog. Tests replace it to drive the dialog without a modal loop; the
-    // default runs exec().
-    std::function<void(QDialog &)> runDialog;
 
     LookupBox *yearBox = nullptr;          // "Учебный год:"
     LookupBox *halfYearBox = nullptr;      // "Полугодие:"
@@ -43,7 +40,7 @@ public:
     // All departments, for the rows' department names.
     ResultSet departmentNames;
 
-    void onShow();
+    void onShow() override;
     void onYearChanged();
     void onHalfYearChanged();
     // Lists the rows again; nothing without a year.
@@ -54,9 +51,6 @@ public:
     // The background of highlighted rows (colors 1), also while selected.
     static QColor highlightColor();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void createGrid();
     void createLayout();
@@ -65,6 +59,5 @@ private:
 
     DataModule &mDM;
     SessionContext &mSession;
-    bool mShown = false;
     bool mShowingDates = false;
 };

@@ -10,6 +10,8 @@
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
 #include "widgets/actionguard.h"
+#include "widgets/dialogrunner.h"
+#include "work/deletionquestion.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
@@ -36,16 +38,15 @@ int key(const LookupBox *selector)
 } // namespace
 
 AdditionalLoadWindow::AdditionalLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent)
-    : QDialog(parent), units(dm.connection, QStringLiteral("units"), this),
+    : WorkDialog(parent), units(dm.connection, QStringLiteral("units"), this),
       teachers(dm.connection, QStringLiteral("additionalLoadTeachers"), this),
       assignments(dm.connection, QStringLiteral("assignments"), this),
       additionalLoad(dm.connection, QStringLiteral("additionalLoad"), this), mDM(dm),
-      mSession(session)
+      mSession(session), mCascade(this)
 {
     setObjectName(QStringLiteral("additionalLoadWindow"));
     setWindowTitle(QStringLiteral("Дополнительная нагрузка"));
 
-    runDialog = [](QDialog &dialog) { dialog.exec(); };
     units.setSql(AdditionalLoadStatements::structuralUnits());
     assignments.setSql(AdditionalLoadStatements::assignmentList());
     declareFields();
@@ -127,19 +128,15 @@ void AdditionalLoadWindow::createControls()
     // Shown on opening only to users with the right.
     assignmentsButton->setVisible(false);
 
+    // Every selector's rule closes the records; a record still being typed into is posted
+    // first, while the old choice still names it.
+    mCascade.beforeUserChange = [this] {
+        additionalLoad.postIfModified();
+        return true;
+    };
     const auto makeSelector = [this](const QString &caption, ResultSet &list, const char *keyField,
                                      const char *shownField, void (AdditionalLoadWindow::*rule)()) {
-        auto *selector = new LookupBox(this);
-        selector->setCaption(caption);
-        selector->setListSource(&list, QLatin1String(keyField), QLatin1String(shownField));
-        selector->onChange = [this, rule] { (this->*rule)(); };
-        // Every selector's rule closes the records; a record still being typed into is posted
-        // first, while the old choice still names it.
-        selector->beforeUserChange = [this] {
-            postPendingEdit();
-            return true;
-        };
-        return selector;
+        return mCascade.add(caption, list, keyField, shownField, [this, rule] { (this->*rule)(); });
     };
     yearBox = makeSelector(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
                            &AdditionalLoadWindow::onPeriodChanged);
@@ -216,15 +213,6 @@ void AdditionalLoadWindow::createLayout()
 
 // --- show
 
-void AdditionalLoadWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
-}
-
 void AdditionalLoadWindow::onShow()
 {
     assignments.open();
@@ -281,12 +269,6 @@ bool AdditionalLoadWindow::isLoaded() const
     return additionalLoad.isActive();
 }
 
-void AdditionalLoadWindow::postPendingEdit()
-{
-    if (additionalLoad.isActive() && additionalLoad.isEditing() && additionalLoad.isModified())
-        additionalLoad.post();
-}
-
 void AdditionalLoadWindow::recordAfterInsert(ResultSet &record)
 {
     ResultSet &exec = mDM.scratch;
@@ -319,10 +301,8 @@ void AdditionalLoadWindow::addRecord()
 
 void AdditionalLoadWindow::save()
 {
-    if (!isLoaded() || !additionalLoad.isEditing() || !additionalLoad.isModified())
-        return;
-    additionalLoad.post();
-    MessageService::instance().notice(this, QStringLiteral("Сохранено"));
+    if (isLoaded() && additionalLoad.postIfModified())
+        MessageService::instance().notice(this, QStringLiteral("Сохранено"));
 }
 
 void AdditionalLoadWindow::deleteRecord()
@@ -330,11 +310,7 @@ void AdditionalLoadWindow::deleteRecord()
     if (departmentBox->isEmpty() || !isLoaded() || additionalLoad.isEmpty())
         return;
     MessageService &messages = MessageService::instance();
-    const QString question =
-        QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                       "подтверждения отмена будет не возможна. Продолжить удаление? ") +
-        additionalLoad.field(QStringLiteral("teacher")).asString();
-    if (!messages.askOkCancel(this, QStringLiteral("Внимание!!!"), question))
+    if (!confirmDeletion(this, additionalLoad.field(QStringLiteral("teacher")).asString()))
         return;
     additionalLoad.remove();
     messages.notice(this, QStringLiteral("Удалено"));
@@ -363,17 +339,14 @@ void AdditionalLoadWindow::openReport()
 void AdditionalLoadWindow::openAssignments()
 {
     AssignmentsDialog dialog(assignments, this);
-    runDialog(dialog);
+    DialogRunner::run(dialog);
     // The records' "Назначение" column reads the reopened list.
     loadGrid->view()->viewport()->update();
 }
 
 // --- closing
 
-void AdditionalLoadWindow::done(int result)
+bool AdditionalLoadWindow::mayClose()
 {
-    // Unposted edits are posted when the window closes; a refused post keeps it open.
-    if (!guarded(this, [this] { postPendingEdit(); }))
-        return;
-    QDialog::done(result);
+    return guarded(this, [this] { additionalLoad.postIfModified(); });
 }

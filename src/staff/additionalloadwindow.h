@@ -1,8 +1,9 @@
 #pragma once
 
 #include "db/resultset.h"
+#include "work/selectorcascade.h"
 
-#include <QDialog>
+#include "work/windowlife.h"
 
 #include <functional>
 
@@ -17,16 +18,13 @@ struct SessionContext;
 // an assignment, a form of payment, a type of hours, plan or fact) for one year, half-year,
 // structural unit and department. A modal dialog, created for each opening. Users with the
 // right to it also keep the list of assignments here, in the assignment dialog.
-class AdditionalLoadWindow : public QDialog
+class AdditionalLoadWindow : public WorkDialog
 {
     Q_OBJECT
 public:
     AdditionalLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
     ~AdditionalLoadWindow() override;
 
-    // Shows the assignment dialog. Tests replace it to drive the dialog without a modal loop;
-    // the default runs exec().
-    std::function<void(QDialog &)> runDialog;
 
     QPushButton *addButton = nullptr;     // "Добавить"
     QPushButton *saveButton = nullptr;    // "Сохранить"
@@ -47,7 +45,7 @@ public:
     ResultSet assignments;
     ResultSet additionalLoad;
 
-    void onShow();
+    void onShow() override;
     // The year and half-year rule.
     void onPeriodChanged();
     void onUnitChanged();
@@ -65,9 +63,8 @@ public:
     void recordAfterInsert(ResultSet &record);
     void recordBeforePost(ResultSet &record);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    // Unposted edits are posted when the window closes; a refused post keeps it open.
+    bool mayClose() override;
 
 private:
     void declareFields();
@@ -76,9 +73,8 @@ private:
     void createLayout();
     // The list has been loaded for a complete choice; the buttons that act on it need that.
     bool isLoaded() const;
-    void postPendingEdit();
 
     DataModule &mDM;
     SessionContext &mSession;
-    bool mShown = false;
+    SelectorCascade mCascade;
 };

@@ -96,8 +96,7 @@ void AssignmentsDialog::done(int result)
     // An assignment still being typed is posted rather than lost with the reopening; when the
     // server refuses it the dialog stays open.
     const bool closed = guarded(this, [this] {
-        if (mAssignments.isActive() && mAssignments.isEditing() && mAssignments.isModified())
-            mAssignments.post();
+        mAssignments.postIfModified();
         mAssignments.close();
         mAssignments.open();
     });

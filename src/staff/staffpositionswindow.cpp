@@ -29,10 +29,11 @@ constexpr int kPositionColumn = 2;
 } // namespace
 
 StaffPositionsWindow::StaffPositionsWindow(DataModule &dm, SessionContext &session, QWidget *parent)
-    : QDialog(parent), teachers(dm.connection, QStringLiteral("staffTeachers"), this),
+    : WorkDialog(parent), teachers(dm.connection, QStringLiteral("staffTeachers"), this),
       formsOfStudy(dm.connection, QStringLiteral("formsOfStudy"), this),
       positions(dm.connection, QStringLiteral("positions"), this),
-      staffRows(dm.connection, QStringLiteral("staffRows"), this), mDM(dm), mSession(session)
+      staffRows(dm.connection, QStringLiteral("staffRows"), this), mDM(dm), mSession(session),
+      mCascade(this)
 {
     setObjectName(QStringLiteral("staffPositionsWindow"));
     setWindowTitle(QStringLiteral("Должности ППС"));
@@ -85,24 +86,16 @@ void StaffPositionsWindow::declareFields()
 
 void StaffPositionsWindow::createControls()
 {
-    yearBox = new LookupBox(this);
-    yearBox->setCaption(QStringLiteral("Учебный год:"));
-    yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
-    yearBox->onChange = [this] { onYearChanged(); };
-
-    departmentBox = new LookupBox(this);
-    departmentBox->setCaption(QStringLiteral("Кафедра:"));
-    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
-                                 QStringLiteral("f1"));
-    departmentBox->onChange = [this] { onDepartmentChanged(); };
-
     // Another choice closes the staff rows; a position still being picked is posted first, so
     // that it is not lost with them.
-    for (LookupBox *selector : {yearBox, departmentBox})
-        selector->beforeUserChange = [this] {
-            postPendingEdit();
-            return true;
-        };
+    mCascade.beforeUserChange = [this] {
+        staffRows.postIfModified();
+        return true;
+    };
+    yearBox = mCascade.add(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
+                           [this] { onYearChanged(); });
+    departmentBox = mCascade.add(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
+                                 [this] { onDepartmentChanged(); });
 
     staffGrid = new DataGrid(this);
     staffGrid->setCaption(QStringLiteral("Преподаватели"));
@@ -148,15 +141,6 @@ void StaffPositionsWindow::createControls()
     resize(760, 560);
 }
 
-void StaffPositionsWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
-}
-
 void StaffPositionsWindow::onShow()
 {
     staffGrid->view()->setColumnHidden(kFormOfStudyColumn, mSession.VuzDefaults60 == 0);
@@ -195,25 +179,13 @@ void StaffPositionsWindow::onDepartmentChanged()
     staffGrid->setFocus(Qt::OtherFocusReason);
 }
 
-void StaffPositionsWindow::postPendingEdit()
-{
-    if (staffRows.isActive() && staffRows.isEditing() && staffRows.isModified())
-        staffRows.post();
-}
-
 void StaffPositionsWindow::save()
 {
-    if (!staffRows.isActive() || !staffRows.isEditing() || !staffRows.isModified())
-        return;
-    staffRows.post();
-    MessageService::instance().notice(this, QStringLiteral("Сохранено"));
+    if (staffRows.postIfModified())
+        MessageService::instance().notice(this, QStringLiteral("Сохранено"));
 }
 
-void StaffPositionsWindow::done(int result)
+bool StaffPositionsWindow::mayClose()
 {
-    // A position picked but not yet posted is saved on closing; when the server refuses it the
-    // window stays open with the row in editing.
-    if (!guarded(this, [this] { postPendingEdit(); }))
-        return;
-    QDialog::done(result);
+    return guarded(this, [this] { staffRows.postIfModified(); });
 }

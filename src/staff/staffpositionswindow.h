@@ -1,8 +1,9 @@
 #pragma once
 
 #include "db/resultset.h"
+#include "work/selectorcascade.h"
 
-#include <QDialog>
+#include "work/windowlife.h"
 
 class DataGrid;
 class DataModule;
@@ -15,7 +16,7 @@ struct SessionContext;
 // a position that the user picks. The rows come from the server, which creates the missing ones
 // each time a department is chosen; the window neither adds nor removes rows. A modal dialog,
 // created for each opening.
-class StaffPositionsWindow : public QDialog
+class StaffPositionsWindow : public WorkDialog
 {
     Q_OBJECT
 public:
@@ -34,17 +35,14 @@ public:
     ResultSet positions;
     ResultSet staffRows;
 
-    void onShow();
+    void onShow() override;
     void onYearChanged();
     void onDepartmentChanged();
     void save();
 
-    // Posts a position being picked; throws when the server refuses it.
-    void postPendingEdit();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    // A position picked but not yet posted is saved on closing; when the server refuses it the
+    // window stays open with the row in editing.
+    bool mayClose() override;
 
 private:
     void declareFields();
@@ -52,5 +50,5 @@ private:
 
     DataModule &mDM;
     SessionContext &mSession;
-    bool mShown = false;
+    SelectorCascade mCascade;
 };

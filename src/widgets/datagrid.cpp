@@ -151,6 +151,11 @@ GridColumn &DataGrid::column(int column)
     return mModel->column(column);
 }
 
+const GridColumn &DataGrid::column(int column) const
+{
+    return mModel->column(column);
+}
+
 int DataGrid::columnCount() const
 {
     return mModel->columnCount();

@@ -43,6 +43,7 @@ public:
 
     GridColumn &addColumn(const QString &fieldName, const QString &title);
     GridColumn &column(int column);
+    const GridColumn &column(int column) const;
     int columnCount() const;
 
     QTableView *view() const { return mView; }

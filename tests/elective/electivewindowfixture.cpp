@@ -68,7 +68,6 @@ void ElectiveWindowTest::openWindow(int user)
     dm.connection.trace().setFile(mTracePath);
     mTraceRead = 0;
     window = new ElectiveLoadWindow(dm, *elective, session);
-    window->runDialog = [](QDialog &) {};
     window->resize(1400, 860);
     window->show();
 }

@@ -7,7 +7,9 @@
 #include "data/electivedatamodule.h"
 #include "data/sessioncontext.h"
 #include "elective/electiveloadwindow.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
+#include "work/loadgrid.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -59,6 +61,8 @@ protected:
     std::unique_ptr<ElectiveDataModule> elective;
     SessionContext session;
     QPointer<ElectiveLoadWindow> window;
+    // Dialogs the window opens are handed here; nothing is done with them unless a test says.
+    ScriptedDialogs dialogs;
     std::unique_ptr<MessageRecorder> messages;
 
 private:

@@ -635,9 +635,9 @@ TEST_P(ElectiveStreamsButtonTest, OpensTheStreamWindowOnlyWhileThePlanningWindow
     ASSERT_TRUE(window->streamBox->isEmpty()) << "no stream is needed";
     window->activeGrid = c.active;
     int opened = 0;
-    window->runDialog = [&](QDialog &dialog) {
+    dialogs.setHandler([&](QDialog &dialog) {
         opened += qobject_cast<ElectiveStreamsWindow *>(&dialog) != nullptr;
-    };
+    });
 
     window->streamsButton->click();
 

@@ -39,7 +39,6 @@ struct World : FaultyDemo
     {
         elective.classKinds.open();
         window = std::make_unique<ElectiveLoadWindow>(dm, elective, session);
-        window->runDialog = dialogRunner();
         window->resize(1400, 860);
         window->show();
     }
@@ -88,7 +87,6 @@ struct World : FaultyDemo
         StreamSetting setting = volkovExamSetting();
         setting.recordId = QStringLiteral("1");
         streams = std::make_unique<ElectiveStreamsWindow>(dm, elective, setting);
-        streams->runDialog = window->runDialog;
         streams->show();
     }
 

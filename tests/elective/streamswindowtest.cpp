@@ -78,17 +78,17 @@ protected:
     void openStreams(const std::function<void(ElectiveStreamsWindow &)> &drive,
                      const std::function<void(QDialog &)> &dialogs = {})
     {
-        window->runDialog = [&](QDialog &dialog) {
+        this->dialogs.setHandler([&](QDialog &dialog) {
             auto *streams = qobject_cast<ElectiveStreamsWindow *>(&dialog);
             ASSERT_NE(streams, nullptr);
-            streams->runDialog = [&](QDialog &inner) {
-                inner.show();
+            ScriptedDialogs inner([&](QDialog &innerDialog) {
+                innerDialog.show();
                 if (dialogs)
-                    dialogs(inner);
-            };
+                    dialogs(innerDialog);
+            });
             streams->show();
             drive(*streams);
-        };
+        });
         window->streamsButton->click();
     }
 

@@ -31,7 +31,6 @@ struct World : FaultyDemo
     explicit World(std::shared_ptr<FaultPlan> plan) : FaultyDemo(std::move(plan), Demo::kAdmin)
     {
         window = std::make_unique<FixedLoadWindow>(dm, session);
-        window->runDialog = dialogRunner();
         window->resize(1400, 860);
         window->show();
     }

@@ -33,7 +33,6 @@ void FixedWindowTest::openWindow(int user)
     dm.connection.trace().setFile(mTracePath);
     mTraceRead = 0;
     window = new FixedLoadWindow(dm, session);
-    window->runDialog = [](QDialog &) {};
     window->resize(1400, 860);
     window->show();
 }

@@ -6,7 +6,9 @@
 #include "data/sessioncontext.h"
 #include "data/datamodule.h"
 #include "fixed/fixedloadwindow.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
+#include "work/loadgrid.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -40,6 +42,8 @@ protected:
     SessionContext session;
     QPointer<FixedLoadWindow> window;
     std::unique_ptr<MessageRecorder> messages;
+    // Dialogs the window opens are handed here; nothing is done with them unless a test says.
+    ScriptedDialogs dialogs;
 
 private:
     TestDir mTraceDir;

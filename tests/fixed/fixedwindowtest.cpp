@@ -709,7 +709,7 @@ TEST_F(FixedWindowTest, DialogsOpenOnlyWithRecordsToWorkOn)
 {
     openWindow();
     QStringList opened;
-    window->runDialog = [&](QDialog &dialog) { opened << QString::fromLatin1(dialog.metaObject()->className()); };
+    dialogs.setHandler([&](QDialog &dialog) { opened << QString::fromLatin1(dialog.metaObject()->className()); });
 
     window->addGroupButton->click();
     window->addGroupsAction->trigger();

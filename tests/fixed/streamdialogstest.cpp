@@ -13,6 +13,7 @@
 #include "fixed/lecturehoursdialog.h"
 #include "fixed/streamgroupsdialog.h"
 #include "qtprinters.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
 
@@ -184,6 +185,7 @@ protected:
     qint64 mSeen = 0;
 
     MessageRecorder messages;
+    ScriptedDialogs dialogs;
     Connection checker; // reads and prepares the database behind the program's back
     DataModule dm;
     SessionContext session;
@@ -429,7 +431,7 @@ TEST_P(ChangeHoursTest, UpdatesTheTickedGroupsAndRefreshesTheGrid)
     // Opened from the lecture column's menu, as the user does: the window refreshes its grid
     // when the dialog reports new hours.
     bool shown = false;
-    form->runDialog = [&](QDialog &opened) {
+    dialogs.setHandler([&](QDialog &opened) {
         shown = true;
         auto &dialog = dynamic_cast<LectureHoursDialog &>(opened);
         dialog.show();
@@ -466,7 +468,7 @@ TEST_P(ChangeHoursTest, UpdatesTheTickedGroupsAndRefreshesTheGrid)
         EXPECT_EQ(dialog.currentHoursEdit->text(), QString::fromUtf8(c.currentAfter));
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dm.loadRecords.isActive());
-    };
+    });
     form->changeLectureHoursAction->trigger();
     EXPECT_TRUE(shown);
 }

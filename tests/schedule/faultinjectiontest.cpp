@@ -30,7 +30,6 @@ struct World : FaultyDemo
     explicit World(std::shared_ptr<FaultPlan> plan) : FaultyDemo(std::move(plan), Demo::kAdmin)
     {
         window = std::make_unique<FillingScheduleWindow>(dm, session);
-        window->runDialog = dialogRunner();
         window->show();
     }
 

@@ -9,6 +9,7 @@
 #include "data/sessioncontext.h"
 #include "schedule/fillingschedulewindow.h"
 #include "schedule/setdatesdialog.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/datagrid.h"
 #include "widgets/footertotals.h"
 #include "widgets/gridfinddialog.h"
@@ -67,7 +68,6 @@ protected:
         session.id_olm_user = user;
         dm.connection.trace().setFile(mTracePath);
         window = std::make_unique<FillingScheduleWindow>(dm, session);
-        window->runDialog = [](QDialog &) {};
         window->resize(720, 640);
         window->show();
     }
@@ -104,6 +104,7 @@ protected:
     SessionContext session;
     std::unique_ptr<FillingScheduleWindow> window;
     MessageRecorder messages;
+    ScriptedDialogs dialogs;
 
 private:
     TestDir mTraceDir;
@@ -331,7 +332,7 @@ TEST_F(FillingScheduleTest, SetDatesForAllAsksForYearAndHalfYearFirst)
                           {Demo::kCurrentYear, QVariant(), "Выберите полугодие"}};
     openWindow();
     int dialogs = 0;
-    window->runDialog = [&dialogs](QDialog &) { ++dialogs; };
+    this->dialogs.setHandler([&dialogs](QDialog &) { ++dialogs; });
     for (const Case &c : cases) {
         messages.clear();
         window->yearBox->setKeyValue(c.year);
@@ -353,7 +354,7 @@ TEST_F(FillingScheduleTest, SetDatesForAllWritesEveryRowThenListsAgain)
     ASSERT_EQ(window->schedule.recordCount(), 1);
 
     bool accepted = false;
-    window->runDialog = [&](QDialog &dialog) {
+    dialogs.setHandler([&](QDialog &dialog) {
         auto &setDates = dynamic_cast<SetDatesDialog &>(dialog);
         EXPECT_EQ(setDates.windowTitle(), QStringLiteral("Установить дату всем"));
         EXPECT_EQ(setDates.endEdit->date(), setDates.beginEdit->date().addDays(30));
@@ -361,7 +362,7 @@ TEST_F(FillingScheduleTest, SetDatesForAllWritesEveryRowThenListsAgain)
         setDates.endEdit->setDate(QDate(2027, 3, 9));
         setDates.saveButton->click();
         accepted = setDates.result() == QDialog::Accepted;
-    };
+    });
     window->setDatesButton->click();
 
     EXPECT_EQ(takeStatements(),

@@ -107,7 +107,6 @@ struct AdditionalWorld : FaultyDemo
         : FaultyDemo(std::move(plan), Demo::kAdmin)
     {
         window = std::make_unique<AdditionalLoadWindow>(dm, session);
-        window->runDialog = dialogRunner();
         window->show();
     }
 

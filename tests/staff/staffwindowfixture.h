@@ -5,6 +5,7 @@
 
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
 
 #include <QStringList>
@@ -33,6 +34,7 @@ protected:
     DataModule dm;
     SessionContext session;
     std::unique_ptr<MessageRecorder> messages;
+    ScriptedDialogs dialogs;
 
 private:
     TestDir mTraceDir;

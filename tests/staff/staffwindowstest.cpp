@@ -284,7 +284,6 @@ protected:
     {
         signIn(user);
         window = std::make_unique<AdditionalLoadWindow>(dm, session);
-        window->runDialog = [](QDialog &) {};
         window->show();
     }
 
@@ -702,7 +701,7 @@ TEST_F(AdditionalLoadTest, NewAssignmentsAppearAfterTheDialogCloses)
 {
     openWindow();
     const QString added = text("Наставничество молодых преподавателей");
-    window->runDialog = [&](QDialog &shown) {
+    dialogs.setHandler([&](QDialog &shown) {
         auto &dialog = dynamic_cast<AssignmentsDialog &>(shown);
         EXPECT_EQ(dialog.windowTitle(), text("Назначение"));
         EXPECT_EQ(dialog.assignmentGrid->column(0).title(), text("Название"));
@@ -717,7 +716,7 @@ TEST_F(AdditionalLoadTest, NewAssignmentsAppearAfterTheDialogCloses)
         // Typed, not posted: closing posts it and reopens the list.
         EXPECT_TRUE(model->setData(model->index(model->rowCount() - 1, 0), text("Кураторство")));
         dialog.reject();
-    };
+    });
     userPicks(window->unitBox, 1);
     userPicks(window->departmentBox, Demo::kInformatics);
     ASSERT_TRUE(window->assignmentsButton->isVisible());

@@ -93,18 +93,14 @@ FaultyDemo::FaultyDemo(std::shared_ptr<FaultPlan> faultPlan, int user) : plan(st
          QStringLiteral("AdmPass26")});
     dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
     signInAsMainWindowDoes(dm, session, user);
-}
-
-FaultyDemo::~FaultyDemo() = default;
-
-std::function<void(QDialog &)> FaultyDemo::dialogRunner()
-{
-    return [this](QDialog &dialog) {
+    dialogs.setHandler([this](QDialog &dialog) {
         dialog.show();
         if (inDialog)
             inDialog(dialog);
-    };
+    });
 }
+
+FaultyDemo::~FaultyDemo() = default;
 
 QVariant FaultyDemo::value(const QString &sql)
 {

@@ -6,6 +6,7 @@
 
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
 
 #include <QList>
@@ -75,11 +76,9 @@ struct FaultyDemo
     // neither failed nor counted, so that a check may run in the middle of an action.
     QVariant value(const QString &sql);
 
-    // A window's runDialog for the tests: shows the dialog and hands it to inDialog, which acts
-    // as the user would.
-    std::function<void(QDialog &)> dialogRunner();
-
     MessageRecorder messages;
+    // Every dialog a window opens is shown and handed to inDialog, which acts as the user would.
+    ScriptedDialogs dialogs;
     TestDir dir;
     QString path;
     std::shared_ptr<FaultPlan> plan;

@@ -1,0 +1,41 @@
+#include "valuepanel.h"
+
+#include "db/resultset.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+
+QGroupBox *valuePanel(QWidget *parent, const QString &title, const QStringList &captions,
+                      QLabel **values, const QString &initial, int minimumWidth)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setAccessibleName(title);
+    auto *grid = new QGridLayout(box);
+    grid->setVerticalSpacing(2);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *caption = new QLabel(captions[i], box);
+        caption->setAlignment(Qt::AlignCenter);
+        grid->addWidget(caption, 0, i);
+        auto *value = new QLabel(initial, box);
+        value->setAlignment(Qt::AlignCenter);
+        value->setAccessibleName(title + QLatin1Char(' ') + captions[i]);
+        value->setMinimumWidth(minimumWidth);
+        value->setFrameShape(QFrame::StyledPanel);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(value, 1, i);
+        values[i] = value;
+    }
+    return box;
+}
+
+QString shownDate(const Field &field)
+{
+    const QVariant value = field.value();
+    if (value.typeId() != QMetaType::QDateTime)
+        return field.asString();
+    const QDateTime moment = value.toDateTime();
+    return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Field;
+class QGroupBox;
+class QLabel;
+class QWidget;
+
+// A titled panel of read-only figures, a caption over each value ("Часы по учебному плану:" with
+// "Лекц.", "Лб." …). `values` receives the value labels, one per caption, each showing
+// `initial`, its accessible name the panel's title and its caption.
+QGroupBox *valuePanel(QWidget *parent, const QString &title, const QStringList &captions,
+                      QLabel **values, const QString &initial, int minimumWidth);
+
+// A date of the filling schedule as the department reads it: day first, the time only when there
+// is one. Anything else is shown as its text.
+QString shownDate(const Field &field);
