@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // Words that never name a function or a column, so they end an operand.
@@ -119,6 +121,50 @@ constexpr qint64 kMaxExpansion = 1 << 20;
 {
     throw DbError(QStringLiteral(
         "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."));
+}
+
+// How the reading of '+' chains sees [begin, end): each token, or a whole parenthesised group,
+// CASE or call, is one unit. Glue ('.', '*', '/', '%') binds tighter than '+' and keeps an
+// operand together; a boundary (a keyword, a comparison, a comma) is crossed by no chain.
+struct ChainUnit
+{
+    enum Kind
+    {
+        Operand,
+        Glue,
+        Plus,
+        Minus,
+        Boundary
+    };
+    int b, e; // tokens [b, e)
+    Kind kind;
+};
+
+bool isSign(const ChainUnit &unit)
+{
+    return unit.kind == ChainUnit::Plus || unit.kind == ChainUnit::Minus;
+}
+
+// Reads one operand starting at unit `from`: its signs, then an operand and the factors glued to
+// it. Returns the unit after it, or -1; *pieces: the units it spans.
+int readOperand(const QList<ChainUnit> &units, int from, int *pieces)
+{
+    const int count = int(units.size());
+    int v = from;
+    while (v < count && isSign(units[v]))
+        ++v;
+    if (v >= count || units[v].kind != ChainUnit::Operand)
+        return -1;
+    ++v;
+    while (v < count && units[v].kind == ChainUnit::Glue) {
+        ++v;
+        while (v < count && isSign(units[v]))
+            ++v; // a sign of the next factor: 7 % -4
+        if (v < count && units[v].kind == ChainUnit::Operand)
+            ++v;
+    }
+    *pieces = v - from;
+    return v;
 }
 
 } // namespace
@@ -239,6 +285,42 @@ struct TsqlTranslator::Pass
                 return k;
         }
         refuse("syntax", QStringLiteral("CASE without END"), t, at);
+    }
+
+    // [begin, end) as the reading of '+' chains sees it (see ChainUnit).
+    QList<ChainUnit> chainUnits(int begin, int end) const
+    {
+        QList<ChainUnit> units;
+        for (int k = begin; k < end; ++k) {
+            const SqlToken &tok = t[k];
+            if (tok.isSymbol(QLatin1String("("))) {
+                units.append({k, match[k] + 1, ChainUnit::Operand});
+                k = match[k];
+            } else if (tok.isWord(QLatin1String("CASE"))) {
+                const int e = caseEnd(k, end);
+                units.append({k, e + 1, ChainUnit::Operand});
+                k = e;
+            } else if (isFunctionCall(k)) {
+                units.append({k, match[k + 1] + 1, ChainUnit::Operand});
+                k = match[k + 1];
+            } else if (tok.kind == SqlToken::Word) {
+                const bool keyword = keywords().contains(tok.text.toUpper());
+                units.append({k, k + 1, keyword ? ChainUnit::Boundary : ChainUnit::Operand});
+            } else if (tok.kind == SqlToken::Symbol) {
+                ChainUnit::Kind kind = ChainUnit::Boundary;
+                if (tok.text == QLatin1String(".") || tok.text == QLatin1String("*") ||
+                    tok.text == QLatin1String("/") || tok.text == QLatin1String("%"))
+                    kind = ChainUnit::Glue;
+                else if (tok.text == QLatin1String("+"))
+                    kind = ChainUnit::Plus;
+                else if (tok.text == QLatin1String("-"))
+                    kind = ChainUnit::Minus;
+                units.append({k, k + 1, kind});
+            } else {
+                units.append({k, k + 1, ChainUnit::Operand});
+            }
+        }
+        return units;
     }
 };
 
@@ -483,321 +565,380 @@ QString TsqlTranslator::emitToString(Pass &pass, int begin, int end) const
     return result.trimmed();
 }
 
+// A chain of operands joined by '+' and '-' that is written as a whole, as one of the three kinds
+// the class comment tells. operands: token ranges, each with its signs; pieces: the units each
+// spans, 1 for a lone literal, name, parenthesised group, CASE or call.
+struct TsqlTranslator::PlusChain
+{
+    enum Kind
+    {
+        Concatenation,
+        ConvertedAddition,
+        CheckedArithmetic
+    };
+    Kind kind = Concatenation;
+    bool real = false; // a converted addition with a real number among its operands
+    int end = 0;       // the token after the last operand
+    QList<QPair<int, int>> operands;
+    QList<int> pieces;
+
+    // Sets the kind from the operands read; false for a chain that is written token by token.
+    // allPlus: no '-' between the operands.
+    bool classify(const SqlTokens &t, bool allPlus);
+};
+
+// TOP n becomes SQLite's LIMIT n, written where its SELECT ends: at the next SELECT or set
+// operator of the same range, or at the range's end. SQLite takes a LIMIT only at the end of a
+// compound, so a SELECT with TOP that a set operator follows was opened as
+// "SELECT * FROM (SELECT" (wrapped) and is closed after its LIMIT: TOP stays its own, as in T-SQL.
+struct TsqlTranslator::PendingLimit
+{
+    QString count;
+    bool wrapped = false;
+
+    void flush(QString &out)
+    {
+        if (count.isEmpty())
+            return;
+        out += QLatin1String(" LIMIT ") + count;
+        if (wrapped)
+            out += QLatin1Char(')');
+        count.clear();
+        wrapped = false;
+    }
+};
+
 void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
 {
-    const SqlTokens &t = p.t;
-
-    // Concatenation chains: operands joined by '+' where one operand is a string literal.
-    enum Piece { Operand, Glue, Plus, Minus, Boundary };
-    struct Unit { int b, e; Piece kind; };
-    QList<Unit> units;
-    bool anyPlus = false; // a '+' or a binary '-'
-
-    for (int k = begin; k < end; ++k) {
-        const SqlToken &tok = t[k];
-        if (tok.isSymbol(QLatin1String("("))) {
-            units.append({k, p.match[k] + 1, Operand});
-            k = p.match[k];
-        } else if (tok.isWord(QLatin1String("CASE"))) {
-            const int e = p.caseEnd(k, end);
-            units.append({k, e + 1, Operand});
-            k = e;
-        } else if (p.isFunctionCall(k)) {
-            units.append({k, p.match[k + 1] + 1, Operand});
-            k = p.match[k + 1];
-        } else if (tok.kind == SqlToken::Word) {
-            const bool kw = keywords().contains(tok.text.toUpper());
-            units.append({k, k + 1, kw ? Boundary : Operand});
-        } else if (tok.kind == SqlToken::Symbol) {
-            Piece kind = Boundary;
-            if (tok.text == QLatin1String(".") || tok.text == QLatin1String("*") || tok.text == QLatin1String("/")
-                || tok.text == QLatin1String("%"))
-                kind = Glue;
-            else if (tok.text == QLatin1String("+"))
-                kind = Plus, anyPlus = true;
-            else if (tok.text == QLatin1String("-"))
-                kind = Minus, anyPlus = true;
-            units.append({k, k + 1, kind});
-        } else {
-            units.append({k, k + 1, Operand});
-        }
-    }
-    struct Chain { int end; QList<QPair<int, int>> operands; QList<int> pieces; bool arithmetic = false; bool real = false; bool checked = false; };
-    QHash<int, Chain> chains;
-    if (anyPlus) {
-        int u = 0;
-        const int count = int(units.size());
-        // Reads one operand starting at unit u; returns the unit after it, or -1.
-        auto operand = [&](int from, int *pieces) {
-            int v = from;
-            while (v < count && (units[v].kind == Minus || units[v].kind == Plus))
-                ++v;
-            if (v >= count || units[v].kind != Operand)
-                return -1;
-            ++v;
-            while (v < count && units[v].kind == Glue) {
-                ++v;
-                while (v < count && (units[v].kind == Minus || units[v].kind == Plus))
-                    ++v; // a sign of the next factor: 7 % -4
-                if (v < count && units[v].kind == Operand)
-                    ++v;
-            }
-            *pieces = v - from;
-            return v;
-        };
-        while (u < count) {
-            int pieces = 0;
-            const int first = operand(u, &pieces);
-            if (first < 0) {
-                ++u;
-                continue;
-            }
-            Chain chain;
-            chain.operands.append({units[u].b, units[first - 1].e});
-            chain.pieces.append(pieces);
-            bool allPlus = true;
-            int v = first;
-            while (v < count && (units[v].kind == Plus || units[v].kind == Minus)) {
-                const int next = operand(v + 1, &pieces);
-                if (next < 0)
-                    break;
-                allPlus = allPlus && units[v].kind == Plus;
-                chain.operands.append({units[v + 1].b, units[next - 1].e});
-                chain.pieces.append(pieces);
-                v = next;
-            }
-            bool literal = false;
-            for (int o = 0; o < chain.operands.size(); ++o) {
-                const SqlToken &first = t[chain.operands[o].first];
-                literal = literal || (chain.pieces[o] == 1 && first.kind == SqlToken::String);
-                // A number among the operands makes it an addition, as in SQL Server, where
-                // the texts are converted to the number's type ('a' + 1 fails).
-                if (chain.pieces[o] == 1 && first.kind == SqlToken::Number) {
-                    chain.arithmetic = true;
-                    chain.real = chain.real || first.text.contains(QLatin1Char('.'))
-                        || first.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
-                }
-            }
-            if (chain.operands.size() > 1 && !literal) {
-                // Plain arithmetic: added and subtracted as SQL Server does (olm_add/olm_sub),
-                // so that an overflow fails instead of turning into a float.
-                chain.arithmetic = true;
-                chain.checked = true;
-                chain.end = chain.operands.last().second;
-                chains.insert(chain.operands.first().first, chain);
-            } else if (chain.operands.size() > 1 && literal && (allPlus || chain.arithmetic)) {
-                chain.end = chain.operands.last().second;
-                chains.insert(chain.operands.first().first, chain);
-            }
-            u = v > u ? v : u + 1;
-        }
-    }
-
-    QString limit;
-    bool wrapped = false;
-    auto flushLimit = [&] {
-        if (limit.isEmpty())
-            return;
-        p.out += QLatin1String(" LIMIT ") + limit;
-        if (wrapped)
-            p.out += QLatin1Char(')');
-        limit.clear();
-        wrapped = false;
-    };
-
+    const QHash<int, PlusChain> chains = plusChains(p, begin, end);
+    PendingLimit limit;
     int i = begin;
     while (i < end) {
-        const SqlToken &tok = t[i];
-        if (!chains.isEmpty()) {
-            const auto chain = chains.constFind(i);
-            if (chain != chains.constEnd()) {
-                if (chain->checked) {
-                    QString text;
-                    for (int o = 0; o < chain->operands.size(); ++o) {
-                        const auto [b, e] = chain->operands[o];
-                        const QString operand = emitToString(p, b, e);
-                        if (o == 0)
-                            text = operand;
-                        else
-                            text = QLatin1String(t[b - 1].text == QLatin1String("-") ? "olm_sub(" : "olm_add(") + text
-                                + QLatin1String(", ") + operand + QLatin1Char(')');
-                    }
-                    p.put(tok, text);
-                    i = chain->end;
-                    continue;
-                }
-                if (chain->arithmetic) {
-                    QString text;
-                    for (int o = 0; o < chain->operands.size(); ++o) {
-                        const auto [b, e] = chain->operands[o];
-                        if (o > 0)
-                            text += t[b - 1].text == QLatin1String("-") ? QLatin1String(" - ") : QLatin1String(" + ");
-                        QString operand = emitToString(p, b, e);
-                        if (chain->pieces[o] == 1 && t[b].kind == SqlToken::String)
-                            operand = QLatin1String(chain->real ? "olm_convert('float', " : "olm_convert('int', ")
-                                + operand + QLatin1Char(')');
-                        text += chain->pieces[o] > 1 ? QLatin1Char('(') + operand + QLatin1Char(')') : operand;
-                    }
-                    p.put(tok, QLatin1Char('(') + text + QLatin1Char(')'));
-                    i = chain->end;
-                    continue;
-                }
-                QStringList parts;
-                for (int o = 0; o < chain->operands.size(); ++o) {
-                    const QString text = emitToString(p, chain->operands[o].first, chain->operands[o].second);
-                    parts.append(chain->pieces[o] > 1 ? QLatin1Char('(') + text + QLatin1Char(')') : text);
-                }
-                p.put(tok, QLatin1Char('(') + parts.join(QLatin1String(" || ")) + QLatin1Char(')'));
-                i = chain->end;
-                continue;
-            }
+        const SqlToken &tok = p.t[i];
+        if (const auto chain = chains.constFind(i); chain != chains.constEnd()) {
+            i = emitPlusChain(p, *chain);
+            continue;
         }
         switch (tok.kind) {
         case SqlToken::String:
             p.put(tok, stringLiteral(tok.text));
             ++i;
-            continue;
-        case SqlToken::Quoted:
-        case SqlToken::TempName:
-            if (isEngineName(tok.text))
-                throw DbError(QStringLiteral("Invalid object name '%1'.").arg(tok.text));
-            p.noteName(tok.text);
-            p.put(tok, quoteName(tok.text));
-            ++i;
-            continue;
+            break;
         case SqlToken::Number:
             p.put(tok, tok.text);
             ++i;
-            continue;
+            break;
         case SqlToken::Placeholder:
             p.put(tok, QLatin1Char('?') + QString::number(++*p.placeholders));
             ++i;
-            continue;
-        case SqlToken::Variable: {
-            const QString lower = tok.text.toLower();
-            if (lower == QLatin1String("@@identity"))
-                p.put(tok, QStringLiteral("last_insert_rowid()"));
-            else if (lower == QLatin1String("@@rowcount"))
-                p.put(tok, QStringLiteral("changes()"));
-            else if (p.substitutions && p.substitutions->contains(lower.mid(1)))
-                p.put(tok, p.substitutions->value(lower.mid(1)));
-            else if (!p.substitutions && p.variables && p.variables->contains(lower.mid(1)))
-                p.put(tok, lower);
-            else
-                refuse("variable", tok.text, t, i);
-            ++i;
-            continue;
-        }
+            break;
+        case SqlToken::Variable:
+            i = emitVariable(p, i);
+            break;
+        case SqlToken::Quoted:
+        case SqlToken::TempName:
+            i = emitName(p, i);
+            break;
         case SqlToken::Symbol:
-            if (tok.text == QLatin1String("(")) {
-                const int close = p.match[i];
-                p.put(tok, QStringLiteral("("));
-                emitRange(p, i + 1, close);
-                p.out += QLatin1Char(')');
-                i = close + 1;
-                continue;
-            }
-            if (tok.text == QLatin1String("/") || tok.text == QLatin1String("%")) {
-                // SQLite answers x/0 with NULL; SQL Server fails. The divisor (one operand: '/'
-                // binds tighter than anything after it) goes through a check that fails on zero.
-                int k = i + 1;
-                while (k < end && (p.symbolAt(k, QLatin1String("-")) || p.symbolAt(k, QLatin1String("+"))
-                                   || p.symbolAt(k, QLatin1String("~"))))
-                    ++k;
-                if (k >= end)
-                    throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(tok.text));
-                if (t[k].isSymbol(QLatin1String("(")))
-                    k = p.match[k] + 1;
-                else if (t[k].isWord(QLatin1String("CASE")))
-                    k = p.caseEnd(k, end) + 1;
-                else if (p.isFunctionCall(k))
-                    k = p.match[k + 1] + 1;
-                else {
-                    ++k;
-                    while (k + 1 < end && t[k].isSymbol(QLatin1String(".")) && t[k + 1].isName())
-                        k += 2;
-                }
+            if (tok.isSymbol(QLatin1String("(")))
+                i = emitParenthesized(p, i);
+            else if (tok.isSymbol(QLatin1String("/")) || tok.isSymbol(QLatin1String("%")))
+                i = emitCheckedDivision(p, i, end);
+            else {
                 p.put(tok, tok.text);
-                p.putSpaced(QLatin1String("olm_divisor(") + emitToString(p, i + 1, k) + QLatin1Char(')'));
-                i = k;
-                continue;
+                ++i;
             }
-            p.put(tok, tok.text);
-            ++i;
-            continue;
+            break;
         case SqlToken::Word:
+            i = emitWord(p, i, end, limit);
             break;
         }
-
-        const QString upper = tok.text.toUpper();
-        if (upper == QLatin1String("SELECT")) {
-            int k = i + 1;
-            QString modifier;
-            if (p.wordAt(k, QLatin1String("DISTINCT")) || p.wordAt(k, QLatin1String("ALL")))
-                modifier = QLatin1Char(' ') + t[k++].text.toUpper();
-            QString top;
-            if (p.wordAt(k, QLatin1String("TOP"))) {
-                ++k;
-                if (p.symbolAt(k, QLatin1String("("))) {
-                    top = QLatin1Char('(') + emitToString(p, k + 1, p.match[k]) + QLatin1Char(')');
-                    k = p.match[k] + 1;
-                } else if (k < end && (t[k].kind == SqlToken::Number || t[k].kind == SqlToken::Placeholder
-                                       || t[k].kind == SqlToken::Variable)) {
-                    top = emitToString(p, k, k + 1);
-                    ++k;
-                } else {
-                    refuse("construct", QStringLiteral("TOP"), t, k - 1);
-                }
-                if (p.wordAt(k, QLatin1String("PERCENT"))) {
-                    top.clear();
-                    ++k;
-                }
-                if (p.wordAt(k, QLatin1String("WITH")) && p.wordAt(k + 1, QLatin1String("TIES")))
-                    refuse("construct", QStringLiteral("TOP WITH TIES"), t, k);
-            }
-            flushLimit();
-            bool compound = false;
-            if (!top.isEmpty()) {
-                for (int s = k; s < end && !compound; ++s) {
-                    if (t[s].isSymbol(QLatin1String("(")))
-                        s = p.match[s];
-                    else
-                        compound = t[s].isWord(QLatin1String("UNION")) || t[s].isWord(QLatin1String("EXCEPT"))
-                            || t[s].isWord(QLatin1String("INTERSECT"));
-                }
-            }
-            p.put(tok, (compound ? QLatin1String("SELECT * FROM (SELECT") : QLatin1String("SELECT")) + modifier);
-            limit = top;
-            wrapped = compound;
-            i = k;
-            continue;
-        }
-        if (upper == QLatin1String("UNION") || upper == QLatin1String("EXCEPT") || upper == QLatin1String("INTERSECT")) {
-            flushLimit();
-            p.put(tok, upper);
-            ++i;
-            continue;
-        }
-        if (upper == QLatin1String("CASE")) {
-            i = emitCase(p, i, end);
-            continue;
-        }
-        if (upper == QLatin1String("CURRENT_TIMESTAMP")) {
-            p.put(tok, QStringLiteral("olm_getdate()"));
-            ++i;
-            continue;
-        }
-        if (p.isFunctionCall(i)) {
-            i = emitFunction(p, i);
-            continue;
-        }
-        if (isEngineName(tok.text))
-            throw DbError(QStringLiteral("Invalid object name '%1'.").arg(tok.text));
-        p.noteName(tok.text);
-        p.put(tok, needsQuoting(tok.text) ? quoteName(tok.text) : tok.text);
-        ++i;
     }
-    flushLimit();
+    limit.flush(p.out);
+}
+
+// Concatenation chains: operands joined by '+' where one operand is a string literal. A chain
+// without a literal is arithmetic; one with a number too is an addition.
+QHash<int, TsqlTranslator::PlusChain> TsqlTranslator::plusChains(const Pass &p, int begin, int end)
+{
+    // The units are read even when the range has no sign: that reading is what refuses a CASE
+    // without END, ahead of any fault met in writing the range.
+    const QList<ChainUnit> units = p.chainUnits(begin, end);
+    QHash<int, PlusChain> chains;
+    if (std::none_of(units.begin(), units.end(), isSign))
+        return chains;
+    const int count = int(units.size());
+    int u = 0;
+    while (u < count) {
+        int pieces = 0;
+        const int first = readOperand(units, u, &pieces);
+        if (first < 0) {
+            ++u;
+            continue;
+        }
+        PlusChain chain;
+        chain.operands.append({units[u].b, units[first - 1].e});
+        chain.pieces.append(pieces);
+        bool allPlus = true;
+        int v = first;
+        while (v < count && isSign(units[v])) {
+            const int next = readOperand(units, v + 1, &pieces);
+            if (next < 0)
+                break;
+            allPlus = allPlus && units[v].kind == ChainUnit::Plus;
+            chain.operands.append({units[v + 1].b, units[next - 1].e});
+            chain.pieces.append(pieces);
+            v = next;
+        }
+        u = v; // past the chain's last operand, or at the sign no operand follows
+        if (chain.operands.size() > 1 && chain.classify(p.t, allPlus)) {
+            chain.end = chain.operands.last().second;
+            chains.insert(chain.operands.first().first, chain);
+        }
+    }
+    return chains;
+}
+
+bool TsqlTranslator::PlusChain::classify(const SqlTokens &t, bool allPlus)
+{
+    bool literal = false;
+    bool number = false;
+    for (int o = 0; o < operands.size(); ++o) {
+        if (pieces[o] != 1)
+            continue;
+        const SqlToken &lone = t[operands[o].first];
+        literal = literal || lone.kind == SqlToken::String;
+        // A number among the operands makes it an addition, as in SQL Server, where
+        // the texts are converted to the number's type ('a' + 1 fails).
+        if (lone.kind == SqlToken::Number) {
+            number = true;
+            real = real || lone.text.contains(QLatin1Char('.')) ||
+                   lone.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+        }
+    }
+    if (!literal)
+        // Plain arithmetic: added and subtracted as SQL Server does (olm_add/olm_sub),
+        // so that an overflow fails instead of turning into a float.
+        kind = CheckedArithmetic;
+    else if (number)
+        kind = ConvertedAddition;
+    else if (allPlus)
+        kind = Concatenation;
+    else
+        return false; // a text literal and a '-', no number: written token by token
+    return true;
+}
+
+int TsqlTranslator::emitPlusChain(Pass &p, const PlusChain &chain) const
+{
+    QString text;
+    switch (chain.kind) {
+    case PlusChain::CheckedArithmetic:
+        text = checkedArithmetic(p, chain);
+        break;
+    case PlusChain::ConvertedAddition:
+        text = convertedAddition(p, chain);
+        break;
+    case PlusChain::Concatenation:
+        text = concatenation(p, chain);
+        break;
+    }
+    p.put(p.t[chain.operands.first().first], text);
+    return chain.end;
+}
+
+// a - b + c as olm_add(olm_sub(a, b), c): left to right, as T-SQL binds them.
+QString TsqlTranslator::checkedArithmetic(Pass &p, const PlusChain &chain) const
+{
+    QString text;
+    for (int o = 0; o < chain.operands.size(); ++o) {
+        const auto [b, e] = chain.operands[o];
+        const QString operand = emitToString(p, b, e);
+        if (o == 0)
+            text = operand;
+        else // t[b - 1]: the operator before the operand
+            text = QLatin1String(p.t[b - 1].text == QLatin1String("-") ? "olm_sub(" : "olm_add(") +
+                   text + QLatin1String(", ") + operand + QLatin1Char(')');
+    }
+    return text;
+}
+
+// 'a' + 1 as (olm_convert('int', 'a') + 1): each text literal converted to int, or to float with
+// a real number among the operands, so that a text that is no number fails. An operand of more
+// than one unit is bracketed, so that it stays one operand whatever SQLite's precedence.
+QString TsqlTranslator::convertedAddition(Pass &p, const PlusChain &chain) const
+{
+    const SqlTokens &t = p.t;
+    QString text;
+    for (int o = 0; o < chain.operands.size(); ++o) {
+        const auto [b, e] = chain.operands[o];
+        if (o > 0)
+            text +=
+                t[b - 1].text == QLatin1String("-") ? QLatin1String(" - ") : QLatin1String(" + ");
+        QString operand = emitToString(p, b, e);
+        if (chain.pieces[o] == 1 && t[b].kind == SqlToken::String)
+            operand = QLatin1String(chain.real ? "olm_convert('float', " : "olm_convert('int', ") +
+                      operand + QLatin1Char(')');
+        text += chain.pieces[o] > 1 ? QLatin1Char('(') + operand + QLatin1Char(')') : operand;
+    }
+    return QLatin1Char('(') + text + QLatin1Char(')');
+}
+
+// 'a' + b as ('a' || b); an operand of more than one unit is bracketed, since '||' binds tighter
+// than any other binary operator of SQLite.
+QString TsqlTranslator::concatenation(Pass &p, const PlusChain &chain) const
+{
+    QStringList parts;
+    for (int o = 0; o < chain.operands.size(); ++o) {
+        const QString text = emitToString(p, chain.operands[o].first, chain.operands[o].second);
+        parts.append(chain.pieces[o] > 1 ? QLatin1Char('(') + text + QLatin1Char(')') : text);
+    }
+    return QLatin1Char('(') + parts.join(QLatin1String(" || ")) + QLatin1Char(')');
+}
+
+int TsqlTranslator::emitWord(Pass &p, int at, int end, PendingLimit &limit) const
+{
+    const SqlToken &tok = p.t[at];
+    const QString upper = tok.text.toUpper();
+    if (upper == QLatin1String("SELECT"))
+        return emitSelect(p, at, end, limit);
+    if (upper == QLatin1String("UNION") || upper == QLatin1String("EXCEPT") ||
+        upper == QLatin1String("INTERSECT"))
+        return emitSetOperator(p, at, limit);
+    if (upper == QLatin1String("CASE"))
+        return emitCase(p, at, end);
+    if (upper == QLatin1String("CURRENT_TIMESTAMP")) {
+        p.put(tok, QStringLiteral("olm_getdate()"));
+        return at + 1;
+    }
+    if (p.isFunctionCall(at))
+        return emitFunction(p, at);
+    return emitName(p, at);
+}
+
+int TsqlTranslator::emitSelect(Pass &p, int at, int end, PendingLimit &limit) const
+{
+    const SqlTokens &t = p.t;
+    int k = at + 1;
+    QString modifier;
+    if (p.wordAt(k, QLatin1String("DISTINCT")) || p.wordAt(k, QLatin1String("ALL")))
+        modifier = QLatin1Char(' ') + t[k++].text.toUpper();
+    const QString top = p.wordAt(k, QLatin1String("TOP")) ? topCount(p, &k, end) : QString();
+    limit.flush(p.out);
+    bool compound = false;
+    if (!top.isEmpty()) {
+        for (int s = k; s < end && !compound; ++s) {
+            if (t[s].isSymbol(QLatin1String("(")))
+                s = p.match[s];
+            else
+                compound = t[s].isWord(QLatin1String("UNION")) ||
+                           t[s].isWord(QLatin1String("EXCEPT")) ||
+                           t[s].isWord(QLatin1String("INTERSECT"));
+        }
+    }
+    p.put(t[at],
+          (compound ? QLatin1String("SELECT * FROM (SELECT") : QLatin1String("SELECT")) + modifier);
+    limit.count = top;
+    limit.wrapped = compound;
+    return k;
+}
+
+QString TsqlTranslator::topCount(Pass &p, int *at, int end) const
+{
+    const SqlTokens &t = p.t;
+    int k = *at + 1;
+    QString top;
+    if (p.symbolAt(k, QLatin1String("("))) {
+        top = QLatin1Char('(') + emitToString(p, k + 1, p.match[k]) + QLatin1Char(')');
+        k = p.match[k] + 1;
+    } else if (k < end && (t[k].kind == SqlToken::Number || t[k].kind == SqlToken::Placeholder ||
+                           t[k].kind == SqlToken::Variable)) {
+        top = emitToString(p, k, k + 1);
+        ++k;
+    } else {
+        refuse("construct", QStringLiteral("TOP"), t, k - 1);
+    }
+    if (p.wordAt(k, QLatin1String("PERCENT"))) {
+        top.clear();
+        ++k;
+    }
+    if (p.wordAt(k, QLatin1String("WITH")) && p.wordAt(k + 1, QLatin1String("TIES")))
+        refuse("construct", QStringLiteral("TOP WITH TIES"), t, k);
+    *at = k;
+    return top;
+}
+
+int TsqlTranslator::emitSetOperator(Pass &p, int at, PendingLimit &limit)
+{
+    limit.flush(p.out);
+    p.put(p.t[at], p.t[at].text.toUpper());
+    return at + 1;
+}
+
+// A parenthesised group is a range of its own: its chains and its TOP's LIMIT stay inside it.
+int TsqlTranslator::emitParenthesized(Pass &p, int at) const
+{
+    const int close = p.match[at];
+    p.put(p.t[at], QStringLiteral("("));
+    emitRange(p, at + 1, close);
+    p.out += QLatin1Char(')');
+    return close + 1;
+}
+
+// SQLite answers x/0 with NULL; SQL Server fails. The divisor (one operand: '/' binds tighter
+// than anything after it) goes through a check that fails on zero.
+int TsqlTranslator::emitCheckedDivision(Pass &p, int at, int end) const
+{
+    const SqlTokens &t = p.t;
+    const SqlToken &tok = t[at];
+    int k = at + 1;
+    while (k < end && (p.symbolAt(k, QLatin1String("-")) || p.symbolAt(k, QLatin1String("+")) ||
+                       p.symbolAt(k, QLatin1String("~"))))
+        ++k;
+    if (k >= end)
+        throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(tok.text));
+    if (t[k].isSymbol(QLatin1String("(")))
+        k = p.match[k] + 1;
+    else if (t[k].isWord(QLatin1String("CASE")))
+        k = p.caseEnd(k, end) + 1;
+    else if (p.isFunctionCall(k))
+        k = p.match[k + 1] + 1;
+    else {
+        ++k;
+        while (k + 1 < end && t[k].isSymbol(QLatin1String(".")) && t[k + 1].isName())
+            k += 2;
+    }
+    p.put(tok, tok.text);
+    p.putSpaced(QLatin1String("olm_divisor(") + emitToString(p, at + 1, k) + QLatin1Char(')'));
+    return k;
+}
+
+int TsqlTranslator::emitVariable(Pass &p, int at)
+{
+    const SqlToken &tok = p.t[at];
+    const QString lower = tok.text.toLower();
+    if (lower == QLatin1String("@@identity"))
+        p.put(tok, QStringLiteral("last_insert_rowid()"));
+    else if (lower == QLatin1String("@@rowcount"))
+        p.put(tok, QStringLiteral("changes()"));
+    else if (p.substitutions && p.substitutions->contains(lower.mid(1)))
+        p.put(tok, p.substitutions->value(lower.mid(1)));
+    else if (!p.substitutions && p.variables && p.variables->contains(lower.mid(1)))
+        p.put(tok, lower);
+    else
+        refuse("variable", tok.text, p.t, at);
+    return at + 1;
+}
+
+int TsqlTranslator::emitName(Pass &p, int at)
+{
+    const SqlToken &tok = p.t[at];
+    if (isEngineName(tok.text))
+        throw DbError(QStringLiteral("Invalid object name '%1'.").arg(tok.text));
+    p.noteName(tok.text);
+    const bool quoted = tok.kind != SqlToken::Word || needsQuoting(tok.text);
+    p.put(tok, quoted ? quoteName(tok.text) : tok.text);
+    return at + 1;
 }
 
 int TsqlTranslator::emitCase(Pass &p, int at, int end) const

@@ -59,9 +59,36 @@ public:
 
 private:
     struct Pass;
+    struct PlusChain;
+    struct PendingLimit;
 
+    // Writes tokens [begin, end) to the pass's text: its '+' chains as wholes, every other
+    // token or construct by the emitter of its kind.
     void emitRange(Pass &pass, int begin, int end) const;
     QString emitToString(Pass &pass, int begin, int end) const;
+
+    // The '+' chains of [begin, end) that are written as wholes, by the token each starts at.
+    // Chains inside a parenthesised group, CASE or call are those of that inner range.
+    static QHash<int, PlusChain> plusChains(const Pass &pass, int begin, int end);
+    int emitPlusChain(Pass &pass, const PlusChain &chain) const;
+    QString checkedArithmetic(Pass &pass, const PlusChain &chain) const;
+    QString convertedAddition(Pass &pass, const PlusChain &chain) const;
+    QString concatenation(Pass &pass, const PlusChain &chain) const;
+
+    // The emitters of one construct each, starting at token `at`; each returns the token after
+    // what it wrote.
+    int emitWord(Pass &pass, int at, int end, PendingLimit &limit) const;
+    int emitSelect(Pass &pass, int at, int end, PendingLimit &limit) const;
+    // The count of TOP at *at as LIMIT's text, empty for TOP ... PERCENT; moves *at past it.
+    QString topCount(Pass &pass, int *at, int end) const;
+    static int emitSetOperator(Pass &pass, int at, PendingLimit &limit);
+    int emitParenthesized(Pass &pass, int at) const;
+    int emitCheckedDivision(Pass &pass, int at, int end) const;
+    // @@IDENTITY and @@ROWCOUNT as SQLite's own; a parameter of an inlined table-valued
+    // function as its argument's text; one of the procedure whose body this is as @name.
+    static int emitVariable(Pass &pass, int at);
+    // A name, or a keyword that SQLite reads alike; either is noted among the statement's names.
+    static int emitName(Pass &pass, int at);
     int emitFunction(Pass &pass, int at) const;
     int emitCase(Pass &pass, int at, int end) const;
     void emitTableFunction(Pass &pass, const QString &name, int open, int close) const;
