@@ -351,6 +351,48 @@ std::shared_ptr<const Plan> OlmEngine::planFor(const QString &sql)
     return plan;
 }
 
+QList<StatementPlan> OlmEngine::queryPlans(const QString &sql, const QVariantList &params)
+{
+    QList<StatementPlan> plans;
+    execSql("SAVEPOINT olm_explain");
+    mExplaining = &plans;
+    auto undo = [this] {
+        mExplaining = nullptr;
+        sqlite3_exec(mDb, "ROLLBACK TO olm_explain", nullptr, nullptr, nullptr);
+        sqlite3_exec(mDb, "RELEASE olm_explain", nullptr, nullptr, nullptr);
+    };
+    try {
+        const std::unique_ptr<Cursor> cursor = exec(sql, params);
+        while (cursor->next()) {
+        }
+    } catch (...) {
+        undo();
+        throw;
+    }
+    undo();
+    return plans;
+}
+
+void OlmEngine::notePlan(const QByteArray &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray explain = "EXPLAIN QUERY PLAN " + sql;
+    if (sqlite3_prepare_v2(mDb, explain.constData(), int(explain.size()), &stmt, nullptr) !=
+        SQLITE_OK)
+        SqliteCalls::fail(mDb);
+    StatementPlan plan{sql, {}};
+    QHash<int, int> depth; // by the id of a plan line
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int level = depth.value(sqlite3_column_int(stmt, 1), -1) + 1;
+        depth.insert(sqlite3_column_int(stmt, 0), level);
+        plan.steps.append(
+            QString(level * 2, QLatin1Char(' ')) +
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))));
+    }
+    sqlite3_finalize(stmt);
+    mExplaining->append(plan);
+}
+
 // ---- execution --------------------------------------------------------------------------
 
 std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &params)
@@ -394,6 +436,8 @@ std::unique_ptr<Cursor> OlmEngine::runQuery(const PlanStep &step, const QVariant
     const int bound = sqlite3_bind_parameter_count(stmt);
     for (int k = 1; k <= step.paramCount && k <= bound; ++k)
         SqliteCalls::bind(stmt, k, params[step.firstParam + k - 1]);
+    if (mExplaining)
+        notePlan(step.sql);
     if (cursor->columns().isEmpty()) {
         while (cursor->next()) {
         }
@@ -526,6 +570,8 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
                 if (index > 0)
                     SqliteCalls::bind(cursor.statement(), index, values[p]);
             }
+            if (mExplaining)
+                notePlan(sql);
             if (cursor.columns().isEmpty()) {
                 while (cursor.next()) {
                 }

@@ -20,6 +20,14 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The query plan SQLite chose for one statement: its text and the lines of EXPLAIN QUERY PLAN,
+// each indented by two spaces per level.
+struct StatementPlan
+{
+    QByteArray sql;
+    QStringList steps;
+};
+
 // The embedded stand-in of the OLM SQL Server: one SQLite connection that takes the T-SQL the
 // client sends. It plans a batch (BatchPlanner), runs its queries and procedure calls, and
 // leaves definitions to ObjectDefiner. One engine serves one thread.
@@ -46,6 +54,10 @@ public:
     std::unique_ptr<Cursor> exec(const QString &sql, const QVariantList &params = {});
     // Runs a batch as exec() does, handing every result to sink as it is produced.
     void execBatch(const QString &sql, const QVariantList &params, BatchSink &sink);
+    // Runs a batch inside a savepoint that is then rolled back, noting the plan of every SQLite
+    // statement it runs, the statements of the procedures it calls included; each is explained
+    // just before it runs, so a statement over a temporary table of its procedure has one too.
+    QList<StatementPlan> queryPlans(const QString &sql, const QVariantList &params = {});
     // Runs a script whose batches are separated by GO lines, discarding results.
     void runScript(const QString &script);
 
@@ -84,6 +96,7 @@ private:
     std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params, BatchSink *sink = nullptr);
     void runDefinition(const PlanStep &step);
     void checkAccess(const PlanStep &step, const PreparedStatement &prepared) const;
+    void notePlan(const QByteArray &sql);
 
     sqlite3 *mDb;
     QString mPath;
@@ -101,4 +114,5 @@ private:
     ObjectDefiner mDefiner{mDb, mCatalog, mTranslator, mPlanner};
     std::unique_ptr<StatementCache> mStatements;
     QHash<QString, std::shared_ptr<const Plan>> mPlans;
+    QList<StatementPlan> *mExplaining = nullptr; // set while queryPlans() runs its batch
 };
