@@ -1,6 +1,7 @@
 #include "olmengine.h"
 
 #include "bufferedcursor.h"
+#include "catalogcache.h"
 #include "datetriggers.h"
 #include "sqlitecalls.h"
 #include "sqltokenizer.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <array>
 
 #include <sqlite3.h>
 
@@ -142,6 +145,10 @@ sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool c
         cannotOpen(path, database, message);
     }
     configure(db);
+    // Until the engine's own handler is installed: a connection opened while another one
+    // recovers the write-ahead log or makes the permission tables waits for it, rather than
+    // taking the busy file for one that is no OLM database.
+    sqlite3_busy_timeout(db, 30000);
     try {
         if (!create) {
             sqlite3_stmt *stmt = nullptr;
@@ -215,31 +222,52 @@ void OlmEngine::login(const QString &login, const QString &password)
 {
     ObjectDefiner::checkLogin(mDb, login, password);
     mPermissions.load(mDb, login, mDatabase);
-    schemaChanged();
+    // Plans and prepared statements carry no rights (each run checks them), but they were made
+    // before the sign-in; the objects themselves have not changed.
+    mPlans.clear();
+    mStatements->clear();
 }
 
 void OlmEngine::loadCatalog()
 {
-    mCatalog.clear();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(mDb, "SELECT name, kind, params, body FROM _objects", -1, &stmt, nullptr) != SQLITE_OK)
         SqliteCalls::fail(mDb);
-    QList<std::tuple<QString, QString, QString, QString>> rows;
+    // The rows as they are stored, each field followed by its length: the key under which
+    // another connection may have parsed them already.
+    QByteArray rows;
+    QList<std::array<std::pair<qsizetype, int>, 4>> fields; // where each field is in rows
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        auto text = [stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
-        rows.append({text(0), text(1), text(2), text(3)});
+        std::array<std::pair<qsizetype, int>, 4> row;
+        for (int c = 0; c < 4; ++c) {
+            const int size = sqlite3_column_bytes(stmt, c);
+            row[c] = {rows.size(), size};
+            rows.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), size);
+            rows.append(reinterpret_cast<const char *>(&size), sizeof size);
+        }
+        fields.append(row);
     }
     sqlite3_finalize(stmt);
-    // Functions first: procedure bodies may use them.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto &[name, kind, params, body] : rows) {
-            const bool function = kind == QLatin1String("FUNCTION");
-            if (function != (pass == 0))
-                continue;
-            mCatalog.insert(mPlanner.parseRoutine(function ? Routine::Function : Routine::Procedure, name,
-                                         SqlTokenizer::tokenize(params), SqlTokenizer::tokenize(body)));
+    mCatalog = CatalogCache::catalog(rows, [&rows, &fields] {
+        auto text = [&rows](std::pair<qsizetype, int> at) {
+            return QString::fromUtf8(rows.constData() + at.first, at.second);
+        };
+        ObjectCatalog catalog;
+        TsqlTranslator translator(catalog);
+        BatchPlanner planner(catalog, translator);
+        // Functions first: procedure bodies may use them.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto &row : fields) {
+                const bool function = text(row[1]) == QLatin1String("FUNCTION");
+                if (function != (pass == 0))
+                    continue;
+                catalog.insert(planner.parseRoutine(
+                    function ? Routine::Function : Routine::Procedure, text(row[0]),
+                    SqlTokenizer::tokenize(text(row[2])), SqlTokenizer::tokenize(text(row[3]))));
+            }
         }
-    }
+        return catalog;
+    });
     syncDateColumns();
     schemaChanged();
 }
