@@ -52,7 +52,6 @@ Wanted wantedFor(sqlite3 *db)
         const QString table = TsqlTranslator::quoteName(text(0));
         const QString column = TsqlTranslator::quoteName(text(1));
         const QString value = QLatin1String("NEW.") + column;
-        const QLatin1String form(dateOnly ? "'%Y-%m-%d 00:00:00.000'" : "'%Y-%m-%d %H:%M:%f'");
         for (const bool update : {false, true}) {
             // The kind of column is in the name, so a column of another type gets new triggers.
             const QString name = QLatin1String(kDateTriggerPrefix) +
@@ -64,9 +63,9 @@ Wanted wantedFor(sqlite3 *db)
                            (update ? QLatin1String(" AFTER UPDATE OF ") + column
                                    : QStringLiteral(" AFTER INSERT")) +
                            QLatin1String(" ON main.") + table + QLatin1String(" WHEN ") + value +
-                           QLatin1String(" IS NOT NULL AND ") + value +
-                           QLatin1String(" IS NOT strftime(") + form + QLatin1String(", ") + value +
-                           QLatin1String(") BEGIN UPDATE ") + table + QLatin1String(" SET ") +
+                           QLatin1String(" IS NOT NULL AND NOT olm_isstored(") + value +
+                           QLatin1String(dateOnly ? ", 1)" : ", 0)") +
+                           QLatin1String(" BEGIN UPDATE ") + table + QLatin1String(" SET ") +
                            column + QLatin1String(" = olm_storedate(") + value +
                            QLatin1String(dateOnly ? ", 'date'" : ", 'datetime'") +
                            QLatin1String(") WHERE rowid = NEW.rowid; END"))
@@ -121,7 +120,8 @@ Wanted cachedWantedFor(sqlite3 *db)
 // declared column types: a file needs no added metadata (files made before them get them too),
 // and a connection without olm_storedate (a plain sqlite3 one) never compiles a call to it.
 // The WHEN clause keeps values already in the stored form (all that GETDATE() and bound
-// QDateTimes give) byte for byte and costs a bulk insert one strftime per value.
+// QDateTimes give) byte for byte; olm_isstored tells them by their shape and calendar, which
+// costs a row written far less than formatting its date with strftime to compare.
 // Only the missing and stale triggers are made or dropped, all in one transaction of the
 // temporary database, so that SQLite reloads the schema once rather than once per trigger.
 void sync(sqlite3 *db, bool enabled)
