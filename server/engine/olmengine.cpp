@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <atomic>
 
 #include <sqlite3.h>
 
@@ -57,6 +58,14 @@ int waitForLock(void *engine, int attempt)
     return 1;
 }
 
+// Whether a prepared statement writes a table of the database file (the authorizer noted it
+// while preparing); temporary tables belong to the connection and need no write lock.
+bool writesDatabase(const PreparedStatement &prepared)
+{
+    return std::any_of(prepared.access.cbegin(), prepared.access.cend(), [](const TableAccess &a) {
+        return a.permission != QLatin1String("SELECT");
+    });
+}
 
 // Whether a translated statement of a procedure is one whose count SQL Server reports.
 bool changesRows(const QByteArray &sql)
@@ -109,13 +118,18 @@ QVariant coerce(const QVariant &value, const QString &type)
 OlmEngine::OlmEngine(sqlite3 *db, QString path, QString database)
     : mDb(db), mPath(std::move(path)), mDatabase(std::move(database))
 {
+    static std::atomic<int> processIds{51}; // as SQL Server numbers the sessions of users
+    mProcessId = processIds++;
     mStatements = std::make_unique<StatementCache>(mDb);
     SqlFunctions::install(mDb, &mSession);
     sqlite3_busy_handler(mDb, waitForLock, this);
+    mWriteQueue = WriteQueue::forFile(mPath);
 }
 
 OlmEngine::~OlmEngine()
 {
+    if (mWriting)
+        mWriteQueue->release(this); // SQLite rolls back what is open when the connection closes
     mPlans.clear();
     mStatements.reset();
     sqlite3_close_v2(mDb);
@@ -336,17 +350,79 @@ void OlmEngine::checkAccess(const PlanStep &step, const PreparedStatement &prepa
 
 void OlmEngine::begin()
 {
-    execSql("BEGIN IMMEDIATE");
+    execSql("BEGIN");
 }
 
 void OlmEngine::commit()
 {
-    execSql("COMMIT");
+    try {
+        execSql("COMMIT");
+    } catch (...) {
+        releaseWriteLock();
+        throw;
+    }
+    releaseWriteLock();
 }
 
 void OlmEngine::rollback()
 {
-    execSql("ROLLBACK");
+    if (!sqlite3_get_autocommit(mDb))
+        execSql("ROLLBACK");
+    releaseWriteLock();
+}
+
+void OlmEngine::acquireWriteLock()
+{
+    if (mWriting || mReadOnly)
+        return;
+    // A transaction that has read holds a snapshot: if another connection writes before it
+    // does, SQLite cannot let it write any more, so it may not wait behind one that writes.
+    const bool snapshot =
+        !sqlite3_get_autocommit(mDb) && sqlite3_txn_state(mDb, "main") == SQLITE_TXN_READ;
+    if (snapshot ? !mWriteQueue->tryAcquire(this) : !mWriteQueue->acquire(this, mLockTimeout)) {
+        if (snapshot)
+            deadlockVictim();
+        throw DbError(QStringLiteral("Lock request time out period exceeded."));
+    }
+    mWriting = true;
+    // Takes SQLite's write lock now (a statement that writes nothing takes it all the same),
+    // which fails at once when another connection has written since the snapshot was taken.
+    if (snapshot &&
+        sqlite3_exec(mDb, "DELETE FROM _logins WHERE 0", nullptr, nullptr, nullptr) != SQLITE_OK)
+        deadlockVictim();
+}
+
+void OlmEngine::releaseWriteLock()
+{
+    if (mWriting && sqlite3_get_autocommit(mDb)) {
+        mWriting = false;
+        mWriteQueue->release(this);
+    }
+}
+
+void OlmEngine::deadlockVictim()
+{
+    sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    releaseWriteLock();
+    throw DbError(
+        QStringLiteral(
+            "Transaction (Process ID %1) was deadlocked on lock resources with another process "
+            "and has been chosen as the deadlock victim. Rerun the transaction.")
+            .arg(mProcessId));
+}
+
+bool OlmEngine::planWrites(const Plan &plan) const
+{
+    for (const PlanStep &step : plan.steps) {
+        if (step.kind == PlanStep::Definition || (step.kind == PlanStep::Query && step.writes))
+            return true;
+        if (step.kind == PlanStep::Call) {
+            const Routine *routine = mCatalog.procedure(step.routine);
+            if (!routine || routine->writes)
+                return true;
+        }
+    }
+    return false;
 }
 
 void OlmEngine::runScript(const QString &script)
@@ -388,6 +464,7 @@ QList<StatementPlan> OlmEngine::queryPlans(const QString &sql, const QVariantLis
         mExplaining = nullptr;
         sqlite3_exec(mDb, "ROLLBACK TO olm_explain", nullptr, nullptr, nullptr);
         sqlite3_exec(mDb, "RELEASE olm_explain", nullptr, nullptr, nullptr);
+        releaseWriteLock();
     };
     try {
         const std::unique_ptr<Cursor> cursor = exec(sql, params);
@@ -466,6 +543,20 @@ std::unique_ptr<Cursor> OlmEngine::runQuery(const PlanStep &step, const QVariant
         SqliteCalls::bind(stmt, k, params[step.firstParam + k - 1]);
     if (mExplaining)
         notePlan(step.sql);
+    const bool writes = writesDatabase(cursor->prepared());
+    if (writes)
+        acquireWriteLock();
+    // A lone statement's write is done when this returns, and the lock goes with it.
+    struct Release
+    {
+        OlmEngine *engine;
+        bool writes;
+        ~Release()
+        {
+            if (writes)
+                engine->releaseWriteLock();
+        }
+    } release{this, writes};
     if (cursor->columns().isEmpty()) {
         while (cursor->next()) {
         }
@@ -484,10 +575,21 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
         effects = effects || step.kind == PlanStep::Query || step.kind == PlanStep::Call || step.kind == PlanStep::Definition;
         definitions = definitions || step.kind == PlanStep::Definition;
     }
-    // A batch is atomic: it runs in its own transaction, or a savepoint of the caller's.
+    // A batch is atomic: it runs in its own transaction, or a savepoint of the caller's. One
+    // that may write waits for the file's write lock before it reads anything (its reads then
+    // see what it writes on); one that only reads takes a snapshot and waits for no one.
     const bool own = effects && sqlite3_get_autocommit(mDb);
-    if (effects)
-        execSql(own ? "BEGIN IMMEDIATE" : "SAVEPOINT olm_batch");
+    const bool writes = own && planWrites(plan);
+    if (writes)
+        acquireWriteLock();
+    if (effects) {
+        try {
+            execSql(own ? (writes ? "BEGIN IMMEDIATE" : "BEGIN") : "SAVEPOINT olm_batch");
+        } catch (...) {
+            releaseWriteLock();
+            throw;
+        }
+    }
     std::unique_ptr<Cursor> result;
     qint64 changed = -1;
     try {
@@ -526,6 +628,7 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
         if (effects) {
             if (own) {
                 sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+                releaseWriteLock();
             } else {
                 sqlite3_exec(mDb, "ROLLBACK TO olm_batch", nullptr, nullptr, nullptr);
                 sqlite3_exec(mDb, "RELEASE olm_batch", nullptr, nullptr, nullptr);
@@ -535,8 +638,15 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
         }
         throw;
     }
-    if (effects)
-        execSql(own ? "COMMIT" : "RELEASE olm_batch");
+    if (effects) {
+        try {
+            execSql(own ? "COMMIT" : "RELEASE olm_batch");
+        } catch (...) {
+            releaseWriteLock();
+            throw;
+        }
+        releaseWriteLock();
+    }
     if (!result)
         result = std::make_unique<BufferedCursor>(changed);
     return result;
@@ -600,6 +710,8 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
             }
             if (mExplaining)
                 notePlan(sql);
+            if (writesDatabase(cursor.prepared()))
+                acquireWriteLock();
             if (cursor.columns().isEmpty()) {
                 while (cursor.next()) {
                 }
@@ -626,6 +738,7 @@ void OlmEngine::runDefinition(const PlanStep &step)
     mPermissions.requireOwner(ObjectDefiner::action(step.tokens));
     if (mReadOnly)
         throw DbError(QStringLiteral("Failed to update database \"%1\" because the database is read-only.").arg(mDatabase));
+    acquireWriteLock();
     if (mDefiner.run(step))
         syncDateColumns();
     schemaChanged();

@@ -9,6 +9,7 @@
 #include "sqlfunctions.h"
 #include "statementcache.h"
 #include "tsqltranslator.h"
+#include "writequeue.h"
 
 #include "base/cursor.h"
 
@@ -61,9 +62,18 @@ public:
     // Runs a script whose batches are separated by GO lines, discarding results.
     void runScript(const QString &script);
 
+    // A transaction reads from a snapshot of the file and takes the write lock only when it first
+    // writes, so it keeps no other connection waiting before then, and a reader never waits for a
+    // writer. A transaction that has read and then wants to write while another transaction
+    // holds the lock, or after another has written since it read, could only wait to fail: it
+    // is rolled back at once with SQL Server's deadlock answer (error 1205).
     void begin();
     void commit();
+    // Rolls back the open transaction; nothing when it has been rolled back already (a deadlock
+    // victim's).
     void rollback();
+    // The number SQL Server's messages give this connection ("Process ID"), unique in the process.
+    int processId() const { return mProcessId; }
 
     // Texts assigned to date/time columns are converted to the stored form by triggers of this
     // connection. A bulk loader that writes only stored forms through handle() may turn them
@@ -97,6 +107,12 @@ private:
     void runDefinition(const PlanStep &step);
     void checkAccess(const PlanStep &step, const PreparedStatement &prepared) const;
     void notePlan(const QByteArray &sql);
+    // Takes this connection's place in the file's write queue before it writes (see begin());
+    // releaseWriteLock() lets go once no transaction is open.
+    void acquireWriteLock();
+    void releaseWriteLock();
+    [[noreturn]] void deadlockVictim();
+    bool planWrites(const Plan &plan) const;
 
     sqlite3 *mDb;
     QString mPath;
@@ -115,4 +131,7 @@ private:
     std::unique_ptr<StatementCache> mStatements;
     QHash<QString, std::shared_ptr<const Plan>> mPlans;
     QList<StatementPlan> *mExplaining = nullptr; // set while queryPlans() runs its batch
+    std::shared_ptr<WriteQueue> mWriteQueue;
+    bool mWriting = false; // holds the file's write lock
+    int mProcessId;
 };

@@ -1,11 +1,14 @@
 // Several engine connections to one file, as the client's two connections and zelk-server's
 // sessions are: what one defines, a connection opened afterwards sees; connections opened at
-// once all open.
+// once all open; a reader never waits for a writer; a transaction holds the write lock from its
+// first write, and of two that both want to write after reading, one is told it was chosen as
+// the deadlock victim instead of waiting to the end.
 
 #include "demoserver.h"
 
 #include "base/dberror.h"
 #include "engine/olmengine.h"
+#include "engine/sqlservererrors.h"
 
 #include <atomic>
 #include <thread>
@@ -88,6 +91,99 @@ TEST_F(ConnectionsTest, ConnectionsOpenedAtOnceAllOpen)
     EXPECT_EQ(opened.load(), kConnections);
     for (const QString &error : errors)
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+const QString kRead = QStringLiteral("SELECT f1 FROM kafedra WHERE id_kafedra = 1");
+const QString kReadProcedure =
+    QStringLiteral("exec SP_zelk_semester  @id_a_year = 26, @id_w_s = 1, @id_kafedra = 1");
+const QString kWrite = QStringLiteral("UPDATE kafedra SET f1 = f1 + '.' WHERE id_kafedra = 1");
+
+QString failure(OlmEngine &engine, const QString &sql)
+{
+    try {
+        engine.exec(sql);
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+// A connection that would wait for a lock fails within 50 ms instead, so a wait shows as an error.
+std::unique_ptr<OlmEngine> impatient(std::unique_ptr<OlmEngine> engine)
+{
+    engine->setLockTimeout(50);
+    return engine;
+}
+
+TEST_F(ConnectionsTest, ReadersNeverWaitForAWriter)
+{
+    auto writer = signedIn();
+    auto reader = impatient(signedIn());
+    const QString before = first(*reader, kRead).toString();
+    writer->begin();
+    writer->exec(QStringLiteral("UPDATE kafedra SET f1 = 'пишется' WHERE id_kafedra = 1"));
+    // Lone reads, a read-only procedure's batch and a transaction that only reads all answer
+    // from the last committed state while the writer's transaction is open.
+    EXPECT_EQ(first(*reader, kRead).toString(), before);
+    EXPECT_EQ(failure(*reader, kReadProcedure), QString());
+    EXPECT_EQ(failure(*reader, kRead + QStringLiteral("; ") + kReadProcedure), QString());
+    reader->begin();
+    EXPECT_EQ(first(*reader, kRead).toString(), before);
+    EXPECT_EQ(failure(*reader, kReadProcedure), QString());
+    reader->commit();
+    writer->rollback();
+}
+
+TEST_F(ConnectionsTest, ATransactionTakesTheWriteLockAtItsFirstWrite)
+{
+    auto transaction = impatient(signedIn());
+    auto other = impatient(signedIn());
+    transaction->begin();
+    EXPECT_EQ(failure(*other, kWrite), QString()); // BEGIN alone holds no lock
+    transaction->exec(kWrite);
+    EXPECT_EQ(failure(*other, kWrite), QStringLiteral("Lock request time out period exceeded."));
+    transaction->commit();
+    EXPECT_EQ(failure(*other, kWrite), QString());
+}
+
+// SQL Server's answer, error 1205, to the second of two transactions that read and then write:
+// waiting would be in vain, since the first one's write makes what the second read stale.
+TEST_F(ConnectionsTest, TheSecondOfTwoWritingTransactionsIsTheDeadlockVictim)
+{
+    const struct
+    {
+        const char *name;
+        bool firstCommitsBeforeSecondWrites;
+    } cases[] = {{"the first still holds the lock", false},
+                 {"the first has committed since the second read", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = signedIn();
+        auto second = signedIn();
+        first->begin();
+        second->begin();
+        ConnectionsTest::first(*first, kRead);
+        ConnectionsTest::first(*second, kRead);
+        first->exec(kWrite);
+        if (c.firstCommitsBeforeSecondWrites)
+            first->commit();
+        const QString message = failure(*second, kWrite);
+        EXPECT_EQ(message,
+                  QStringLiteral(
+                      "Transaction (Process ID %1) was deadlocked on lock resources with another "
+                      "process and has been chosen as the deadlock victim. Rerun the transaction.")
+                      .arg(second->processId()));
+        EXPECT_EQ(sqlServerErrorNumber(message), 1205);
+        // The victim's transaction is rolled back; rolling back again is harmless, and once the
+        // first one has finished the victim's rerun goes through.
+        EXPECT_NO_THROW(second->rollback());
+        if (!c.firstCommitsBeforeSecondWrites)
+            first->commit();
+        second->begin();
+        ConnectionsTest::first(*second, kRead);
+        EXPECT_EQ(failure(*second, kWrite), QString());
+        second->commit();
+    }
 }
 
 } // namespace
