@@ -6,6 +6,7 @@
 #include "sqlitecalls.h"
 #include "sqltokenizer.h"
 #include "statementcursor.h"
+#include "statementshape.h"
 
 #include "base/dberror.h"
 #include "base/rowstore.h"
@@ -441,17 +442,47 @@ QList<PermissionEntry> OlmEngine::permissions() const
     return Permissions::entries(mDb);
 }
 
-std::shared_ptr<const Plan> OlmEngine::planFor(const QString &sql)
+std::shared_ptr<const Plan> OlmEngine::planFor(const QString &sql, const QVariantList &params,
+                                               QVariantList *bound)
 {
+    *bound = params;
     const auto found = mPlans.constFind(sql);
     if (found != mPlans.constEnd())
         return *found;
-    auto plan = std::make_shared<const Plan>(mPlanner.compile(sql));
-    if (plan->cacheable) {
+    auto keep = [this](const QString &key, const std::shared_ptr<const Plan> &plan) {
         if (mPlans.size() >= kPlanCacheSize)
             mPlans.clear();
-        mPlans.insert(sql, plan);
+        mPlans.insert(key, plan);
+    };
+    // The same batch with other values in its comparisons shares a plan (StatementShape). A
+    // count of parameters that does not fit is refused by the batch's own plan, in its words.
+    auto shape = mShapes.constFind(sql);
+    if (shape == mShapes.constEnd()) {
+        if (mShapes.size() >= kPlanCacheSize)
+            mShapes.clear();
+        shape = mShapes.insert(sql, StatementShape::of(sql));
     }
+    if (!shape->text.isEmpty() && shape->placeholders == params.size()) {
+        const auto same = mPlans.constFind(shape->text);
+        if (same != mPlans.constEnd()) {
+            *bound = shape->bind(params);
+            return *same;
+        }
+        std::shared_ptr<const Plan> plan;
+        try {
+            plan = std::make_shared<const Plan>(mPlanner.compile(shape->text));
+        } catch (const DbError &) {
+            // Refused: the batch's own text is refused in its own words below.
+        }
+        if (plan && plan->cacheable && plan->parameters == shape->values.size()) {
+            keep(shape->text, plan);
+            *bound = shape->bind(params);
+            return plan;
+        }
+    }
+    auto plan = std::make_shared<const Plan>(mPlanner.compile(sql));
+    if (plan->cacheable)
+        keep(sql, plan);
     return plan;
 }
 
@@ -500,9 +531,10 @@ void OlmEngine::notePlan(const QByteArray &sql)
 
 // ---- execution --------------------------------------------------------------------------
 
-std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &params)
+std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &given)
 {
-    const std::shared_ptr<const Plan> plan = planFor(sql);
+    QVariantList params;
+    const std::shared_ptr<const Plan> plan = planFor(sql, given, &params);
     if (params.size() != plan->parameters)
         throw DbError(QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
                           .arg(plan->parameters)
@@ -513,9 +545,10 @@ std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &
     return runSteps(*plan, params);
 }
 
-void OlmEngine::execBatch(const QString &sql, const QVariantList &params, BatchSink &sink)
+void OlmEngine::execBatch(const QString &sql, const QVariantList &given, BatchSink &sink)
 {
-    const std::shared_ptr<const Plan> plan = planFor(sql);
+    QVariantList params;
+    const std::shared_ptr<const Plan> plan = planFor(sql, given, &params);
     if (params.size() != plan->parameters)
         throw DbError(QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
                           .arg(plan->parameters)

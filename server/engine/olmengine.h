@@ -8,6 +8,7 @@
 #include "plan.h"
 #include "sqlfunctions.h"
 #include "statementcache.h"
+#include "statementshape.h"
 #include "tsqltranslator.h"
 #include "writequeue.h"
 
@@ -99,7 +100,10 @@ private:
     void schemaChanged();
     void syncDateColumns();
 
-    std::shared_ptr<const Plan> planFor(const QString &sql);
+    // The plan of sql and, in *bound, the parameters to run it with: those given, and the values
+    // of the literals the plan takes as parameters when it is shared (StatementShape).
+    std::shared_ptr<const Plan> planFor(const QString &sql, const QVariantList &params,
+                                        QVariantList *bound);
 
     std::unique_ptr<Cursor> runQuery(const PlanStep &step, const QVariantList &params);
     std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params, BatchSink *sink = nullptr);
@@ -130,6 +134,7 @@ private:
     ObjectDefiner mDefiner{mDb, mCatalog, mTranslator, mPlanner};
     std::unique_ptr<StatementCache> mStatements;
     QHash<QString, std::shared_ptr<const Plan>> mPlans;
+    QHash<QString, StatementShape> mShapes;      // by the batch's text
     QList<StatementPlan> *mExplaining = nullptr; // set while queryPlans() runs its batch
     std::shared_ptr<WriteQueue> mWriteQueue;
     bool mWriting = false; // holds the file's write lock

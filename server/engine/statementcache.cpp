@@ -151,10 +151,21 @@ const ColumnList &StatementCache::columns(PreparedStatement *statement)
             info.name = QString::fromUtf8(sqlite3_column_name(statement->stmt, i));
             const char *declared = sqlite3_column_decltype(statement->stmt, i);
             // Identity columns are declared INTEGER, the spelling SQLite needs for a row key.
-            if (declared && qstrcmp(declared, "INTEGER") == 0)
+            if (declared && qstrcmp(declared, "INTEGER") == 0) {
                 info.type = FieldType::AutoInc;
-            else if (declared)
-                info.type = fieldTypeFromDeclared(QString::fromUtf8(declared), &info.size);
+            } else if (declared) {
+                // A handful of spellings recur in every statement over the same tables.
+                auto known = mDeclared.constFind(
+                    QByteArray::fromRawData(declared, qsizetype(qstrlen(declared))));
+                if (known == mDeclared.constEnd()) {
+                    int size = 0;
+                    const FieldType type =
+                        fieldTypeFromDeclared(QString::fromUtf8(declared), &size);
+                    known = mDeclared.insert(QByteArray(declared), {type, size});
+                }
+                info.type = known->first;
+                info.size = known->second;
+            }
             statement->columns.append(info);
         }
         statement->columnsKnown = true;

@@ -64,4 +64,5 @@ private:
     int mCapacity;
     std::list<PreparedStatement> mEntries; // most recent first
     QHash<QByteArray, std::list<PreparedStatement>::iterator> mIndex;
+    QHash<QByteArray, std::pair<FieldType, int>> mDeclared; // column types by their declaration
 };
