@@ -10,7 +10,8 @@
 //                   connection of the client and each TDS login does (CPU per connection)
 //   login           --reps TDS logins to zelk-server on loopback (server CPU per login: the
 //                   process's CPU less the client thread's)
-//   stream-floor    100,000 load records stepped by a bare sqlite3 loop reading every cell
+//   stream-floor    100,000 load records stepped by a bare sqlite3 loop: SQLite's own cost
+//   stream-floor-read  the same loop reading every cell as well
 //   stream          the same rows as a batch to zelk-server, read by a raw TDS client that only
 //                   waits for the end of the answer (instructions per cell under callgrind)
 //   writers         --threads writers for --seconds each; every writer alternates a lone
@@ -20,10 +21,13 @@
 //                   latency percentiles
 //   all             every mode above
 //
-// Without --db the university is generated first (seed 1, scale 1). Under callgrind every mode
-// runs once and only its measured region is collected, so
+// Without --db the university is generated first (seed 1, scale 1). Under callgrind the modes
+// that run on this thread (engine-open, the floors) collect only their measured region, so
 //   valgrind --tool=callgrind --collect-atstart=no bench_server MODE
-// counts exactly its work (see run_callgrind.sh).
+// counts exactly their work. The server's modes (login, stream) run on the server's threads,
+// which that does not reach: count them with --toggle-collect='TdsSession::login*' (one more
+// login than --reps: the first warms the server up) or --toggle-collect='TdsSession::sqlBatch*'
+// (see run_callgrind.sh).
 
 #include "seededrandom.h"
 #include "universitygenerator.h"
@@ -244,20 +248,18 @@ void login(const Options &o)
     }
     const double process0 = processCpuMs();
     const double client0 = threadCpuMs();
-    CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < o.reps; ++i) {
         RawClient client(server->port(), kLogin, kPassword);
         if (!client.loggedIn())
             throw DbError(QStringLiteral("bench_server: the login was refused"));
     }
-    CALLGRIND_TOGGLE_COLLECT;
     const double client = threadCpuMs() - client0;
     const double all = processCpuMs() - process0;
     std::printf("%-14s %10.3f ms server CPU per login (client %.3f ms), %d logins\n", "login",
                 (all - client) / o.reps, client / o.reps, o.reps);
 }
 
-void streamFloor(const Options &o)
+void streamFloor(const Options &o, bool read)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(o.db).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -269,7 +271,7 @@ void streamFloor(const Options &o)
     const double cpu0 = threadCpuMs();
     CALLGRIND_TOGGLE_COLLECT;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; read && c < columns; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
                 check += sqlite3_column_int64(stmt, c);
@@ -290,8 +292,9 @@ void streamFloor(const Options &o)
     const double cpu = threadCpuMs() - cpu0;
     sqlite3_finalize(stmt);
     sqlite3_close_v2(db);
-    std::printf("%-14s %10.1f ms CPU, %lld rows x %d columns (check %lld)\n", "stream-floor", cpu,
-                static_cast<long long>(rows), columns, static_cast<long long>(check));
+    std::printf("%-14s %10.1f ms CPU, %lld rows x %d columns (check %lld)\n",
+                read ? "stream-floor-read" : "stream-floor", cpu, static_cast<long long>(rows),
+                columns, static_cast<long long>(check));
     std::printf("cells %lld\n", static_cast<long long>(rows * columns));
 }
 
@@ -307,9 +310,7 @@ void stream(const Options &o)
     const double client0 = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
-    CALLGRIND_TOGGLE_COLLECT;
     const bool ok = client.batch(QString::fromLatin1(kStreamSql), &bytes);
-    CALLGRIND_TOGGLE_COLLECT;
     const double wall = double(timer.nsecsElapsed()) / 1e6;
     const double clientCpu = threadCpuMs() - client0;
     const double all = processCpuMs() - process0;
@@ -477,8 +478,9 @@ int main(int argc, char **argv)
     }
     if (modes.isEmpty() || modes.contains(QLatin1String("all")))
         modes = {QStringLiteral("engine-open"),  QStringLiteral("login"),
-                 QStringLiteral("stream-floor"), QStringLiteral("stream"),
-                 QStringLiteral("writers"),      QStringLiteral("readers")};
+                 QStringLiteral("stream-floor"), QStringLiteral("stream-floor-read"),
+                 QStringLiteral("stream"),       QStringLiteral("writers"),
+                 QStringLiteral("readers")};
     QTemporaryDir scratch;
     try {
         if (o.db.isEmpty()) {
@@ -496,7 +498,9 @@ int main(int argc, char **argv)
             else if (mode == QLatin1String("login"))
                 login(o);
             else if (mode == QLatin1String("stream-floor"))
-                streamFloor(o);
+                streamFloor(o, false);
+            else if (mode == QLatin1String("stream-floor-read"))
+                streamFloor(o, true);
             else if (mode == QLatin1String("stream"))
                 stream(o);
             else if (mode == QLatin1String("writers"))

@@ -17,6 +17,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <vector>
+
 namespace {
 
 // Thrown out of a result when the client cancels it.
@@ -575,21 +577,29 @@ void TdsSession::rows(Cursor &cursor, bool inProcedure)
 {
     const ColumnList &info = cursor.columns();
     const int width = int(info.size());
+    // One row at a time: its cells are written over for each row, and the store only holds
+    // their text until it has gathered enough to be emptied.
+    constexpr std::size_t kTextKept = 256 * 1024;
     RowStore store(width);
-    bool more = cursor.next();
-    if (more) {
-        RowWriter writer(store, store.appendRow());
+    std::vector<Cell> row(std::size_t(qMax(width, 1)));
+    auto read = [&] {
+        if (store.bytesReserved() > kTextKept)
+            store.reset(width);
+        RowWriter writer(store, row.data());
         cursor.read(writer);
-    }
+    };
+    bool more = cursor.next();
+    if (more)
+        read();
     QList<TdsType::Column> columns;
     columns.reserve(width);
     for (int c = 0; c < width; ++c)
-        columns.append(TdsType::columnFor(info[c], more ? store.row(0) + c : nullptr));
+        columns.append(TdsType::columnFor(info[c], more ? row.data() + c : nullptr));
     flushPendingDone(true);
     TokenStream::colMetadata(*mOut, columns);
     quint64 count = 0;
     while (more) {
-        TokenStream::row(*mOut, columns, store.row(store.rowCount() - 1));
+        TokenStream::row(*mOut, columns, row.data());
         ++count;
         if (mOut->size() >= 64 * 1024) {
             sendPackets(false);
@@ -597,12 +607,8 @@ void TdsSession::rows(Cursor &cursor, bool inProcedure)
                 throw Cancelled{};
         }
         more = cursor.next();
-        if (more) {
-            if (store.rowCount() >= RowStore::kChunkRows)
-                store.reset(width);
-            RowWriter writer(store, store.appendRow());
-            cursor.read(writer);
-        }
+        if (more)
+            read();
     }
     const bool proc = inProcedure || mContext == Context::Rpc;
     statementDone(proc ? TokenStream::DoneInProc : TokenStream::Done,
@@ -671,8 +677,8 @@ void TdsSession::sendPackets(bool endOfMessage)
     const qsizetype whole = endOfMessage ? data.size() : (data.size() / room) * room;
     if (whole == 0 && !endOfMessage)
         return;
-    QByteArray packets =
-        TdsPacket::frame(TdsPacket::TabularResult, data.left(whole), mPacketSize, 0);
+    QByteArray packets = TdsPacket::frame(
+        TdsPacket::TabularResult, QByteArray::fromRawData(data.constData(), whole), mPacketSize, 0);
     // Packets of a message count on from the last one sent; frame() numbers from 1 and marks its
     // last packet as the end, which only the final call may keep.
     for (qsizetype at = 0; at < packets.size();) {

@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 
 #include <cmath>
 #include <cstring>
@@ -48,28 +49,74 @@ QString fromUtf16(const QByteArray &bytes)
     return r.ucs2(bytes.size() / 2);
 }
 
-void writeVariable(TdsWriter &out, const Column &column, const QByteArray *bytes)
+// A value of a variable-length column, data null for NULL.
+void writeVariable(TdsWriter &out, const Column &column, const char *data, qsizetype size)
 {
     if (column.maxLength != 0xFFFF) {
-        if (!bytes) {
+        if (!data) {
             out.u16(0xFFFF);
             return;
         }
-        const QByteArray b = bytes->left(column.maxLength);
-        out.u16(quint16(b.size()));
-        out.bytes(b);
+        size = qMin<qsizetype>(size, column.maxLength);
+        out.u16(quint16(size));
+        out.bytes(data, size);
         return;
     }
-    if (!bytes) {
+    if (!data) {
         out.u64(kPlpNull);
         return;
     }
-    out.u64(quint64(bytes->size()));
-    if (!bytes->isEmpty()) {
-        out.u32(quint32(bytes->size()));
-        out.bytes(*bytes);
+    out.u64(quint64(size));
+    if (size > 0) {
+        out.u32(quint32(size));
+        out.bytes(data, size);
     }
     out.u32(0);
+}
+
+void writeVariable(TdsWriter &out, const Column &column, const QByteArray *bytes)
+{
+    if (bytes)
+        writeVariable(out, column, bytes->constData(), bytes->size());
+    else
+        writeVariable(out, column, nullptr, 0);
+}
+
+// A text cell of plain ASCII as UTF-16LE, each byte widened straight into the stream (the
+// common case of codes, numbers and Latin names); false, writing nothing, for any other.
+bool writeAsciiText(TdsWriter &out, const Column &column, const Cell &cell)
+{
+    if (cell.tag != Cell::Text || column.maxLength % 2 != 0)
+        return false;
+    const auto *text = reinterpret_cast<const unsigned char *>(cell.p);
+    qsizetype length = cell.length;
+    for (qsizetype i = 0; i < length; ++i)
+        if (text[i] >= 0x80)
+            return false;
+    if (column.maxLength != 0xFFFF) {
+        length = qMin<qsizetype>(length, column.maxLength / 2);
+        out.u16(quint16(length * 2));
+    } else {
+        out.u64(quint64(length * 2));
+        if (length > 0)
+            out.u32(quint32(length * 2));
+    }
+    char *to = out.grow(length * 2);
+    for (qsizetype i = 0; i < length; ++i) {
+        to[2 * i] = char(text[i]);
+        to[2 * i + 1] = 0;
+    }
+    if (column.maxLength == 0xFFFF)
+        out.u32(0);
+    return true;
+}
+
+// The bytes of a text or binary cell as they are stored, without a copy.
+QByteArray storedBytes(const Cell &cell)
+{
+    return cell.tag == Cell::Text || cell.tag == Cell::Bytes
+               ? QByteArray::fromRawData(cell.p, cell.length)
+               : cell.bytes();
 }
 
 QByteArray readVariable(TdsReader &in, quint32 maxLength, bool *isNull)
@@ -391,7 +438,7 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
             out.u8(0);
             return;
         }
-        const qint64 v = cell.toInt();
+        const qint64 v = cell.tag == Cell::Int ? cell.i : cell.toInt();
         out.u8(quint8(c.maxLength));
         if (c.maxLength == 2)
             out.u16(quint16(qint16(v)));
@@ -426,7 +473,7 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
         quint32 ticks;
         bool valid = false;
         if (!cell.isNull()) {
-            valid = storeTextToParts(cell.bytes(), &days, &ticks);
+            valid = storeTextToParts(storedBytes(cell), &days, &ticks);
             if (!valid) {
                 const QDateTime dt = dateTimeFromStoreText(cell.text());
                 valid = dt.isValid();
@@ -449,7 +496,14 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
             writeVariable(out, c, nullptr);
             return;
         }
+        if (c.code == NVarChar && writeAsciiText(out, c, cell))
+            return;
         const QString text = cell.text();
+        if (c.code == NVarChar && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            // UTF-16LE is how the text is held already.
+            writeVariable(out, c, reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            return;
+        }
         const QByteArray bytes = c.code == NVarChar ? utf16(text) : encode1251(text);
         writeVariable(out, c, &bytes);
         return;
@@ -459,7 +513,7 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
             writeVariable(out, c, nullptr);
             return;
         }
-        const QByteArray bytes = cell.bytes();
+        const QByteArray bytes = storedBytes(cell);
         writeVariable(out, c, &bytes);
         return;
     }
