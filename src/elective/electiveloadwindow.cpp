@@ -96,26 +96,19 @@ void ElectiveLoadWindow::createSelectors()
     // The cascade closes the records; hours still being typed are posted first, while the old
     // choice still holds, and a failed post keeps the old choice.
     mCascade.beforeUserChange = [this] { return postPendingEdit(); };
-    const auto make = [this](const QString &caption, ResultSet &list, const char *key,
-                             const char *shown, void (ElectiveLoadWindow::*handler)()) {
-        return mCascade.add(caption, list, key, shown, [this, handler] { (this->*handler)(); });
-    };
-    departmentBox = make(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                         &ElectiveLoadWindow::onDepartmentChanged);
-    yearBox = make(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                   &ElectiveLoadWindow::onYearChanged);
-    halfYearBox = make(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
-                       &ElectiveLoadWindow::onHalfYearChanged);
-    teacherBox = make(QStringLiteral("Преподаватель:"), teachers, "id_teacher", "t_fio",
-                      &ElectiveLoadWindow::onTeacherChanged);
-    formOfStudyBox = make(QStringLiteral("Форма обучения:"), formsOfStudy, "id_f_educ", "p108",
-                          &ElectiveLoadWindow::onFormOfStudyChanged);
-    disciplineBox = make(QStringLiteral("Дисциплина:"), disciplines, "id", "Discipline",
-                         &ElectiveLoadWindow::onDisciplineChanged);
-    controlFormBox = make(QStringLiteral("Форма контроля:"), controlForms, "id_examination",
-                          "examination", &ElectiveLoadWindow::onControlFormChanged);
-    streamBox = make(QStringLiteral("Поток"), streams, "subgroup", "subgroup_name",
-                     &ElectiveLoadWindow::onStreamChanged);
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    halfYearBox = mCascade.addHalfYear(mDM, [this] { onHalfYearChanged(); });
+    teacherBox = mCascade.add(QStringLiteral("Преподаватель:"), teachers, "id_teacher", "t_fio",
+                              [this] { onTeacherChanged(); });
+    formOfStudyBox = mCascade.add(QStringLiteral("Форма обучения:"), formsOfStudy, "id_f_educ",
+                                  "p108", [this] { onFormOfStudyChanged(); });
+    disciplineBox = mCascade.add(QStringLiteral("Дисциплина:"), disciplines, "id", "Discipline",
+                                 [this] { onDisciplineChanged(); });
+    controlFormBox = mCascade.add(QStringLiteral("Форма контроля:"), controlForms,
+                                  "id_examination", "examination", [this] { onControlFormChanged(); });
+    streamBox = mCascade.add(QStringLiteral("Поток"), streams, "subgroup", "subgroup_name",
+                             [this] { onStreamChanged(); });
 
     // Names are long and looked for by typing: a hand pointer, and discipline rows of two lines.
     for (LookupBox *box : {teacherBox, disciplineBox}) {
@@ -344,8 +337,7 @@ void ElectiveLoadWindow::onHalfYearChanged()
     scheduleTo->setText(shownDate(exec.field(QStringLiteral("endDate"))));
     activeGrid = exec.field(QStringLiteral("active")).asInteger();
 
-    teachers.reopen(ElectiveStatements::teachers(choice));
-    teacherBox->autoChoose();
+    SelectorCascade::fill(teacherBox, ElectiveStatements::teachers(choice));
 }
 
 void ElectiveLoadWindow::onTeacherChanged()
@@ -366,8 +358,7 @@ void ElectiveLoadWindow::onFormOfStudyChanged()
     closeRecords();
     if (!mCascade.setDownTo(formOfStudyBox))
         return;
-    disciplines.reopen(ElectiveStatements::disciplines(currentChoice()));
-    disciplineBox->autoChoose();
+    SelectorCascade::fill(disciplineBox, ElectiveStatements::disciplines(currentChoice()));
 }
 
 void ElectiveLoadWindow::onDisciplineChanged()

@@ -80,8 +80,7 @@ void FixedLoadWindow::onHalfYearChanged()
     scheduleTo->setText(shownDate(exec.field(QStringLiteral("endDate"))));
     activeGrid = exec.field(QStringLiteral("active")).asInteger();
 
-    mDM.semesters.reopen(semesters(choice));
-    semesterBox->autoChoose();
+    SelectorCascade::fill(semesterBox, semesters(choice));
 
     facultyBox->clear();
     disciplineBox->clear();
@@ -101,8 +100,7 @@ void FixedLoadWindow::onSemesterChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.faculties.reopen(faculties(currentChoice()));
-    facultyBox->autoChoose();
+    SelectorCascade::fill(facultyBox, faculties(currentChoice()));
 
     disciplineBox->clear();
     groupBox->clear();
@@ -120,8 +118,7 @@ void FixedLoadWindow::onFacultyChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.disciplines.reopen(disciplines(currentChoice()));
-    disciplineBox->autoChoose();
+    SelectorCascade::fill(disciplineBox, disciplines(currentChoice()));
 }
 
 void FixedLoadWindow::onDisciplineChanged()
@@ -133,8 +130,7 @@ void FixedLoadWindow::onDisciplineChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.controlForms.reopen(controlForms(currentChoice()));
-    controlFormBox->autoChoose();
+    SelectorCascade::fill(controlFormBox, controlForms(currentChoice()));
 }
 
 void FixedLoadWindow::onControlFormChanged()
@@ -145,8 +141,7 @@ void FixedLoadWindow::onControlFormChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.groups.reopen(groups(currentChoice()));
-    groupBox->autoChoose();
+    SelectorCascade::fill(groupBox, groups(currentChoice()));
 }
 
 void FixedLoadWindow::onGroupChanged()

@@ -87,26 +87,19 @@ void FixedLoadWindow::createSelectors()
     // user's change, while the old choice still names its group.
     mCascade.beforeChange = [this] { publishLoadRecordKeys(); };
     mCascade.beforeUserChange = [this] { return postPendingEdit(); };
-    const auto add = [this](const QString &caption, ResultSet &list, const char *key,
-                            const char *shown, void (FixedLoadWindow::*handler)()) {
-        return mCascade.add(caption, list, key, shown, [this, handler] { (this->*handler)(); });
-    };
-    departmentBox = add(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                        &FixedLoadWindow::onDepartmentChanged);
-    yearBox = add(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                  &FixedLoadWindow::onYearChanged);
-    halfYearBox = add(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
-                      &FixedLoadWindow::onHalfYearChanged);
-    semesterBox = add(QStringLiteral("Семестр:"), mDM.semesters, "id_semester", "p43",
-                      &FixedLoadWindow::onSemesterChanged);
-    facultyBox = add(QStringLiteral("Структурное подразделение:"), mDM.faculties, "id_faculty",
-                     "Faculty", &FixedLoadWindow::onFacultyChanged);
-    disciplineBox = add(QStringLiteral("Дисциплина:"), mDM.disciplines, "row", "discipline",
-                        &FixedLoadWindow::onDisciplineChanged);
-    controlFormBox = add(QStringLiteral("Форма контроля:"), mDM.controlForms, "id_examination",
-                         "examination", &FixedLoadWindow::onControlFormChanged);
-    groupBox = add(QStringLiteral("Список групп:"), mDM.groups, "id_group", "p20",
-                   &FixedLoadWindow::onGroupChanged);
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    halfYearBox = mCascade.addHalfYear(mDM, [this] { onHalfYearChanged(); });
+    semesterBox = mCascade.add(QStringLiteral("Семестр:"), mDM.semesters, "id_semester", "p43",
+                               [this] { onSemesterChanged(); });
+    facultyBox = mCascade.add(QStringLiteral("Структурное подразделение:"), mDM.faculties,
+                              "id_faculty", "Faculty", [this] { onFacultyChanged(); });
+    disciplineBox = mCascade.add(QStringLiteral("Дисциплина:"), mDM.disciplines, "row",
+                                 "discipline", [this] { onDisciplineChanged(); });
+    controlFormBox = mCascade.add(QStringLiteral("Форма контроля:"), mDM.controlForms,
+                                  "id_examination", "examination", [this] { onControlFormChanged(); });
+    groupBox = mCascade.add(QStringLiteral("Список групп:"), mDM.groups, "id_group", "p20",
+                            [this] { onGroupChanged(); });
 
     // Discipline names are long: two lines a row, ten rows at a time.
     disciplineBox->setTwoLineRows(true);

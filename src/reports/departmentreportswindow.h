@@ -1,5 +1,6 @@
 #pragma once
 
+#include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
 class DataModule;
@@ -32,4 +33,5 @@ private:
 
     DataModule &mDM;
     SessionContext &mSession;
+    SelectorCascade mCascade;
 };

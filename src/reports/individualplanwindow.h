@@ -2,6 +2,7 @@
 
 #include "db/resultset.h"
 
+#include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
 class DataGrid;
@@ -36,4 +37,5 @@ public:
 private:
     DataModule &mDM;
     SessionContext &mSession;
+    SelectorCascade mCascade;
 };

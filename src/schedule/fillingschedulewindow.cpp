@@ -122,7 +122,8 @@ private:
 FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &session,
                                              QWidget *parent)
     : WorkDialog(parent), schedule(dm.connection, QStringLiteral("schedule")),
-      departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session)
+      departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session),
+      mCascade(this)
 {
     setObjectName(QStringLiteral("fillingScheduleWindow"));
     departmentNames.setSql(ScheduleStatements::departmentNames());
@@ -149,14 +150,8 @@ FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &ses
     };
     schedule.afterPost = [this](ResultSet &) { reload(); };
 
-    yearBox = new LookupBox(this);
-    yearBox->setCaption(QStringLiteral("Учебный год:"));
-    yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
-    yearBox->onChange = [this] { onYearChanged(); };
-    halfYearBox = new LookupBox(this);
-    halfYearBox->setCaption(QStringLiteral("Полугодие:"));
-    halfYearBox->setListSource(&mDM.halfYears, QStringLiteral("id_w_s"), QStringLiteral("p42"));
-    halfYearBox->onChange = [this] { onHalfYearChanged(); };
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    halfYearBox = mCascade.addHalfYear(mDM, [this] { onHalfYearChanged(); });
 
     setDatesButton = new QPushButton(QStringLiteral("Установить дату всем"), this);
     saveButton = new QPushButton(QStringLiteral("Сохранить запись"), this);

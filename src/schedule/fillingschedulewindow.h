@@ -2,6 +2,7 @@
 
 #include "db/resultset.h"
 
+#include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
 #include <functional>
@@ -59,5 +60,6 @@ private:
 
     DataModule &mDM;
     SessionContext &mSession;
+    SelectorCascade mCascade;
     bool mShowingDates = false;
 };

@@ -134,18 +134,11 @@ void AdditionalLoadWindow::createControls()
         additionalLoad.postIfModified();
         return true;
     };
-    const auto makeSelector = [this](const QString &caption, ResultSet &list, const char *keyField,
-                                     const char *shownField, void (AdditionalLoadWindow::*rule)()) {
-        return mCascade.add(caption, list, keyField, shownField, [this, rule] { (this->*rule)(); });
-    };
-    yearBox = makeSelector(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                           &AdditionalLoadWindow::onPeriodChanged);
-    halfYearBox = makeSelector(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
-                               &AdditionalLoadWindow::onPeriodChanged);
-    unitBox = makeSelector(QStringLiteral("Структурное подразделение:"), units, "id_kassa", "name",
-                           &AdditionalLoadWindow::onUnitChanged);
-    departmentBox = makeSelector(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                                 &AdditionalLoadWindow::onDepartmentChanged);
+    yearBox = mCascade.addYear(mDM, [this] { onPeriodChanged(); });
+    halfYearBox = mCascade.addHalfYear(mDM, [this] { onPeriodChanged(); });
+    unitBox = mCascade.add(QStringLiteral("Структурное подразделение:"), units, "id_kassa", "name",
+                           [this] { onUnitChanged(); });
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
 }
 
 void AdditionalLoadWindow::createGrid()

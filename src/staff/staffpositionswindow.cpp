@@ -92,10 +92,8 @@ void StaffPositionsWindow::createControls()
         staffRows.postIfModified();
         return true;
     };
-    yearBox = mCascade.add(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                           [this] { onYearChanged(); });
-    departmentBox = mCascade.add(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                                 [this] { onDepartmentChanged(); });
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
 
     staffGrid = new DataGrid(this);
     staffGrid->setCaption(QStringLiteral("Преподаватели"));
