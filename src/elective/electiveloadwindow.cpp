@@ -162,22 +162,7 @@ void ElectiveLoadWindow::createLayout()
     const auto captioned = &SelectorCascade::captioned;
 
     // The filling schedule, beside the teacher and the form of study.
-    auto *scheduleTitle = new QLabel(QStringLiteral("График заполнения:"), this);
-    QFont titleFont = scheduleTitle->font();
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    scheduleTitle->setFont(titleFont);
-    scheduleFrom = new QLabel(this);
-    scheduleFrom->setAccessibleName(QStringLiteral("График заполнения С:"));
-    scheduleTo = new QLabel(this);
-    scheduleTo->setAccessibleName(QStringLiteral("График заполнения До:"));
-    auto *schedule = new QGridLayout;
-    schedule->addWidget(scheduleTitle, 0, 0, 1, 2);
-    schedule->addWidget(new QLabel(QStringLiteral("С:"), this), 1, 0);
-    schedule->addWidget(scheduleFrom, 1, 1);
-    schedule->addWidget(new QLabel(QStringLiteral("До:"), this), 2, 0);
-    schedule->addWidget(scheduleTo, 2, 1);
-    schedule->setColumnStretch(1, 1);
+    QGridLayout *schedule = fillingPeriod.create(this);
     schedule->setRowStretch(3, 1);
 
     auto *streamRow = new QHBoxLayout;
@@ -300,8 +285,7 @@ void ElectiveLoadWindow::onShow()
     if (departments.isActive() && departments.recordCount() == 1)
         departmentBox->setKeyValue(
             departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
-    scheduleFrom->clear();
-    scheduleTo->clear();
+    fillingPeriod.clear();
 }
 
 // --- the cascade
@@ -333,9 +317,7 @@ void ElectiveLoadWindow::onHalfYearChanged()
     const ElectiveChoice choice = currentChoice();
     ResultSet &exec = mDM.scratch;
     exec.reopen(ElectiveStatements::planningWindow(choice));
-    scheduleFrom->setText(shownDate(exec.field(QStringLiteral("begDate"))));
-    scheduleTo->setText(shownDate(exec.field(QStringLiteral("endDate"))));
-    activeGrid = exec.field(QStringLiteral("active")).asInteger();
+    activeGrid = fillingPeriod.show(exec);
 
     SelectorCascade::fill(teacherBox, ElectiveStatements::teachers(choice));
 }

@@ -4,6 +4,7 @@
 #include "streamsetting.h"
 
 #include "db/resultset.h"
+#include "work/fillingperiod.h"
 #include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
@@ -57,8 +58,7 @@ public:
     // last half-year reading.
     int activeGrid = 0;
 
-    QLabel *scheduleFrom = nullptr;
-    QLabel *scheduleTo = nullptr;
+    FillingPeriod fillingPeriod;
     // "Лк.", "Лб.", "Пр.", "Сем.", "СРС", "Интер.", "РГЗ", "Всего"
     QLabel *curriculumHours[8] = {};
     // "Бюджетников", "Контрактников", "Всего"

@@ -6,8 +6,6 @@
 #include "data/sessioncontext.h"
 #include "widgets/lookupbox.h"
 
-#include "work/valuepanel.h"
-
 #include <QLabel>
 
 // The cascade of selectors: each choice fills the next list and clears what lay below it.
@@ -75,10 +73,8 @@ void FixedLoadWindow::onHalfYearChanged()
         return;
     const FixedChoice choice = currentChoice();
     ResultSet &exec = mDM.scratch;
-    exec.reopen(fillingPeriod(choice));
-    scheduleFrom->setText(shownDate(exec.field(QStringLiteral("begDate"))));
-    scheduleTo->setText(shownDate(exec.field(QStringLiteral("endDate"))));
-    activeGrid = exec.field(QStringLiteral("active")).asInteger();
+    exec.reopen(FixedStatements::fillingPeriod(choice));
+    activeGrid = fillingPeriod.show(exec);
 
     SelectorCascade::fill(semesterBox, semesters(choice));
 

@@ -177,27 +177,12 @@ void FixedLoadWindow::createLayout()
     left->addWidget(planPanel);
 
     // Right: the filling schedule and the students.
-    auto *scheduleTitle = new QLabel(QStringLiteral("График заполнения:"), this);
-    QFont titleFont = scheduleTitle->font();
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    scheduleTitle->setFont(titleFont);
-    scheduleFrom = new QLabel(this);
-    scheduleFrom->setAccessibleName(QStringLiteral("График заполнения С:"));
-    scheduleTo = new QLabel(this);
-    scheduleTo->setAccessibleName(QStringLiteral("График заполнения До:"));
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(new QLabel(QStringLiteral("С:"), this));
-    dates->addWidget(scheduleFrom, 1);
-    dates->addWidget(new QLabel(QStringLiteral("До:"), this));
-    dates->addWidget(scheduleTo, 1);
     auto *picture = new QLabel(this);
     picture->setPixmap(cornerPicture());
     picture->setAccessibleName(QStringLiteral("График заполнения"));
-    auto *schedule = new QGridLayout;
-    schedule->addWidget(scheduleTitle, 0, 0);
-    schedule->addLayout(dates, 1, 0);
-    schedule->addWidget(picture, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignTop);
+    auto *schedule = new QHBoxLayout;
+    schedule->addLayout(fillingPeriod.create(this), 1);
+    schedule->addWidget(picture, 0, Qt::AlignRight | Qt::AlignTop);
 
     const QStringList studentCaptions = {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"),
                                          QStringLiteral("Всего")};
@@ -253,8 +238,7 @@ void FixedLoadWindow::onShow()
     if (departments.isActive() && departments.recordCount() == 1)
         departmentBox->setKeyValue(departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
     yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
-    scheduleFrom->clear();
-    scheduleTo->clear();
+    fillingPeriod.clear();
 }
 
 bool FixedLoadWindow::mayClose()

@@ -2,6 +2,7 @@
 
 #include "fixedstatements.h"
 
+#include "work/fillingperiod.h"
 #include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
@@ -50,8 +51,7 @@ public:
 
     // Filling-schedule dates, plan hours (Лекц., Лб., Практ., Сем., Интер., СРС, Всего) and the
     // students (Бюджетников, Контрактников, Всего) now and planned.
-    QLabel *scheduleFrom = nullptr;
-    QLabel *scheduleTo = nullptr;
+    FillingPeriod fillingPeriod;
     QLabel *planHours[7] = {};
     QLabel *currentStudents[3] = {};
     QLabel *plannedStudents[3] = {};
