@@ -6,6 +6,7 @@
 #include "data/electivedatamodule.h"
 #include "data/sessioncontext.h"
 #include "db/connection.h"
+#include "db/sqltext.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
@@ -33,14 +34,6 @@ namespace {
 const QColor kTotalBlue(232, 243, 255);
 const QColor kSheetTitle(255, 235, 215);
 const QColor kTitleDarkRed(128, 0, 0);
-
-// Keys go into the statements as decimal integers; an empty selector gives empty text, which
-// no step sends, since every step tests the selectors it splices.
-QString keyText(const LookupBox *selector)
-{
-    const QVariant key = selector->keyValue();
-    return key.isNull() ? QString() : QString::number(key.toLongLong());
-}
 
 // A column of a list's current row as text; a closed or empty list reads as empty text.
 QString currentText(ResultSet &list, const char *column)
@@ -249,16 +242,18 @@ void ElectiveLoadWindow::closeRecords()
 ElectiveChoice ElectiveLoadWindow::currentChoice()
 {
     ElectiveChoice choice;
-    choice.year = keyText(yearBox);
-    choice.halfYear = keyText(halfYearBox);
-    choice.department = keyText(departmentBox);
-    choice.teacher = keyText(teacherBox);
-    choice.formOfStudy = keyText(formOfStudyBox);
+    // An empty selector gives empty text, which no step sends, since every step tests the
+    // selectors it splices.
+    choice.year = sqlInteger(yearBox->keyValue());
+    choice.halfYear = sqlInteger(halfYearBox->keyValue());
+    choice.department = sqlInteger(departmentBox->keyValue());
+    choice.teacher = sqlInteger(teacherBox->keyValue());
+    choice.formOfStudy = sqlInteger(formOfStudyBox->keyValue());
     choice.studyMode = currentText(formsOfStudy, "id_o_z");
     choice.discipline = currentText(disciplines, "id_discipline");
     choice.credits = currentText(disciplines, "Krdt");
-    choice.controlForm = keyText(controlFormBox);
-    choice.stream = keyText(streamBox);
+    choice.controlForm = sqlInteger(controlFormBox->keyValue());
+    choice.stream = sqlInteger(streamBox->keyValue());
     return choice;
 }
 

@@ -4,6 +4,7 @@
 
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
+#include "db/sqltext.h"
 #include "widgets/lookupbox.h"
 
 #include <QLabel>

@@ -8,6 +8,7 @@
 
 #include "data/datamodule.h"
 #include "data/sessioncontext.h"
+#include "db/sqltext.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
