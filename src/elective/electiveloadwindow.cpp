@@ -4,7 +4,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "db/connection.h"
 #include "db/sqltext.h"
 #include "widgets/actionguard.h"
@@ -46,7 +46,7 @@ QString currentText(ResultSet &list, const char *column)
 } // namespace
 
 ElectiveLoadWindow::ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData,
-                                       SessionContext &session, QWidget *parent)
+                                       Session &session, QWidget *parent)
     : WorkWindow(parent), teachers(dm.connection, QStringLiteral("electiveTeachers")),
       formsOfStudy(dm.connection, QStringLiteral("formsOfStudy")),
       disciplines(dm.connection, QStringLiteral("electiveDisciplines")),
@@ -275,7 +275,7 @@ bool ElectiveLoadWindow::postPendingEdit()
 
 void ElectiveLoadWindow::onShow()
 {
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
     ResultSet &departments = mDM.departments;
     if (departments.isActive() && departments.recordCount() == 1)
         departmentBox->setKeyValue(
@@ -289,7 +289,7 @@ void ElectiveLoadWindow::onDepartmentChanged()
 {
     // Whatever year was chosen, a department starts from the current one.
     yearBox->clear();
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
     onYearChanged();
 }
 
@@ -465,7 +465,7 @@ void ElectiveLoadWindow::openStreams()
     // Without a chosen stream there is no record to show.
     setting.recordId = streamBox->isEmpty() ? QStringLiteral("0") : recordId;
     setting.planningOpen = activeGrid != 0;
-    setting.login = mSession.OLM_User;
+    setting.login = mSession.login;
 
     ElectiveStreamsWindow streamsWindow(mDM, mElective, setting, this);
     DialogRunner::run(streamsWindow);
