@@ -81,7 +81,7 @@ int signIn(int argc, char **argv, const QString &programDir)
     QTranslator translator;
     installTranslator(translator);
     DataModule dm;
-    SessionContext session;
+    Session session;
     SignInDialog dialog(dm.connection, dm.scratch, session, environment(programDir));
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
@@ -101,7 +101,7 @@ int mainWindow(int argc, char **argv, const QString &programDir)
     MessageRecorder messages;
     QElapsedTimer pressed;
     MainWindow window([&](MainWindow &w) {
-        SignInDialog dialog(w.dataModule().connection, w.dataModule().scratch, w,
+        SignInDialog dialog(w.dataModule().connection, w.dataModule().scratch, w.session(),
                             environment(programDir), &w);
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog))

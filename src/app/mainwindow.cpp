@@ -4,6 +4,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
+#include "data/sessionstatements.h"
 #include "elective/electiveloadwindow.h"
 #include "fixed/fixedloadwindow.h"
 #include "staff/additionalloadwindow.h"
@@ -20,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -119,7 +121,7 @@ void MainWindow::signInOnCreate(const SignIn &signIn)
         mSignedIn = signIn(*this);
         return;
     }
-    SignInDialog dialog(mDM.connection, mDM.scratch, *this, SignInEnvironment::current(), this);
+    SignInDialog dialog(mDM.connection, mDM.scratch, mSession, SignInEnvironment::current(), this);
     mSignedIn = dialog.exec() == QDialog::Accepted;
 }
 
@@ -132,54 +134,19 @@ void MainWindow::showEvent(QShowEvent *event)
     guarded(this, [this] { onShow(); });
 }
 
-QVariant MainWindow::firstValue(const QString &sql, const QString &column)
-{
-    ResultSet &exec = mDM.scratch;
-    exec.reopen(sql);
-    return exec.field(column).value();
-}
-
 void MainWindow::onShow()
 {
-    const QString user = QString::number(id_olm_user);
-    pps_1_1.clear();
-    sv_zelk_2.clear();
-    OLM7.clear();
-    zelk_educ_sh_RS.clear();
+    {
+        // Applied also when a later read fails: the filling-schedule button then follows the
+        // rights already read, and stays hidden when none were.
+        const auto showUser = qScopeGuard([this] {
+            scheduleButton->setVisible(mSession.scheduleRights > 0);
+            userNameLabel->setText(mSession.userName);
+        });
+        mSession.load(mDM.connection);
+    }
 
-    OLM29 = firstValue(QStringLiteral("exec SP_user_prog  @id_OLM_user=%1, @id_prog_list=29").arg(user),
-                       QStringLiteral("securitys"))
-                .toInt();
-    scheduleButton->setVisible(OLM29 > 0);
-
-    userNameLabel->setText(
-        firstValue(QStringLiteral("SELECT dbo.t_fio.s_t_fio FROM dbo.OLMTeacher INNER JOIN dbo.t_fio ON "
-                                  "dbo.OLMTeacher.id_teacher = dbo.t_fio.id_teacher WHERE "
-                                  "dbo.OLMTeacher.id_olm_login =%1")
-                       .arg(user),
-                   QStringLiteral("s_t_fio"))
-            .toString());
-
-    T_Default_url =
-        firstValue(QStringLiteral("SELECT  n_field FROM  VuzDefaults WHERE  id_vuz_defaults = 22"),
-                   QStringLiteral("n_field"))
-            .toString();
-    VuzDefaults60 = firstValue(QStringLiteral("SELECT id_field FROM VuzDefaults WHERE id_vuz_defaults = 60"),
-                               QStringLiteral("id_field"))
-                        .toInt();
-    V_GetCurrentAcademicIdYear =
-        firstValue(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"),
-                   QStringLiteral("id_a_year"))
-            .toInt();
-    V_GetCurrentAcademicIdWS = firstValue(QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS"),
-                                          QStringLiteral("id_ws"))
-                                   .toInt();
-
-    mDM.departments.reopen(
-        QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra WHERE "
-                       "User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND User_Kafedra.id_login =%1 "
-                       "ORDER BY Kafedra.f1")
-            .arg(user));
+    mDM.departments.reopen(SessionStatements::userDepartments(mSession.userId));
 
     mDM.years.open();
     mDM.halfYears.open();
@@ -189,13 +156,7 @@ void MainWindow::onShow()
     if (mElectiveData)
         mElectiveData->classKinds.open();
 
-    photoRecord.reopen(
-        QStringLiteral("SELECT dbo.OLMTeacher.id_olm_login, dbo.teacher.p26, dbo.teacher.p27, "
-                       "dbo.teacher.p28, dbo.Photo.photo FROM dbo.OLMTeacher INNER JOIN dbo.teacher ON "
-                       "dbo.OLMTeacher.id_teacher = dbo.teacher.id_teacher LEFT OUTER JOIN dbo.Photo ON "
-                       "dbo.OLMTeacher.id_teacher = dbo.Photo.id_teacher WHERE "
-                       "dbo.OLMTeacher.id_olm_login =%1")
-            .arg(user));
+    photoRecord.reopen(SessionStatements::userPhoto(mSession.userId));
     showPhoto();
 }
 
@@ -213,7 +174,7 @@ void MainWindow::openFixedLoadWindow()
         mFixedLoadWindow->setFocus();
         return;
     }
-    mFixedLoadWindow = new FixedLoadWindow(mDM, *this);
+    mFixedLoadWindow = new FixedLoadWindow(mDM, mSession);
     mFixedLoadWindow->setWindowTitle(fixedLoadButton->text());
     QMdiSubWindow *frame = mdiArea->addSubWindow(
         mFixedLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -222,35 +183,35 @@ void MainWindow::openFixedLoadWindow()
 
 void MainWindow::openStaffPositionsWindow()
 {
-    StaffPositionsWindow window(mDM, *this, this);
+    StaffPositionsWindow window(mDM, mSession, this);
     window.setWindowTitle(staffButton->text());
     runDialog(window);
 }
 
 void MainWindow::openAdditionalLoadWindow()
 {
-    AdditionalLoadWindow window(mDM, *this, this);
+    AdditionalLoadWindow window(mDM, mSession, this);
     window.setWindowTitle(additionalLoadButton->text());
     runDialog(window);
 }
 
 void MainWindow::openScheduleWindow()
 {
-    FillingScheduleWindow window(mDM, *this, this);
+    FillingScheduleWindow window(mDM, mSession, this);
     window.setWindowTitle(scheduleButton->text());
     runDialog(window);
 }
 
 void MainWindow::openDepartmentReportsWindow()
 {
-    DepartmentReportsWindow window(mDM, *this, this);
+    DepartmentReportsWindow window(mDM, mSession, this);
     window.setWindowTitle(departmentReportsButton->text());
     runDialog(window);
 }
 
 void MainWindow::openIndividualPlanWindow()
 {
-    IndividualPlanWindow window(mDM, *this, this);
+    IndividualPlanWindow window(mDM, mSession, this);
     window.setWindowTitle(individualPlanButton->text());
     runDialog(window);
 }
@@ -272,7 +233,7 @@ void MainWindow::openElectiveLoadWindow()
         mElectiveLoadWindow->setFocus();
         return;
     }
-    mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, *this);
+    mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, mSession);
     QMdiSubWindow *frame = mdiArea->addSubWindow(
         mElectiveLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     frame->showMaximized();

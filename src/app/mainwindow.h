@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/sessioncontext.h"
+#include "data/session.h"
 
 #include "db/resultset.h"
 
@@ -21,9 +21,9 @@ class ElectiveLoadWindow;
 class ElectiveDataModule;
 
 // The main window (Form4): the frame that hosts the two load windows and opens every other
-// window, and the holder of the session context that all windows read. It only routes; each
-// window keeps its own rules.
-class MainWindow : public QMainWindow, public SessionContext
+// window, and the holder of the session that all windows read. It only routes; each window keeps
+// its own rules.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -41,8 +41,10 @@ public:
     // one exists only once the user has signed in.
     DataModule &dataModule() const { return *mDataModule; }
     ElectiveDataModule *electiveData() const { return mElectiveData.get(); }
+    // The session every window is handed; sign-in fills in the user, the first show the rest.
+    Session &session() { return mSession; }
 
-    // Loads the session context and opens the shared lists; runs on the first show.
+    // Loads the session and opens the shared lists; runs on the first show.
     void onShow();
     // Opens the fixed-discipline load window, or brings the open one forward.
     void openFixedLoadWindow();
@@ -88,12 +90,12 @@ private:
     void signInOnCreate(const SignIn &signIn);
     QWidget *createLeftPanel();
     QPushButton *addButton(const QString &caption);
-    QVariant firstValue(const QString &sql, const QString &column);
     void showPhoto();
 
     std::unique_ptr<DataModule> mDataModule;
     std::unique_ptr<ElectiveDataModule> mElectiveData;
     DataModule &mDM;
+    Session mSession;
     ResultSet photoRecord; // the user's name and photo
     bool mSignedIn = false;
     bool mShown = false;

@@ -4,8 +4,9 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "db/connection.h"
+#include "db/sqltext.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
@@ -34,14 +35,6 @@ const QColor kTotalBlue(232, 243, 255);
 const QColor kSheetTitle(255, 235, 215);
 const QColor kTitleDarkRed(128, 0, 0);
 
-// Keys go into the statements as decimal integers; an empty selector gives empty text, which
-// no step sends, since every step tests the selectors it splices.
-QString keyText(const LookupBox *selector)
-{
-    const QVariant key = selector->keyValue();
-    return key.isNull() ? QString() : QString::number(key.toLongLong());
-}
-
 // A column of a list's current row as text; a closed or empty list reads as empty text.
 QString currentText(ResultSet &list, const char *column)
 {
@@ -53,7 +46,7 @@ QString currentText(ResultSet &list, const char *column)
 } // namespace
 
 ElectiveLoadWindow::ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData,
-                                       SessionContext &session, QWidget *parent)
+                                       Session &session, QWidget *parent)
     : WorkWindow(parent), teachers(dm.connection, QStringLiteral("electiveTeachers")),
       formsOfStudy(dm.connection, QStringLiteral("formsOfStudy")),
       disciplines(dm.connection, QStringLiteral("electiveDisciplines")),
@@ -249,16 +242,18 @@ void ElectiveLoadWindow::closeRecords()
 ElectiveChoice ElectiveLoadWindow::currentChoice()
 {
     ElectiveChoice choice;
-    choice.year = keyText(yearBox);
-    choice.halfYear = keyText(halfYearBox);
-    choice.department = keyText(departmentBox);
-    choice.teacher = keyText(teacherBox);
-    choice.formOfStudy = keyText(formOfStudyBox);
+    // An empty selector gives empty text, which no step sends, since every step tests the
+    // selectors it splices.
+    choice.year = sqlInteger(yearBox->keyValue());
+    choice.halfYear = sqlInteger(halfYearBox->keyValue());
+    choice.department = sqlInteger(departmentBox->keyValue());
+    choice.teacher = sqlInteger(teacherBox->keyValue());
+    choice.formOfStudy = sqlInteger(formOfStudyBox->keyValue());
     choice.studyMode = currentText(formsOfStudy, "id_o_z");
     choice.discipline = currentText(disciplines, "id_discipline");
     choice.credits = currentText(disciplines, "Krdt");
-    choice.controlForm = keyText(controlFormBox);
-    choice.stream = keyText(streamBox);
+    choice.controlForm = sqlInteger(controlFormBox->keyValue());
+    choice.stream = sqlInteger(streamBox->keyValue());
     return choice;
 }
 
@@ -280,7 +275,7 @@ bool ElectiveLoadWindow::postPendingEdit()
 
 void ElectiveLoadWindow::onShow()
 {
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
     ResultSet &departments = mDM.departments;
     if (departments.isActive() && departments.recordCount() == 1)
         departmentBox->setKeyValue(
@@ -294,7 +289,7 @@ void ElectiveLoadWindow::onDepartmentChanged()
 {
     // Whatever year was chosen, a department starts from the current one.
     yearBox->clear();
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
     onYearChanged();
 }
 
@@ -470,7 +465,7 @@ void ElectiveLoadWindow::openStreams()
     // Without a chosen stream there is no record to show.
     setting.recordId = streamBox->isEmpty() ? QStringLiteral("0") : recordId;
     setting.planningOpen = activeGrid != 0;
-    setting.login = mSession.OLM_User;
+    setting.login = mSession.login;
 
     ElectiveStreamsWindow streamsWindow(mDM, mElective, setting, this);
     DialogRunner::run(streamsWindow);

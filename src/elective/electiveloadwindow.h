@@ -14,7 +14,7 @@ class LoadGrid;
 class DataModule;
 class ElectiveDataModule;
 class LookupBox;
-struct SessionContext;
+class Session;
 
 // The elective load window (Form10): where a department distributes the load of elective,
 // credit-based disciplines. Eight selectors narrow the choice to one stream of students (one
@@ -26,7 +26,7 @@ class ElectiveLoadWindow : public WorkWindow
 {
     Q_OBJECT
 public:
-    ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData, SessionContext &session,
+    ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData, Session &session,
                        QWidget *parent = nullptr);
     ~ElectiveLoadWindow() override;
 
@@ -106,6 +106,6 @@ private:
 
     DataModule &mDM;
     ElectiveDataModule &mElective;
-    SessionContext &mSession;
+    Session &mSession;
     SelectorCascade mCascade;
 };

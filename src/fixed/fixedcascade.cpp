@@ -3,7 +3,8 @@
 #include "fixedstatements.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
+#include "db/sqltext.h"
 #include "widgets/lookupbox.h"
 
 #include <QLabel>

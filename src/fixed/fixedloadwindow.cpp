@@ -1,7 +1,7 @@
 #include "fixedloadwindow.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
@@ -47,7 +47,7 @@ QPixmap cornerPicture()
 
 } // namespace
 
-FixedLoadWindow::FixedLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+FixedLoadWindow::FixedLoadWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkWindow(parent), mDM(dm), mSession(session), mCascade(this, 24)
 {
     setObjectName(QStringLiteral("fixedLoadWindow"));
@@ -76,7 +76,7 @@ FixedLoadWindow::~FixedLoadWindow()
 void FixedLoadWindow::publishLoadRecordKeys()
 {
     mDM.setLoadRecordKeys({yearBox->keyValue(), departmentBox->keyValue(), groupBox->keyValue(),
-                           mSession.OLM_User});
+                           mSession.login});
 }
 
 // --- construction
@@ -237,7 +237,7 @@ void FixedLoadWindow::onShow()
     ResultSet &departments = mDM.departments;
     if (departments.isActive() && departments.recordCount() == 1)
         departmentBox->setKeyValue(departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
     fillingPeriod.clear();
 }
 

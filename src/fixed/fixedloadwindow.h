@@ -14,7 +14,7 @@ class LoadGrid;
 class LookupBox;
 class DataModule;
 struct ChosenLoadRecord;
-struct SessionContext;
+class Session;
 
 // The fixed-discipline load window (Form1), the department's main work window: a cascade of
 // eight selectors narrows the curriculum to one row of one group, and the grid below splits
@@ -24,7 +24,7 @@ class FixedLoadWindow : public WorkWindow
 {
     Q_OBJECT
 public:
-    FixedLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    FixedLoadWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~FixedLoadWindow() override;
 
     // The selectors, in the order of the cascade.
@@ -98,6 +98,6 @@ private:
     bool isPlanRecord() const;
 
     DataModule &mDM;
-    SessionContext &mSession;
+    Session &mSession;
     SelectorCascade mCascade;
 };

@@ -4,7 +4,7 @@
 #include "reportlauncher.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/lookupbox.h"
 
@@ -15,7 +15,7 @@
 
 using ReportAddresses::StoredReport;
 
-DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext &session,
+DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, Session &session,
                                                  QWidget *parent)
     : WorkDialog(parent), mDM(dm), mSession(session), mCascade(this)
 {
@@ -60,7 +60,7 @@ void DepartmentReportsWindow::onShow()
         departments.first();
         departmentBox->setKeyValue(departments.field(QStringLiteral("id_kafedra")).value());
     }
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
 }
 
 bool DepartmentReportsWindow::bothChosen() const

@@ -5,7 +5,7 @@
 #include "reportstatements.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridcolumn.h"
@@ -19,7 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkDialog(parent), teachers(dm.connection, QStringLiteral("teachers")), mDM(dm),
       mSession(session), mCascade(this)
 {
@@ -66,7 +66,7 @@ IndividualPlanWindow::~IndividualPlanWindow()
 
 void IndividualPlanWindow::onShow()
 {
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
 }
 
 void IndividualPlanWindow::onYearChanged()

@@ -5,7 +5,7 @@
 #include "setdatesdialog.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/datagrid.h"
@@ -119,7 +119,7 @@ private:
 
 } // namespace
 
-FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &session,
+FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session,
                                              QWidget *parent)
     : WorkDialog(parent), schedule(dm.connection, QStringLiteral("schedule")),
       departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session),
@@ -255,7 +255,7 @@ void FillingScheduleWindow::createLayout()
 
 void FillingScheduleWindow::onShow()
 {
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
 }
 
 void FillingScheduleWindow::onYearChanged()
@@ -286,7 +286,7 @@ void FillingScheduleWindow::reload()
         return;
     schedule.close();
     schedule.setSql(ScheduleStatements::listRows(
-        yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt(), mSession.id_olm_user));
+        yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt(), mSession.userId));
     if (!departmentNames.isActive())
         departmentNames.open();
     schedule.open();

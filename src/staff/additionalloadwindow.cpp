@@ -8,7 +8,7 @@
 #include "staffstatements.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 #include "work/deletionquestion.h"
@@ -37,7 +37,7 @@ int key(const LookupBox *selector)
 
 } // namespace
 
-AdditionalLoadWindow::AdditionalLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+AdditionalLoadWindow::AdditionalLoadWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkDialog(parent), units(dm.connection, QStringLiteral("units"), this),
       teachers(dm.connection, QStringLiteral("additionalLoadTeachers"), this),
       assignments(dm.connection, QStringLiteral("assignments"), this),
@@ -209,12 +209,12 @@ void AdditionalLoadWindow::createLayout()
 void AdditionalLoadWindow::onShow()
 {
     assignments.open();
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
-    halfYearBox->setKeyValue(mSession.V_GetCurrentAcademicIdWS);
+    yearBox->setKeyValue(mSession.currentYear);
+    halfYearBox->setKeyValue(mSession.currentHalfYear);
     units.open();
 
     ResultSet &exec = mDM.scratch;
-    exec.reopen(AdditionalLoadStatements::assignmentRight(mSession.id_olm_user));
+    exec.reopen(AdditionalLoadStatements::assignmentRight(mSession.userId));
     assignmentsButton->setVisible(exec.field(QStringLiteral("securitys")).asInteger() > 0);
 }
 
@@ -325,7 +325,7 @@ void AdditionalLoadWindow::openReport()
         MessageService::instance().notice(this, QStringLiteral("Выберите кафедру"));
         return;
     }
-    openReportAddress(this, ReportAddresses::additionalLoad(mSession.T_Default_url, key(yearBox),
+    openReportAddress(this, ReportAddresses::additionalLoad(mSession.defaultReportUrl, key(yearBox),
                                                             key(departmentBox)));
 }
 

@@ -668,7 +668,7 @@ TEST_F(ElectiveWindowTest, MainWindowOpensTheWindowOnce)
         own.departments.open();
         return true;
     });
-    main.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+    main.session().currentYear = Demo::kCurrentYear;
 
     main.electiveLoadButton->click();
     ASSERT_NE(main.electiveLoadWindow(), nullptr);

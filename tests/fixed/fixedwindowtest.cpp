@@ -854,7 +854,7 @@ TEST_F(FixedWindowTest, MainWindowOpensTheWindowOnceWithTheButtonsCaption)
         own.departments.open();
         return true;
     });
-    main.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+    main.session().currentYear = Demo::kCurrentYear;
     const QString caption = text("Нагрузка на дисциплины \n(фиксированные предметы)");
 
     main.fixedLoadButton->click();

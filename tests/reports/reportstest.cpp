@@ -7,7 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "reports/departmentreportswindow.h"
 #include "reports/individualplanwindow.h"
 #include "reports/reportaddresses.h"
@@ -52,7 +52,7 @@ protected:
     {
         DemoServerTest::SetUp();
         dm.connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
-        session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+        session.currentYear = Demo::kCurrentYear;
         dm.years.open();
         mTracePath = mTraceDir.path(QStringLiteral("trace.jsonl"));
         dm.connection.trace().setFile(mTracePath);
@@ -63,7 +63,7 @@ protected:
     // The user's departments, as the main window lists them.
     void signInAs(int user)
     {
-        session.id_olm_user = user;
+        session.userId = user;
         openUserDepartments(dm.departments, user);
         takeStatements();
     }
@@ -71,7 +71,7 @@ protected:
     QStringList takeStatements() { return tracedStatements(mTracePath, &mTraceRead); }
 
     DataModule dm;
-    SessionContext session;
+    Session session;
     MessageRecorder messages;
     ReportOpenRecorder browser;
 
@@ -151,7 +151,7 @@ TEST_F(ReportsTest, StoredAddressIsReadOnceAndAgainWhileEmpty)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(ReportAddresses::storedAddress(session, dm.scratch, StoredReport::ActualLoad),
                   kStored3);
-    EXPECT_EQ(session.sv_zelk_2, kStored3);
+    EXPECT_EQ(session.actualLoadAddress, kStored3);
     EXPECT_EQ(takeStatements(), QStringList({lookup(3)}));
 
     // A change on the server is not seen during the run.
@@ -292,8 +292,8 @@ TEST_F(ReportsTest, MainWindowButtonsOpenTheirWindows)
     MainWindow main([this](MainWindow &w) {
         w.dataModule().connection.open(
             params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
-        w.id_olm_user = Demo::kAdmin;
-        w.OLM_User = QStringLiteral("admin");
+        w.session().userId = Demo::kAdmin;
+        w.session().login = QStringLiteral("admin");
         return true;
     });
     main.show();
