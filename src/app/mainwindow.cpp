@@ -13,6 +13,7 @@
 #include "reports/individualplanwindow.h"
 #include "schedule/fillingschedulewindow.h"
 #include "widgets/actionguard.h"
+#include "widgets/dialogrunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,7 +27,7 @@
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(SignIn signIn, QWidget *parent)
-    : QMainWindow(parent),
+    : WindowLife(parent),
       mDataModule(std::make_unique<DataModule>()),
       mDM(*mDataModule),
       photoRecord(mDM.connection, QStringLiteral("photoRecord"), this)
@@ -47,7 +48,6 @@ MainWindow::MainWindow(SignIn signIn, QWidget *parent)
     splitter->setSizes({leftPanel->sizeHint().width(), 1000});
     setCentralWidget(splitter);
 
-    runDialog = [](QDialog &dialog) { dialog.exec(); };
     signInOnCreate(signIn);
     if (mSignedIn)
         mElectiveData = std::make_unique<ElectiveDataModule>(mDM);
@@ -125,15 +125,6 @@ void MainWindow::signInOnCreate(const SignIn &signIn)
     mSignedIn = dialog.exec() == QDialog::Accepted;
 }
 
-void MainWindow::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
-}
-
 void MainWindow::onShow()
 {
     {
@@ -176,44 +167,48 @@ void MainWindow::openFixedLoadWindow()
     }
     mFixedLoadWindow = new FixedLoadWindow(mDM, mSession);
     mFixedLoadWindow->setWindowTitle(fixedLoadButton->text());
-    QMdiSubWindow *frame = mdiArea->addSubWindow(
-        mFixedLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    showInArea(mFixedLoadWindow);
+}
+
+template <class Window>
+void MainWindow::runModal(const QPushButton *button)
+{
+    Window window(mDM, mSession, this);
+    window.setWindowTitle(button->text());
+    DialogRunner::run(window);
+}
+
+void MainWindow::showInArea(QWidget *window)
+{
+    QMdiSubWindow *frame = mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint |
+                                                             Qt::WindowTitleHint |
+                                                             Qt::WindowCloseButtonHint);
     frame->showMaximized();
 }
 
 void MainWindow::openStaffPositionsWindow()
 {
-    StaffPositionsWindow window(mDM, mSession, this);
-    window.setWindowTitle(staffButton->text());
-    runDialog(window);
+    runModal<StaffPositionsWindow>(staffButton);
 }
 
 void MainWindow::openAdditionalLoadWindow()
 {
-    AdditionalLoadWindow window(mDM, mSession, this);
-    window.setWindowTitle(additionalLoadButton->text());
-    runDialog(window);
+    runModal<AdditionalLoadWindow>(additionalLoadButton);
 }
 
 void MainWindow::openScheduleWindow()
 {
-    FillingScheduleWindow window(mDM, mSession, this);
-    window.setWindowTitle(scheduleButton->text());
-    runDialog(window);
+    runModal<FillingScheduleWindow>(scheduleButton);
 }
 
 void MainWindow::openDepartmentReportsWindow()
 {
-    DepartmentReportsWindow window(mDM, mSession, this);
-    window.setWindowTitle(departmentReportsButton->text());
-    runDialog(window);
+    runModal<DepartmentReportsWindow>(departmentReportsButton);
 }
 
 void MainWindow::openIndividualPlanWindow()
 {
-    IndividualPlanWindow window(mDM, mSession, this);
-    window.setWindowTitle(individualPlanButton->text());
-    runDialog(window);
+    runModal<IndividualPlanWindow>(individualPlanButton);
 }
 
 ElectiveLoadWindow *MainWindow::electiveLoadWindow() const
@@ -234,9 +229,7 @@ void MainWindow::openElectiveLoadWindow()
         return;
     }
     mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, mSession);
-    QMdiSubWindow *frame = mdiArea->addSubWindow(
-        mElectiveLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    frame->showMaximized();
+    showInArea(mElectiveLoadWindow);
 }
 
 void MainWindow::showPhoto()
@@ -251,16 +244,18 @@ void MainWindow::showPhoto()
     photoLabel->setPixmap(photo.scaled(200, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+bool MainWindow::mayClose()
+{
+    for (QMdiSubWindow *child : mdiArea->subWindowList()) {
+        if (!child->close())
+            return false;
+    }
+    return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Each open child window may refuse (the fixed-discipline window does when its pending
-    // edits cannot be posted).
-    for (QMdiSubWindow *child : mdiArea->subWindowList()) {
-        if (!child->close()) {
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
-    QApplication::quit();
+    WindowLife::closeEvent(event);
+    if (event->isAccepted())
+        QApplication::quit();
 }

@@ -17,6 +17,7 @@
 #include "widgets/footertotals.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
 #include "widgets/resultsetmodel.h"
 
@@ -309,10 +310,10 @@ TEST_F(ReportsTest, MainWindowButtonsOpenTheirWindows)
                           {main.individualPlanButton, "IndividualPlanWindow"}};
     for (const Case &c : cases) {
         QStringList opened;
-        main.runDialog = [&opened](QDialog &dialog) {
+        ScriptedDialogs dialogs([&opened](QDialog &dialog) {
             opened << QString::fromLatin1(dialog.metaObject()->className()) + QLatin1Char('|') +
                           dialog.windowTitle();
-        };
+        });
         c.button->click();
         c.button->click();
         const QString expected =

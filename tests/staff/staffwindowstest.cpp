@@ -755,12 +755,12 @@ TEST_F(StaffWindowTest, MainWindowButtonsOpenTheWindowsTitledWithTheirCaptions)
     });
     main.show();
     QStringList opened;
-    main.runDialog = [&](QDialog &dialog) {
+    dialogs.setHandler([&](QDialog &dialog) {
         opened << QString::fromLatin1(dialog.metaObject()->className()) + QLatin1Char(':') +
                       dialog.windowTitle();
         dialog.show();
         dialog.reject();
-    };
+    });
     main.staffButton->click();
     main.additionalLoadButton->click();
     EXPECT_EQ(opened, (QStringList{text("StaffPositionsWindow:Должности ППС"),
