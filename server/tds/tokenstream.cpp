@@ -112,4 +112,16 @@ void returnIntValue(TdsWriter &out, quint16 ordinal, const QString &name, qint32
     out.u32(quint32(value));
 }
 
+void returnValue(TdsWriter &out, quint16 ordinal, const QString &name,
+                 const QByteArray &typeAndValue)
+{
+    out.u8(ReturnValue);
+    out.u16(ordinal);
+    out.bVarchar(name);
+    out.u8(0x01); // output parameter
+    out.u32(0);
+    out.u16(0x0001);
+    out.bytes(typeAndValue);
+}
+
 } // namespace TokenStream
