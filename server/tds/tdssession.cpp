@@ -827,35 +827,61 @@ void TdsSession::rows(Cursor &cursor, bool inProcedure)
     const ColumnList &info = cursor.columns();
     const int width = int(info.size());
     RowStore store(width);
+    QList<int> undeclared;
+    for (int c = 0; c < width; ++c)
+        if (info[c].declared.isEmpty() && info[c].type == FieldType::Unknown)
+            undeclared.append(c);
+    // An expression's type is chosen from what its first rows hold, so that a NULL or a narrow
+    // first value does not decide it; rows past these are checked to fit it.
+    constexpr qsizetype kLookahead = 64;
     bool more = cursor.next();
-    if (more) {
+    while (more) {
         RowWriter writer(store, store.appendRow());
         cursor.read(writer);
+        if (undeclared.isEmpty() || store.rowCount() >= kLookahead)
+            break;
+        more = cursor.next();
     }
+    const qsizetype buffered = store.rowCount();
+    QList<TdsType::Seen> seen(width);
+    for (qsizetype r = 0; r < buffered; ++r)
+        for (const int c : std::as_const(undeclared))
+            seen[c].add(store.row(r)[c]);
     QList<TdsType::Column> columns;
     columns.reserve(width);
-    for (int c = 0; c < width; ++c)
-        columns.append(TdsType::columnFor(info[c], more ? store.row(0) + c : nullptr));
+    bool guessed = false;
+    for (int c = 0; c < width; ++c) {
+        columns.append(TdsType::columnFor(info[c], seen[c]));
+        guessed = guessed || columns.back().guessed;
+    }
     flushPendingDone(true);
     TokenStream::colMetadata(*mOut, columns);
     if (mDescribing)
         return;
     quint64 count = 0;
-    while (more) {
-        TokenStream::row(*mOut, columns, store.row(store.rowCount() - 1));
+    auto send = [&](const Cell *row) {
+        if (guessed)
+            for (int c = 0; c < width; ++c)
+                TdsType::checkFits(columns[c], row[c]);
+        TokenStream::row(*mOut, columns, row);
         ++count;
         if (mOut->size() >= 64 * 1024) {
             sendPackets(false);
             if (cancelled())
                 throw Cancelled{};
         }
+    };
+    for (qsizetype r = 0; r < buffered; ++r)
+        send(store.row(r));
+    if (more)
         more = cursor.next();
-        if (more) {
-            if (store.rowCount() >= RowStore::kChunkRows)
-                store.reset(width);
-            RowWriter writer(store, store.appendRow());
-            cursor.read(writer);
-        }
+    while (more) {
+        if (store.rowCount() >= RowStore::kChunkRows)
+            store.reset(width);
+        RowWriter writer(store, store.appendRow());
+        cursor.read(writer);
+        send(store.row(store.rowCount() - 1));
+        more = cursor.next();
     }
     const bool proc = inProcedure || mContext == Context::Rpc;
     statementDone(proc ? TokenStream::DoneInProc : TokenStream::Done,

@@ -78,8 +78,8 @@ void colMetadata(TdsWriter &out, const QList<TdsType::Column> &columns)
     out.u16(quint16(columns.size()));
     for (const TdsType::Column &c : columns) {
         out.u32(0); // user type
-        // nullable, updatable unknown; identity
-        out.u16(quint16(0x0001 | 0x0008 | (c.identity ? 0x0010 : 0)));
+        // nullable as declared, updatable unknown; identity
+        out.u16(quint16((c.nullable ? 0x0001 : 0) | 0x0008 | (c.identity ? 0x0010 : 0)));
         TdsType::writeTypeInfo(out, c);
         out.bVarchar(c.name);
     }
