@@ -4,6 +4,8 @@
 
 #include "base/dberror.h"
 
+// The origin of a result column (its table and column) names its declared NOT NULL.
+#define SQLITE_ENABLE_COLUMN_METADATA
 #include <sqlite3.h>
 
 namespace {
@@ -140,6 +142,20 @@ void StatementCache::release(PreparedStatement *statement)
     statement->busy = false;
 }
 
+namespace {
+
+// Whether a statement reads one table without a join, so a column's NOT NULL holds in it.
+bool singleTable(const QByteArray &sql)
+{
+    const QByteArray upper = sql.toUpper();
+    const qsizetype from = upper.indexOf(" FROM ");
+    if (from < 0 || upper.contains(" JOIN ") || upper.contains(" UNION ") || upper.indexOf(" FROM ", from + 1) >= 0)
+        return false;
+    return !upper.mid(from).contains(',');
+}
+
+} // namespace
+
 const ColumnList &StatementCache::columns(PreparedStatement *statement)
 {
     if (!statement->columnsKnown) {
@@ -155,6 +171,20 @@ const ColumnList &StatementCache::columns(PreparedStatement *statement)
                 info.type = FieldType::AutoInc;
             else if (declared)
                 info.type = fieldTypeFromDeclared(QString::fromUtf8(declared), &info.size);
+            if (declared)
+                info.declared = qstrcmp(declared, "INTEGER") == 0 ? QStringLiteral("int")
+                                                                 : QString::fromUtf8(declared).toLower();
+            const char *table = sqlite3_column_table_name(statement->stmt, i);
+            const char *origin = sqlite3_column_origin_name(statement->stmt, i);
+            int notNull = 0;
+            int primaryKey = 0;
+            if (table && origin
+                && sqlite3_table_column_metadata(mDb, sqlite3_column_database_name(statement->stmt, i), table, origin,
+                                                 nullptr, nullptr, &notNull, &primaryKey, nullptr)
+                       == SQLITE_OK)
+                // A column reached through an outer join may be NULL all the same; SQLite does not
+                // say, so only a query of one table is trusted.
+                info.nullable = !(notNull || primaryKey) || !singleTable(statement->sql);
             statement->columns.append(info);
         }
         statement->columnsKnown = true;
