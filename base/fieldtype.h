@@ -33,6 +33,10 @@ struct ColumnInfo
     QString name;
     FieldType type = FieldType::Unknown;
     int size = 0;
+    // The server's own type, as a table declares it ("decimal(10,2)", "nvarchar(50)"; lower
+    // case), when the column is a table's; empty for an expression.
+    QString declared;
+    bool nullable = true;
 };
 
 using ColumnList = QList<ColumnInfo>;

@@ -15,7 +15,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "base/dberror.h"
 #include "elective/electiveloadwindow.h"
 #include "widgets/dialogrunner.h"
@@ -244,13 +244,13 @@ int main(int argc, char **argv)
                             QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
         dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         ElectiveDataModule elective(dm);
-        SessionContext session;
-        session.id_olm_user = kAdminLogin;
-        session.OLM_User = QStringLiteral("admin");
-        session.V_GetCurrentAcademicIdYear =
+        Session session;
+        session.userId = kAdminLogin;
+        session.login = QStringLiteral("admin");
+        session.currentYear =
             dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
                 .toInt();
-        const int year = session.V_GetCurrentAcademicIdYear;
+        const int year = session.currentYear;
         dm.departments.setSql(
             QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "

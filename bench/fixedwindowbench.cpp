@@ -16,7 +16,7 @@
 #include "benchfigures.h"
 #include "universitygenerator.h"
 
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "data/datamodule.h"
 #include "base/dberror.h"
 #include "fixed/fixedloadwindow.h"
@@ -352,13 +352,13 @@ int main(int argc, char **argv)
         dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
                         QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
         dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
-        SessionContext session;
-        session.id_olm_user = kAdminLogin;
-        session.OLM_User = QStringLiteral("admin");
-        session.V_GetCurrentAcademicIdYear =
+        Session session;
+        session.userId = kAdminLogin;
+        session.login = QStringLiteral("admin");
+        session.currentYear =
             dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
                 .toInt();
-        const int year = session.V_GetCurrentAcademicIdYear;
+        const int year = session.currentYear;
         dm.departments.setSql(
             QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "

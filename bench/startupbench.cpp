@@ -92,7 +92,7 @@ int signIn(int argc, char **argv, const QString &programDir)
     QTranslator translator;
     installTranslator(translator);
     DataModule dm;
-    SessionContext session;
+    Session session;
     SignInDialog dialog(dm.connection, dm.scratch, session, environment(programDir));
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
@@ -113,7 +113,7 @@ int mainWindow(int argc, char **argv, const QString &programDir)
     QElapsedTimer pressed;
     double cpuAtPress = 0;
     MainWindow window([&](MainWindow &w) {
-        SignInDialog dialog(w.dataModule().connection, w.dataModule().scratch, w,
+        SignInDialog dialog(w.dataModule().connection, w.dataModule().scratch, w.session(),
                             environment(programDir), &w);
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog))

@@ -7,7 +7,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ libgtest-dev qt6-base-dev qt6-base-dev-tools
           libqt6sql6-sqlite libqt6sql6-odbc unixodbc unixodbc-dev odbcinst tdsodbc freetds-bin
           libsqliteodbc libsqlite3-dev sqlite3 fonts-dejavu-core qt6-translations-l10n
-          xvfb xauth qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev)
+          xvfb xauth qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
+          python3 python3-pyodbc nodejs)
 
 install_packages() {
     local missing=()
@@ -20,6 +21,22 @@ install_packages() {
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The conformance suite's Node drivers (tests/conformance/package-lock.json). Debian's nodejs
+# comes without npm, a Node built elsewhere may bring its own: npm is installed only if missing.
+install_node_modules() {
+    local dir="$ROOT/tests/conformance"
+    if ! command -v npm >/dev/null; then
+        local sudo=()
+        [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+        "${sudo[@]}" apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends npm
+    fi
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+        [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
 }
 
 # build DIR [cmake options...]

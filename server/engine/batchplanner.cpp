@@ -6,6 +6,55 @@
 
 #include "base/dberror.h"
 
+namespace {
+
+// "SET <option>[, <option> ...] ON|OFF" of the options SQL Server reports in @@OPTIONS and of
+// those that change nothing here, and "SET <option> <value>" of the valued ones drivers send
+// at connect. Appends one step per option; false for any other SET.
+bool sessionOptionSteps(const SqlTokens &t, QList<PlanStep> *steps)
+{
+    static const QStringList valued = {QStringLiteral("TEXTSIZE"),      QStringLiteral("LANGUAGE"),
+                                       QStringLiteral("DATEFIRST"),     QStringLiteral("LOCK_TIMEOUT"),
+                                       QStringLiteral("DEADLOCK_PRIORITY"), QStringLiteral("QUERY_GOVERNOR_COST_LIMIT")};
+    const int n = int(t.size());
+    if (n < 3)
+        return false;
+    const QString first = t[1].text.toUpper();
+    const bool signedValue = n == 4 && (t[2].isSymbol(QLatin1String("-")) || t[2].isSymbol(QLatin1String("+")));
+    if ((n == 3 || signedValue) && valued.contains(first) && t[1].kind == SqlToken::Word) {
+        PlanStep step;
+        step.kind = PlanStep::Nothing;
+        steps->append(step);
+        return true;
+    }
+    if (first == QLatin1String("TRANSACTION") && n >= 5 && t[2].isWord(QLatin1String("ISOLATION"))
+        && t[3].isWord(QLatin1String("LEVEL"))) {
+        PlanStep step;
+        step.kind = PlanStep::Nothing;
+        steps->append(step);
+        return true;
+    }
+    const QString value = t[n - 1].text.toUpper();
+    if (t[n - 1].kind != SqlToken::Word || (value != QLatin1String("ON") && value != QLatin1String("OFF")))
+        return false;
+    QList<PlanStep> options;
+    for (int k = 1; k < n - 1; k += 2) {
+        if (t[k].kind != SqlToken::Word || !SqlFunctions::isSessionOption(t[k].text.toUpper()))
+            return false;
+        if (k + 1 < n - 1 && !t[k + 1].isSymbol(QLatin1String(",")))
+            return false;
+        PlanStep step;
+        step.kind = PlanStep::Nothing;
+        step.option = t[k].text.toUpper();
+        step.optionOn = value == QLatin1String("ON");
+        options.append(step);
+    }
+    steps->append(options);
+    return !options.isEmpty();
+}
+
+} // namespace
+
 Plan BatchPlanner::compile(const QString &sql) const
 {
     const SqlTokens tokens = SqlTokenizer::tokenize(sql);
@@ -51,6 +100,11 @@ Plan BatchPlanner::compile(const QString &sql) const
             if (i > start)
                 statements.append({start, i});
             start = i + 1;
+        } else if (depth == 0 && i > start && t.isWord(QLatin1String("SET")) && tokens[start].isWord(QLatin1String("SET"))) {
+            // Drivers send their connection options as SET statements one after another with
+            // no ';' between; a SET statement never holds another SET, so each starts anew.
+            statements.append({start, i});
+            start = i;
         }
     }
     if (start < n)
@@ -79,26 +133,20 @@ Plan BatchPlanner::compile(const QString &sql) const
         } else if (word == QLatin1String("SET")) {
             const QString option = t.size() > 1 ? t[1].text.toUpper() : QString();
             const QString value = t.size() > 2 ? t[2].text.toUpper() : QString();
-            static const QStringList ignored = {QStringLiteral("NOCOUNT"), QStringLiteral("ANSI_NULLS"),
-                                                QStringLiteral("QUOTED_IDENTIFIER"), QStringLiteral("ANSI_WARNINGS"),
-                                                QStringLiteral("ANSI_PADDING"), QStringLiteral("ARITHABORT"),
-                                                QStringLiteral("XACT_ABORT"), QStringLiteral("CONCAT_NULL_YIELDS_NULL")};
             if (t.size() == 3 && option == QLatin1String("DATEFORMAT")
                 && (value == QLatin1String("DMY") || value == QLatin1String("MDY") || value == QLatin1String("YMD"))) {
                 step.kind = PlanStep::SetDateFormat;
                 step.dateOrder = value == QLatin1String("DMY")   ? SqlFunctions::DateOrder::Dmy
                     : value == QLatin1String("MDY") ? SqlFunctions::DateOrder::Mdy
                                                     : SqlFunctions::DateOrder::Ymd;
-            } else if (t.size() == 3 && ignored.contains(option)
-                       && (value == QLatin1String("ON") || value == QLatin1String("OFF"))) {
-                step.kind = PlanStep::Nothing;
-                step.option = option;
-                step.optionOn = value == QLatin1String("ON");
+            } else if (sessionOptionSteps(t, &plan.steps)) {
+                continue;
             } else {
                 TsqlTranslator::refuse("statement", QLatin1String("SET ") + option, t, 0);
             }
-        } else if (word == QLatin1String("USE") && t.size() == 2) {
+        } else if (word == QLatin1String("USE") && t.size() == 2 && t[1].isName()) {
             step.kind = PlanStep::Nothing;
+            step.database = t[1].text;
         } else if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP")
                    || word == QLatin1String("GRANT") || word == QLatin1String("DENY") || word == QLatin1String("REVOKE")) {
             step.kind = PlanStep::Definition;

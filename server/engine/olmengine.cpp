@@ -349,6 +349,39 @@ void OlmEngine::checkAccess(const PlanStep &step, const PreparedStatement &prepa
     }
 }
 
+void OlmEngine::setInterruptCheck(std::function<bool()> check)
+{
+    mInterruptCheck = std::move(check);
+    if (!mInterruptCheck) {
+        sqlite3_progress_handler(mDb, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        mDb, 4000,
+        [](void *engine) { return static_cast<OlmEngine *>(engine)->mInterruptCheck() ? 1 : 0; },
+        this);
+}
+
+void OlmEngine::resetSession(bool keepTransaction)
+{
+    if (!keepTransaction && !sqlite3_get_autocommit(mDb))
+        sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    QList<QByteArray> tables;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_temp_master WHERE type = 'table'", -1,
+                           &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            tables.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    for (const QByteArray &table : std::as_const(tables))
+        execSql(("DROP TABLE IF EXISTS temp." +
+                 TsqlTranslator::quoteName(QString::fromUtf8(table)).toUtf8())
+                    .constData());
+    mSession = SqlFunctions::Session{};
+    if (!tables.isEmpty())
+        schemaChanged();
+}
+
 void OlmEngine::begin()
 {
     execSql("BEGIN");
@@ -652,8 +685,18 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
                 runDefinition(step);
                 break;
             case PlanStep::Nothing:
-                if (sink && !step.option.isEmpty())
-                    sink->option(step.option, step.optionOn);
+                if (!step.database.isEmpty() &&
+                    step.database.compare(mDatabase, Qt::CaseInsensitive) != 0)
+                    throw DbError(QStringLiteral("Database '%1' does not exist. Make sure that the "
+                                                 "name is entered correctly.")
+                                      .arg(step.database));
+                if (!step.option.isEmpty()) {
+                    const quint32 bit = SqlFunctions::sessionOptionBit(step.option);
+                    mSession.options =
+                        step.optionOn ? mSession.options | bit : mSession.options & ~bit;
+                    if (sink)
+                        sink->option(step.option, step.optionOn);
+                }
                 break;
             }
         }

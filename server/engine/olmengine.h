@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -81,6 +82,16 @@ public:
     // off: they cost it a trigger call and a strftime() per row and date column.
     void setDateConversion(bool on);
 
+    // Asked now and then while a statement runs (every few thousand of SQLite's steps); when it
+    // answers true the statement stops and fails with "The statement was cancelled." A server
+    // stops the statement of a client that cancelled it or has gone. An empty check removes it.
+    void setInterruptCheck(std::function<bool()> check);
+    // The values of this connection's session (@@OPTIONS, @@TRANCOUNT, DATEFORMAT).
+    SqlFunctions::Session &session() { return mSession; }
+    // Gives the connection to its next user as if new: drops the temporary tables and restores
+    // the session's options; rolls back an open transaction unless told to keep it.
+    void resetSession(bool keepTransaction = false);
+
     // How long a statement waits for another connection's write lock before it fails with
     // "Lock request time out period exceeded." (milliseconds).
     int lockTimeout() const { return mLockTimeout; }
@@ -139,4 +150,5 @@ private:
     std::shared_ptr<WriteQueue> mWriteQueue;
     bool mWriting = false; // holds the file's write lock
     int mProcessId;
+    std::function<bool()> mInterruptCheck;
 };

@@ -37,6 +37,7 @@ struct PlanStep
     SqlFunctions::DateOrder dateOrder = SqlFunctions::DateOrder::Dmy;
     QString option;        // Nothing: a SET option the engine ignores, upper case
     bool optionOn = false;
+    QString database;      // Nothing: the database a USE names, which must be this one
     SqlTokens tokens;      // Definition: the statement, positions into source
     QString source;
 };

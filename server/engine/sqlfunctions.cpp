@@ -552,6 +552,70 @@ void powerFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 } // namespace
 
+namespace {
+
+struct OptionBit
+{
+    const char *name;
+    quint32 bit;
+};
+
+const OptionBit kOptionBits[] = {
+    {"DISABLE_DEF_CNST_CHK", 1},
+    {"IMPLICIT_TRANSACTIONS", 2},
+    {"CURSOR_CLOSE_ON_COMMIT", 4},
+    {"ANSI_WARNINGS", 8},
+    {"ANSI_PADDING", 16},
+    {"ANSI_NULLS", 32},
+    {"ARITHABORT", 64},
+    {"ARITHIGNORE", 128},
+    {"QUOTED_IDENTIFIER", 256},
+    {"NOCOUNT", 512},
+    {"ANSI_NULL_DFLT_ON", 1024},
+    {"ANSI_NULL_DFLT_OFF", 2048},
+    {"CONCAT_NULL_YIELDS_NULL", 4096},
+    {"NUMERIC_ROUNDABORT", 8192},
+    {"XACT_ABORT", 16384},
+    {"ANSI_DEFAULTS", 0},
+    {"FMTONLY", 0},
+    {"NOEXEC", 0},
+    {"STATISTICS", 0},
+    {"SHOWPLAN_ALL", 0},
+    {"SHOWPLAN_TEXT", 0},
+    {"FORCEPLAN", 0},
+    {"PARSEONLY", 0},
+};
+
+// @@OPTIONS and @@TRANCOUNT of the session.
+void sessionValueFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *session = static_cast<Session *>(sqlite3_user_data(ctx));
+    const QString name = textArg(argv[0]);
+    if (name == QLatin1String("options"))
+        return sqlite3_result_int64(ctx, session->options);
+    if (name == QLatin1String("trancount"))
+        return sqlite3_result_int64(ctx, session->tranCount);
+    sqlite3_result_null(ctx);
+}
+
+} // namespace
+
+quint32 sessionOptionBit(const QString &upperName)
+{
+    for (const OptionBit &o : kOptionBits)
+        if (upperName == QLatin1String(o.name))
+            return o.bit;
+    return 0;
+}
+
+bool isSessionOption(const QString &upperName)
+{
+    for (const OptionBit &o : kOptionBits)
+        if (upperName == QLatin1String(o.name))
+            return true;
+    return false;
+}
+
 void install(sqlite3 *db, Session *session)
 {
     struct Entry
@@ -588,6 +652,7 @@ void install(sqlite3 *db, Session *session)
         {"olm_floor", 1, mathFunction<floorOf>, true},
         {"olm_ceiling", 1, mathFunction<ceilOf>, true},
         {"olm_power", 2, powerFunction, true},
+        {"olm_session", 1, sessionValueFunction, false},
     };
     for (const Entry &e : entries)
         sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | SQLITE_INNOCUOUS | (e.deterministic ? SQLITE_DETERMINISTIC : 0),

@@ -18,7 +18,17 @@ enum class DateOrder { Dmy, Mdy, Ymd };
 struct Session
 {
     DateOrder dateOrder = DateOrder::Dmy;
+    // What the session's SET options add up to, as @@OPTIONS reports them.
+    quint32 options = 0;
+    // Open transactions of the session that serves this connection (@@TRANCOUNT); the engine
+    // itself knows only whether one is open.
+    int tranCount = 0;
 };
+
+// The bit a SET option that takes ON or OFF holds in @@OPTIONS; 0 for the options drivers set
+// that @@OPTIONS does not report. isSessionOption: whether the option is one of either kind.
+quint32 sessionOptionBit(const QString &upperName);
+bool isSessionOption(const QString &upperName);
 
 void install(sqlite3 *db, Session *session);
 

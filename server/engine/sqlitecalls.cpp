@@ -18,6 +18,8 @@ QString message(int code, const QString &text)
 {
     if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
         return QStringLiteral("Lock request time out period exceeded.");
+    if ((code & 0xff) == SQLITE_INTERRUPT)
+        return QStringLiteral("The statement was cancelled.");
     static const QLatin1String column("no such column: ");
     static const QLatin1String table("no such table: ");
     if (text.startsWith(column))

@@ -33,6 +33,8 @@ int sqlServerErrorNumber(const QString &message)
         {"Login failed for user '.*'\\.", 18456},
         {"Transaction \\(Process ID \\d+\\) was deadlocked on lock resources", 1205},
         {"Lock request time out period exceeded\\.", 1222},
+        {"Database '.*' does not exist\\. Make sure that the name is entered correctly\\.", 911},
+        {"The statement was cancelled\\.", 3617},
     };
     static const QList<QPair<QRegularExpression, int>> compiled = [] {
         QList<QPair<QRegularExpression, int>> list;

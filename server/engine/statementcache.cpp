@@ -4,6 +4,8 @@
 
 #include "base/dberror.h"
 
+// The origin of a result column (its table and column) names its declared NOT NULL.
+#define SQLITE_ENABLE_COLUMN_METADATA
 #include <sqlite3.h>
 
 namespace {
@@ -140,6 +142,20 @@ void StatementCache::release(PreparedStatement *statement)
     statement->busy = false;
 }
 
+namespace {
+
+// Whether a statement reads one table without a join, so a column's NOT NULL holds in it.
+bool singleTable(const QByteArray &sql)
+{
+    const QByteArray upper = sql.toUpper();
+    const qsizetype from = upper.indexOf(" FROM ");
+    if (from < 0 || upper.contains(" JOIN ") || upper.contains(" UNION ") || upper.indexOf(" FROM ", from + 1) >= 0)
+        return false;
+    return !upper.mid(from).contains(',');
+}
+
+} // namespace
+
 const ColumnList &StatementCache::columns(PreparedStatement *statement)
 {
     if (!statement->columnsKnown) {
@@ -150,21 +166,47 @@ const ColumnList &StatementCache::columns(PreparedStatement *statement)
             ColumnInfo info;
             info.name = QString::fromUtf8(sqlite3_column_name(statement->stmt, i));
             const char *declared = sqlite3_column_decltype(statement->stmt, i);
-            // Identity columns are declared INTEGER, the spelling SQLite needs for a row key.
-            if (declared && qstrcmp(declared, "INTEGER") == 0) {
-                info.type = FieldType::AutoInc;
-            } else if (declared) {
+            if (declared) {
                 // A handful of spellings recur in every statement over the same tables.
                 auto known = mDeclared.constFind(
                     QByteArray::fromRawData(declared, qsizetype(qstrlen(declared))));
                 if (known == mDeclared.constEnd()) {
-                    int size = 0;
-                    const FieldType type =
-                        fieldTypeFromDeclared(QString::fromUtf8(declared), &size);
-                    known = mDeclared.insert(QByteArray(declared), {type, size});
+                    DeclaredType type;
+                    type.field = fieldTypeFromDeclared(QString::fromUtf8(declared), &type.size);
+                    type.lower = qstrcmp(declared, "INTEGER") == 0
+                                     ? QStringLiteral("int")
+                                     : QString::fromUtf8(declared).toLower();
+                    known = mDeclared.insert(QByteArray(declared), type);
                 }
-                info.type = known->first;
-                info.size = known->second;
+                // Identity columns are declared INTEGER, the spelling SQLite needs for a row key.
+                if (qstrcmp(declared, "INTEGER") == 0) {
+                    info.type = FieldType::AutoInc;
+                } else {
+                    info.type = known->field;
+                    info.size = known->size;
+                }
+                info.declared = known->lower;
+            }
+            const char *table = sqlite3_column_table_name(statement->stmt, i);
+            const char *origin = sqlite3_column_origin_name(statement->stmt, i);
+            if (table && origin) {
+                const char *database = sqlite3_column_database_name(statement->stmt, i);
+                const QByteArray key = QByteArray(database) + '.' + table + '.' + origin;
+                auto required = mRequired.constFind(key);
+                if (required == mRequired.constEnd()) {
+                    int notNull = 0;
+                    int primaryKey = 0;
+                    const bool known = sqlite3_table_column_metadata(
+                                           mDb, database, table, origin, nullptr, nullptr, &notNull,
+                                           &primaryKey, nullptr) == SQLITE_OK;
+                    required =
+                        mRequired.insert(key, known ? std::optional<bool>(notNull || primaryKey)
+                                                    : std::optional<bool>());
+                }
+                // A column reached through an outer join may be NULL all the same; SQLite does not
+                // say, so only a query of one table is trusted.
+                if (required->has_value())
+                    info.nullable = !**required || !singleTable(statement->sql);
             }
             statement->columns.append(info);
         }
@@ -175,6 +217,7 @@ const ColumnList &StatementCache::columns(PreparedStatement *statement)
 
 void StatementCache::clear()
 {
+    mRequired.clear();
     for (auto it = mEntries.begin(); it != mEntries.end();) {
         if (it->busy) {
             // Stays usable by its holder; forgotten by the index so it is not handed out again.

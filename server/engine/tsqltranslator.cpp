@@ -921,6 +921,8 @@ int TsqlTranslator::emitVariable(Pass &p, int at)
         p.put(tok, QStringLiteral("last_insert_rowid()"));
     else if (lower == QLatin1String("@@rowcount"))
         p.put(tok, QStringLiteral("changes()"));
+    else if (lower == QLatin1String("@@options") || lower == QLatin1String("@@trancount"))
+        p.put(tok, QLatin1String("olm_session('") + lower.mid(2) + QLatin1String("')"));
     else if (p.substitutions && p.substitutions->contains(lower.mid(1)))
         p.put(tok, p.substitutions->value(lower.mid(1)));
     else if (!p.substitutions && p.variables && p.variables->contains(lower.mid(1)))

@@ -55,13 +55,28 @@ QList<Call> rpc(const QByteArray &body)
             Parameter p;
             p.name = in.bVarchar();
             p.output = in.u8() & 0x01;
+            const qsizetype typeAt = in.position();
             p.value = TdsType::readTypedValue(in);
+            if (p.output)
+                p.typeAndValue = body.mid(typeAt, in.position() - typeAt);
             call.parameters.append(std::move(p));
         }
         calls.append(std::move(call));
     }
     return calls;
 }
+
+namespace {
+
+QString byteLengthName(TdsReader &in)
+{
+    const quint8 bytes = in.u8();
+    const QString name = in.ucs2(bytes / 2);
+    in.skip(bytes % 2);
+    return name;
+}
+
+} // namespace
 
 Transaction transaction(const QByteArray &body)
 {
@@ -70,11 +85,12 @@ Transaction transaction(const QByteArray &body)
     Transaction t;
     t.kind = in.u16();
     if (t.kind == Transaction::Begin) {
-        in.u8();
-        in.bVarchar();
-    } else if (t.kind == Transaction::Commit || t.kind == Transaction::Rollback) {
-        in.bVarchar();
-        if (!in.atEnd())
+        in.u8(); // isolation level
+        t.name = byteLengthName(in);
+    } else if (t.kind == Transaction::Commit || t.kind == Transaction::Rollback ||
+               t.kind == Transaction::Save) {
+        t.name = byteLengthName(in);
+        if (t.kind != Transaction::Save && !in.atEnd())
             t.beginNew = in.u8() & 0x01;
     }
     return t;

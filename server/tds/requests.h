@@ -21,8 +21,10 @@
 //   i.e. output), TYPE_INFO and value
 //
 // Transaction manager request (packet type 14): ALL_HEADERS, request type 2 (5 begin,
-// 7 commit, 8 rollback), then for begin an isolation level 1 and a B_VARCHAR name, for commit
-// and rollback a B_VARCHAR name and a flags byte (0x01: begin a new transaction).
+// 7 commit, 8 rollback, 9 save), then for begin an isolation level 1 and a name, for commit
+// and rollback a name and a flags byte (0x01: begin a new transaction) and, when that flag is
+// set, an isolation level 1 and the new transaction's name. A name here is a one-byte length
+// in bytes (not characters) and its UTF-16LE text.
 namespace TdsRequest {
 
 struct Headers
@@ -51,6 +53,7 @@ struct Parameter
     QString name; // with its '@', or empty
     bool output = false;
     TdsType::Value value;
+    QByteArray typeAndValue; // TYPE_INFO and value as sent, for an output parameter's return
 };
 
 struct Call
@@ -72,6 +75,7 @@ struct Transaction
         Save = 9
     };
     quint16 kind = 0;
+    QString name;
     bool beginNew = false;
 };
 

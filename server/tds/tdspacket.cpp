@@ -25,15 +25,17 @@ bool Assembler::take(Message &message)
             message = Message{Attention, status, {}};
             return true;
         }
+        const quint8 resetBits =
+            mPending.data.isEmpty() && mPending.type == 0
+                ? status & (ResetConnection | ResetConnectionKeepTransaction)
+                : mPending.status & (ResetConnection | ResetConnectionKeepTransaction);
         mPending.type = type;
-        mPending.status = status;
+        mPending.status = status | resetBits;
         mPending.data.append(mBuffer.constData() + kHeaderSize, length - kHeaderSize);
         mBuffer.remove(0, length);
         if (status & EndOfMessage) {
             message = std::move(mPending);
             mPending = Message{};
-            if (message.status & Ignore)
-                continue; // the client abandoned the message
             return true;
         }
     }

@@ -33,6 +33,7 @@ enum Status : quint8
     EndOfMessage = 0x01,
     Ignore = 0x02,
     ResetConnection = 0x08,
+    ResetConnectionKeepTransaction = 0x10,
 };
 
 constexpr int kHeaderSize = 8;
@@ -43,7 +44,7 @@ constexpr int kMaximumSize = 32767;
 struct Message
 {
     quint8 type = 0;
-    quint8 status = 0; // of the last packet
+    quint8 status = 0; // of the last packet, with the reset bits of the first
     QByteArray data;
 };
 
@@ -52,8 +53,9 @@ class Assembler
 {
 public:
     void append(const QByteArray &bytes) { mBuffer.append(bytes); }
-    // Takes the next complete message; false while its last packet has not arrived. Throws
-    // TdsProtocolError on a packet whose length cannot be.
+    // Takes the next complete message; false while its last packet has not arrived. A message
+    // the client abandoned is taken too, with Ignore in its status: the client waits for its
+    // acknowledgement. Throws TdsProtocolError on a packet whose length cannot be.
     bool take(Message &message);
     // Whether an attention has arrived and not been taken yet (the client cancels the request
     // being answered); takes it when it has.

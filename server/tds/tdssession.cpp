@@ -17,6 +17,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <vector>
 
 namespace {
@@ -37,11 +39,35 @@ const QString kServerName = QStringLiteral("ZELK");
 // Beyond this many unsent bytes a result waits for the client to read.
 constexpr qint64 kWriteBacklog = 4 * 1024 * 1024;
 
+// A parameter as the engine binds it. A datetime keeps SQL Server's 1/300 s; datetime2, time
+// and datetimeoffset keep what the client sent.
 QVariant engineValue(const TdsType::Value &v)
 {
-    if (v.value.typeId() == QMetaType::QDateTime)
+    if (v.value.typeId() == QMetaType::QDateTime &&
+        (v.code == TdsType::DateTimeN || v.code == TdsType::DateTime ||
+         v.code == TdsType::DateTime4))
         return TdsType::roundToDateTimePrecision(v.value.toDateTime());
     return v.value;
+}
+
+// The well-known procedures a client may also call by name, as FreeTDS calls sp_execute after
+// sp_prepexec by number.
+quint16 systemProcedureId(const QString &name)
+{
+    static const QHash<QString, quint16> ids = {
+        {QStringLiteral("sp_cursoropen"), TdsRequest::SpCursorOpen},
+        {QStringLiteral("sp_cursorclose"), TdsRequest::SpCursorClose},
+        {QStringLiteral("sp_executesql"), TdsRequest::SpExecuteSql},
+        {QStringLiteral("sp_prepare"), TdsRequest::SpPrepare},
+        {QStringLiteral("sp_execute"), TdsRequest::SpExecute},
+        {QStringLiteral("sp_prepexec"), TdsRequest::SpPrepExec},
+        {QStringLiteral("sp_unprepare"), TdsRequest::SpUnprepare},
+    };
+    QString bare = name.toLower();
+    for (const char *prefix : {"master.dbo.", "master..", "sys.", "dbo."})
+        if (bare.startsWith(QLatin1String(prefix)))
+            bare = bare.mid(qsizetype(qstrlen(prefix)));
+    return ids.value(bare, 0);
 }
 
 QByteArray descriptor(quint64 id)
@@ -132,12 +158,16 @@ void TdsSession::onReadyRead()
         return;
     mAssembler.append(mSocket->readAll());
     if (mBusy)
-        return;
+        return; // cancelled() looks at what arrives while a request runs
     mBusy = true;
     try {
         TdsPacket::Message message;
-        while (mPhase != Phase::Closed && mAssembler.take(message))
+        while (mPhase != Phase::Closed && !mGone && mAssembler.take(message))
             process(message);
+        if (mGone) {
+            mSocket->abort();
+            finish();
+        }
     } catch (const TdsProtocolError &) {
         mSocket->abort();
         finish();
@@ -147,6 +177,16 @@ void TdsSession::onReadyRead()
 
 void TdsSession::process(const TdsPacket::Message &message)
 {
+    if (message.type != TdsPacket::Attention && (message.status & TdsPacket::Ignore)) {
+        // The client abandoned the request while sending it and waits for the acknowledgement
+        // of the cancel.
+        TokenStream::done(*mOut, TokenStream::Done, TokenStream::DoneAttention, 0, 0);
+        sendPackets(true);
+        return;
+    }
+    if (mPhase == Phase::Working &&
+        (message.status & (TdsPacket::ResetConnection | TdsPacket::ResetConnectionKeepTransaction)))
+        resetConnection(message.status & TdsPacket::ResetConnectionKeepTransaction);
     switch (mPhase) {
     case Phase::PreLogin:
         if (message.type == TdsPacket::PreLogin) {
@@ -201,7 +241,16 @@ void TdsSession::login(const QByteArray &body)
     const Login7 request = Login7::parse(body);
     auto refuse = [&](const QString &text, qint32 number) {
         error(text, number, 14);
-        flushPendingDone(false);
+        if (request.tdsVersion < kTds72) {
+            // Before 7.2 a DONE counts rows in four bytes.
+            mOut->u8(TokenStream::Done);
+            mOut->u16(TokenStream::DoneError);
+            mOut->u16(0);
+            mOut->u32(0);
+        } else {
+            statementDone(TokenStream::Done, TokenStream::DoneError, 0);
+            flushPendingDone(false);
+        }
         sendPackets(true);
         // The refusal must reach the client before the socket goes with the session.
         while (mSocket->bytesToWrite() > 0 && mSocket->waitForBytesWritten(1000)) {
@@ -255,6 +304,7 @@ void TdsSession::login(const QByteArray &body)
     done(*mOut, Done, DoneFinal, 0, 0);
     sendPackets(true);
     mPhase = Phase::Working;
+    mEngine->setInterruptCheck([this] { return pollClient(); });
 }
 
 void TdsSession::sqlBatch(const QByteArray &body)
@@ -264,8 +314,19 @@ void TdsSession::sqlBatch(const QByteArray &body)
     mCancelled = false;
     if (!runSessionStatement(sql))
         run(sql, {}, Context::Batch);
+    answer();
+}
+
+void TdsSession::answer()
+{
+    if (mCancelled && !mCancelAcknowledged) {
+        // The client cancelled as the answer was ending: its attention still needs answering.
+        acknowledgeCancel();
+    }
     flushPendingDone(false);
     sendPackets(true);
+    mCancelled = false;
+    mCancelAcknowledged = false;
 }
 
 void TdsSession::rpc(const QByteArray &body)
@@ -277,13 +338,15 @@ void TdsSession::rpc(const QByteArray &body)
         if (mCancelled)
             break; // the acknowledgement ends the answer
     }
-    flushPendingDone(false);
-    sendPackets(true);
+    answer();
 }
 
-void TdsSession::call(const TdsRequest::Call &c)
+void TdsSession::call(const TdsRequest::Call &request)
 {
     using namespace TokenStream;
+    TdsRequest::Call c = request;
+    if (c.procId == 0)
+        c.procId = systemProcedureId(c.procedure);
     QString sql;
     QVariantList params;
     QHash<QString, QVariant> named;
@@ -295,6 +358,9 @@ void TdsSession::call(const TdsRequest::Call &c)
         qint32 value;
     };
     QList<Output> outputs;
+    // Output parameters the statement cannot assign come back as they were sent, as SQL
+    // Server returns an output parameter that a statement leaves alone.
+    QList<qsizetype> echoed;
     // Values after the first `skip` parameters, by their names or, when sent unnamed, by the
     // names the parameter list declares.
     auto collect = [&](qsizetype skip, const QStringList &declared) {
@@ -310,6 +376,9 @@ void TdsSession::call(const TdsRequest::Call &c)
     case TdsRequest::SpExecuteSql: {
         collect(2, declaredNames(text(1)));
         sql = bindNamed(text(0), named, &params);
+        for (qsizetype i = 2; i < p.size(); ++i)
+            if (p[i].output)
+                echoed.append(i);
         break;
     }
     case TdsRequest::SpPrepare:
@@ -319,6 +388,7 @@ void TdsSession::call(const TdsRequest::Call &c)
         mPrepared.insert(handle, prepared);
         outputs.append({0, p.value(0).name, handle}); // the handle is the first parameter
         if (c.procId == TdsRequest::SpPrepare) {
+            describe(prepared);
             flushPendingDone(true);
             returnStatus(*mOut, 0);
             for (const Output &o : outputs)
@@ -394,7 +464,12 @@ void TdsSession::call(const TdsRequest::Call &c)
         statementDone(DoneProc, DoneError, 0);
         return;
     }
-    if (!run(sql, params, Context::Rpc)) {
+    mContext = Context::Rpc;
+    // Transaction control, USE and connection options arrive inside sp_executesql too (tedious
+    // sends every statement so); they are the session's, as in a batch.
+    const bool sessionStatement =
+        c.procId == TdsRequest::SpExecuteSql && params.isEmpty() && runSessionStatement(sql);
+    if (!sessionStatement && !run(sql, params, Context::Rpc)) {
         if (mCancelled)
             return;
         flushPendingDone(true);
@@ -405,7 +480,32 @@ void TdsSession::call(const TdsRequest::Call &c)
     returnStatus(*mOut, 0);
     for (const Output &o : outputs)
         returnIntValue(*mOut, o.ordinal, o.name, o.value);
+    for (const qsizetype i : echoed)
+        returnValue(*mOut, quint16(i), p[i].name, p[i].typeAndValue);
     statementDone(DoneProc, 0, 0);
+}
+
+void TdsSession::describe(const Prepared &prepared)
+{
+    // The result's columns without its rows: a statement that only reads runs with every
+    // parameter NULL and stops before its first row. Others describe no columns.
+    static const QRegularExpression reads(QStringLiteral("^\\s*(SELECT|WITH)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!reads.match(prepared.sql).hasMatch())
+        return;
+    QHash<QString, QVariant> nulls;
+    for (const QString &name : prepared.parameterNames)
+        nulls.insert(name, QVariant());
+    QVariantList params;
+    const QString sql = bindNamed(prepared.sql, nulls, &params);
+    mDescribing = true;
+    const qsizetype mark = mOut->size();
+    try {
+        mEngine->execBatch(sql, params, *this);
+    } catch (const DbError &) {
+        mOut->data().truncate(mark); // a statement that cannot run yet describes nothing
+    }
+    mDescribing = false;
 }
 
 bool TdsSession::run(const QString &sql, const QVariantList &params, Context context)
@@ -416,16 +516,34 @@ bool TdsSession::run(const QString &sql, const QVariantList &params, Context con
         mEngine->execBatch(sql, params, *this);
         return true;
     } catch (const Cancelled &) {
-        // The client discards everything up to the acknowledgement, which ends the answer.
-        mPendingDone = false;
-        statementDone(TokenStream::Done, TokenStream::DoneAttention, 0);
+        acknowledgeCancel();
         return false;
     } catch (const DbError &e) {
+        if (mCancelled || mGone) {
+            acknowledgeCancel(); // the statement stopped because the client cancelled it
+            return false;
+        }
         error(e.message(), sqlServerErrorNumber(e.message()));
+        if (mTranCount > 0 && sqlite3_get_autocommit(mEngine->handle()))
+            dropTransaction(); // the engine rolled the transaction back (a deadlock victim's)
         if (context == Context::Batch)
             statementDone(TokenStream::Done, TokenStream::DoneError, 0);
         return false;
     }
+}
+
+void TdsSession::acknowledgeCancel()
+{
+    // The client discards everything up to the acknowledgement. What was answered so far ends
+    // as a message of its own (drivers such as tedious read the acknowledgement from the next
+    // message), and the acknowledgement follows alone.
+    mPendingDone = false;
+    mCancelAcknowledged = true;
+    if (mOut->size() > 0 || mPacketId != 1)
+        sendPackets(true);
+    if (mTranCount > 0 && sqlite3_get_autocommit(mEngine->handle()))
+        dropTransaction(); // the engine rolled back what the statement had begun
+    statementDone(TokenStream::Done, TokenStream::DoneAttention, 0);
 }
 
 bool TdsSession::runSessionStatement(const QString &sql)
@@ -434,23 +552,28 @@ bool TdsSession::runSessionStatement(const QString &sql)
     static const QRE implicit(
         QStringLiteral("^\\s*SET\\s+IMPLICIT_TRANSACTIONS\\s+(ON|OFF)\\s*;?\\s*$"),
         QRE::CaseInsensitiveOption);
-    static const QRE begin(QStringLiteral("^\\s*BEGIN\\s+TRAN(SACTION)?\\s*;?\\s*$"),
-                           QRE::CaseInsensitiveOption);
-    static const QRE end(QStringLiteral("^\\s*(IF\\s+@@TRANCOUNT\\s*>\\s*0\\s+)?(COMMIT|ROLLBACK)("
-                                        "\\s+(TRAN|TRANSACTION|WORK))?\\s*;?\\s*$"),
-                         QRE::CaseInsensitiveOption);
-    // Options of a session that change nothing this server does.
-    static const QRE harmless(
-        QStringLiteral(
-            "^(\\s*SET\\s+(TEXTSIZE\\s+\\d+|LANGUAGE\\s+\\w+|LOCK_TIMEOUT\\s+-?\\d+|"
-            "DATEFIRST\\s+\\d|ANSI_DEFAULTS\\s+(ON|OFF)|CURSOR_CLOSE_ON_COMMIT\\s+(ON|OFF)|"
-            "ANSI_NULL_DFLT_ON\\s+(ON|OFF)|TRANSACTION\\s+ISOLATION\\s+LEVEL\\s+[A-Z "
-            "]+?)\\s*;?)+\\s*$"),
+    static const QRE begin(
+        QStringLiteral("^\\s*BEGIN\\s+TRAN(SACTION)?(\\s+(\\[([^\\]]*)\\]|(\\w+)))?\\s*;?\\s*$"),
         QRE::CaseInsensitiveOption);
+    static const QRE save(
+        QStringLiteral("^\\s*SAVE\\s+TRAN(SACTION)?\\s+(\\[([^\\]]*)\\]|(\\w+))\\s*;?\\s*$"),
+        QRE::CaseInsensitiveOption);
+    static const QRE end(
+        QStringLiteral("^\\s*(IF\\s+@@TRANCOUNT\\s*>\\s*0\\s+)?(COMMIT|ROLLBACK)(\\s+(TRAN|"
+                       "TRANSACTION|WORK))?(\\s+(\\[([^\\]]*)\\]|(\\w+)))?\\s*;?\\s*$"),
+        QRE::CaseInsensitiveOption);
+    static const QRE use(QStringLiteral("^\\s*USE\\s+(\\[([^\\]]+)\\]|(\\w+))\\s*;?\\s*$"),
+                         QRE::CaseInsensitiveOption);
     static const QRE typeInfo(
         QStringLiteral("^\\s*(EXEC(UTE)?\\s+)?(\\w+\\.)?sp_datatype_info(_100)?(\\s+(-?\\d+))?(\\s*"
                        ",\\s*@?\\w+\\s*=?\\s*\\d+)?\\s*;?\\s*$"),
         QRE::CaseInsensitiveOption);
+    // The name a pattern captured in [brackets] (first) or bare (second).
+    auto name = [](const QRegularExpressionMatch &m, int bracketed, int bare) {
+        return m.captured(bracketed).isEmpty() ? m.captured(bare) : m.captured(bracketed);
+    };
+    const TokenStream::Token done =
+        mContext == Context::Rpc ? TokenStream::DoneInProc : TokenStream::Done;
     try {
         if (const auto m = typeInfo.match(sql); m.hasMatch()) {
             std::unique_ptr<Cursor> types = dataTypeInfo(m.captured(6).toInt());
@@ -458,72 +581,168 @@ bool TdsSession::runSessionStatement(const QString &sql)
             return true;
         }
         if (const auto m = implicit.match(sql); m.hasMatch()) {
-            mImplicitTransactions =
-                m.captured(1).compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
-            statementDone(TokenStream::Done, 0, 0);
+            option(QStringLiteral("IMPLICIT_TRANSACTIONS"),
+                   m.captured(1).compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0);
+            statementDone(done, 0, 0);
             return true;
         }
-        if (begin.match(sql).hasMatch()) {
-            if (mTransaction)
-                error(QStringLiteral("This server does not nest transactions."), 8525);
-            else
-                beginTransaction();
-            statementDone(TokenStream::Done, 0, 0);
+        if (const auto m = use.match(sql); m.hasMatch()) {
+            const QString database = name(m, 2, 3);
+            if (database.compare(mOptions.databaseName, Qt::CaseInsensitive) != 0) {
+                error(QStringLiteral("Database '%1' does not exist. Make sure that the name is "
+                                     "entered correctly.")
+                          .arg(database),
+                      911);
+                statementDone(done, TokenStream::DoneError, 0);
+                return true;
+            }
+            TokenStream::envChange(*mOut, TokenStream::EnvDatabase, mOptions.databaseName,
+                                   mOptions.databaseName);
+            TokenStream::message(
+                *mOut,
+                {5701,
+                 1,
+                 0,
+                 QStringLiteral("Changed database context to '%1'.").arg(mOptions.databaseName),
+                 {},
+                 1},
+                kServerName);
+            statementDone(done, 0, 0);
+            return true;
+        }
+        if (const auto m = begin.match(sql); m.hasMatch()) {
+            beginTransaction(name(m, 4, 5));
+            statementDone(done, 0, 0);
+            return true;
+        }
+        if (const auto m = save.match(sql); m.hasMatch()) {
+            saveTransaction(name(m, 3, 4));
+            statementDone(done, 0, 0);
             return true;
         }
         if (const auto m = end.match(sql); m.hasMatch()) {
-            if (!mTransaction && m.captured(1).isEmpty())
-                error(QStringLiteral(
-                          "The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.")
-                          .arg(m.captured(2).toUpper()),
-                      m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0
-                          ? 3902
-                          : 3903);
-            else
-                endTransaction(
-                    m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0);
-            statementDone(TokenStream::Done, 0, 0);
-            return true;
-        }
-        if (harmless.match(sql).hasMatch()) {
-            statementDone(TokenStream::Done, 0, 0);
+            const bool commit =
+                m.captured(2).compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+            if (mTranCount == 0 && !m.captured(1).isEmpty()) {
+                statementDone(done, 0, 0);
+                return true;
+            }
+            const bool ended = commit ? commitTransaction() : rollbackTransaction(name(m, 7, 8));
+            statementDone(done, ended ? 0 : TokenStream::DoneError, 0);
             return true;
         }
     } catch (const DbError &e) {
         error(e.message(), sqlServerErrorNumber(e.message()));
-        statementDone(TokenStream::Done, TokenStream::DoneError, 0);
+        statementDone(done, TokenStream::DoneError, 0);
         return true;
     }
     return false;
 }
 
-void TdsSession::beginTransaction()
+void TdsSession::beginTransaction(const QString &name)
 {
-    mEngine->begin();
+    // A transaction begun inside another only counts: its COMMIT ends nothing, and a ROLLBACK
+    // ends them all, as in SQL Server.
+    if (mTranCount++ > 0) {
+        mEngine->session().tranCount = mTranCount;
+        return;
+    }
+    try {
+        mEngine->begin();
+    } catch (...) {
+        mTranCount = 0;
+        throw;
+    }
+    mTransactionName = name;
+    mEngine->session().tranCount = mTranCount;
     mTransaction = mNextTransaction++;
     TokenStream::envChangeBytes(*mOut, TokenStream::EnvBeginTransaction, descriptor(mTransaction),
                                 {});
 }
 
-void TdsSession::endTransaction(bool commit)
+bool TdsSession::commitTransaction()
 {
-    if (!mTransaction)
-        return;
-    const quint64 id = mTransaction;
-    mTransaction = 0;
-    if (commit)
+    if (mTranCount == 0) {
+        error(QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN "
+                             "TRANSACTION."),
+              3902);
+        return false;
+    }
+    if (mTranCount > 1) {
+        mEngine->session().tranCount = --mTranCount;
+        return true;
+    }
+    const bool open = !sqlite3_get_autocommit(mEngine->handle());
+    if (open)
         mEngine->commit();
-    else
+    endTransaction(open ? TokenStream::EnvCommitTransaction : TokenStream::EnvRollbackTransaction);
+    return true;
+}
+
+bool TdsSession::rollbackTransaction(const QString &name)
+{
+    if (mTranCount == 0) {
+        error(QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN "
+                             "TRANSACTION."),
+              3903);
+        return false;
+    }
+    if (!name.isEmpty() && mSavepoints.contains(name)) {
+        // Back to the savepoint; the transaction stays open and the savepoint stays usable.
+        const QByteArray quoted = "\"" + name.toUtf8().replace('"', "\"\"") + "\"";
+        if (sqlite3_exec(mEngine->handle(), "ROLLBACK TO " + quoted, nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(mEngine->handle())));
+        mSavepoints = mSavepoints.mid(0, mSavepoints.indexOf(name) + 1);
+        return true;
+    }
+    if (!name.isEmpty() && name.compare(mTransactionName, Qt::CaseInsensitive) != 0) {
+        error(QStringLiteral("Cannot roll back %1. No transaction or savepoint of that name was "
+                             "found.")
+                  .arg(name),
+              6401);
+        return false;
+    }
+    if (!sqlite3_get_autocommit(mEngine->handle()))
         mEngine->rollback();
-    TokenStream::envChangeBytes(
-        *mOut, commit ? TokenStream::EnvCommitTransaction : TokenStream::EnvRollbackTransaction, {},
-        descriptor(id));
+    endTransaction(TokenStream::EnvRollbackTransaction);
+    return true;
+}
+
+void TdsSession::saveTransaction(const QString &name)
+{
+    if (mTranCount == 0)
+        throw DbError(QStringLiteral("Cannot issue SAVE TRANSACTION when there is no active "
+                                     "transaction."));
+    const QByteArray quoted = "\"" + name.toUtf8().replace('"', "\"\"") + "\"";
+    if (sqlite3_exec(mEngine->handle(), "SAVEPOINT " + quoted, nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(mEngine->handle())));
+    mSavepoints.removeAll(name);
+    mSavepoints.append(name);
+}
+
+void TdsSession::endTransaction(TokenStream::EnvChangeType how)
+{
+    const quint64 id = mTransaction;
+    mTranCount = 0;
+    mTransaction = 0;
+    mTransactionName.clear();
+    mSavepoints.clear();
+    mEngine->session().tranCount = 0;
+    if (id)
+        TokenStream::envChangeBytes(*mOut, how, {}, descriptor(id));
+}
+
+void TdsSession::dropTransaction()
+{
+    endTransaction(TokenStream::EnvRollbackTransaction);
 }
 
 void TdsSession::beginImplicitTransaction()
 {
-    if (mImplicitTransactions && !mTransaction)
-        beginTransaction();
+    if (mImplicitTransactions && mTranCount == 0)
+        beginTransaction({});
 }
 
 void TdsSession::transactionRequest(const QByteArray &body)
@@ -532,14 +751,19 @@ void TdsSession::transactionRequest(const QByteArray &body)
     try {
         switch (request.kind) {
         case TdsRequest::Transaction::Begin:
-            if (!mTransaction)
-                beginTransaction();
+            beginTransaction(request.name);
             break;
         case TdsRequest::Transaction::Commit:
-        case TdsRequest::Transaction::Rollback:
-            endTransaction(request.kind == TdsRequest::Transaction::Commit);
-            if (request.beginNew && !mImplicitTransactions)
-                beginTransaction();
+        case TdsRequest::Transaction::Rollback: {
+            const bool ended = request.kind == TdsRequest::Transaction::Commit
+                                   ? commitTransaction()
+                                   : rollbackTransaction(request.name);
+            if (ended && request.beginNew && mTranCount == 0)
+                beginTransaction({});
+            break;
+        }
+        case TdsRequest::Transaction::Save:
+            saveTransaction(request.name);
             break;
         default:
             error(QStringLiteral("This server does not take transaction request %1.")
@@ -553,13 +777,42 @@ void TdsSession::transactionRequest(const QByteArray &body)
     sendPackets(true);
 }
 
+void TdsSession::resetConnection(bool keepTransaction)
+{
+    // A pool hands this connection to its next user: nothing of the last one may remain.
+    mEngine->resetSession(keepTransaction);
+    if (!keepTransaction && mTranCount > 0)
+        dropTransaction();
+    mEngine->session().tranCount = mTranCount;
+    mImplicitTransactions = false;
+    mNoCount = false;
+    mPrepared.clear();
+    TokenStream::envChangeBytes(*mOut, TokenStream::EnvResetConnection, {}, {});
+}
+
+bool TdsSession::pollClient()
+{
+    if (mCancelled || mGone)
+        return true;
+    // A socket read costs a system call; a statement asks every few thousand steps.
+    if (mPollClock.isValid() && mPollClock.elapsed() < 10)
+        return false;
+    mPollClock.start();
+    return cancelled() || mGone;
+}
+
 bool TdsSession::cancelled()
 {
     if (!mCancelled && mSocket) {
-        mSocket->waitForReadyRead(0); // onReadyRead only gathers while a request runs
+        // readyRead is not delivered again while its slot runs: the request is answered from
+        // inside it. So the socket is read here, and what arrived goes to the assembler.
+        mSocket->waitForReadyRead(0);
+        mAssembler.append(mSocket->readAll());
+        if (mSocket->state() != QAbstractSocket::ConnectedState)
+            mGone = true;
         mCancelled = mAssembler.takeAttention();
     }
-    return mCancelled;
+    return mCancelled || mGone;
 }
 
 void TdsSession::attention()
@@ -577,38 +830,66 @@ void TdsSession::rows(Cursor &cursor, bool inProcedure)
 {
     const ColumnList &info = cursor.columns();
     const int width = int(info.size());
-    // One row at a time: its cells are written over for each row, and the store only holds
-    // their text until it has gathered enough to be emptied.
-    constexpr std::size_t kTextKept = 256 * 1024;
     RowStore store(width);
-    std::vector<Cell> row(std::size_t(qMax(width, 1)));
-    auto read = [&] {
-        if (store.bytesReserved() > kTextKept)
-            store.reset(width);
-        RowWriter writer(store, row.data());
-        cursor.read(writer);
-    };
+    QList<int> undeclared;
+    for (int c = 0; c < width; ++c)
+        if (info[c].declared.isEmpty() && info[c].type == FieldType::Unknown)
+            undeclared.append(c);
+    // An expression's type is chosen from what its first rows hold, so that a NULL or a narrow
+    // first value does not decide it; rows past these are checked to fit it.
+    constexpr qsizetype kLookahead = 64;
     bool more = cursor.next();
-    if (more)
-        read();
+    while (more) {
+        RowWriter writer(store, store.appendRow());
+        cursor.read(writer);
+        if (undeclared.isEmpty() || store.rowCount() >= kLookahead)
+            break;
+        more = cursor.next();
+    }
+    const qsizetype buffered = store.rowCount();
+    QList<TdsType::Seen> seen(width);
+    for (qsizetype r = 0; r < buffered; ++r)
+        for (const int c : std::as_const(undeclared))
+            seen[c].add(store.row(r)[c]);
     QList<TdsType::Column> columns;
     columns.reserve(width);
-    for (int c = 0; c < width; ++c)
-        columns.append(TdsType::columnFor(info[c], more ? row.data() + c : nullptr));
+    bool guessed = false;
+    for (int c = 0; c < width; ++c) {
+        columns.append(TdsType::columnFor(info[c], seen[c]));
+        guessed = guessed || columns.back().guessed;
+    }
     flushPendingDone(true);
     TokenStream::colMetadata(*mOut, columns);
+    if (mDescribing)
+        return;
     quint64 count = 0;
-    while (more) {
-        TokenStream::row(*mOut, columns, row.data());
+    auto send = [&](const Cell *row) {
+        if (guessed)
+            for (int c = 0; c < width; ++c)
+                TdsType::checkFits(columns[c], row[c]);
+        TokenStream::row(*mOut, columns, row);
         ++count;
         if (mOut->size() >= 64 * 1024) {
             sendPackets(false);
             if (cancelled())
                 throw Cancelled{};
         }
+    };
+    for (qsizetype r = 0; r < buffered; ++r)
+        send(store.row(r));
+    // The rows past those: one at a time, its cells written over for each row; the store holds
+    // only their text, until it has gathered enough to be emptied.
+    constexpr std::size_t kTextKept = 256 * 1024;
+    std::vector<Cell> row(std::size_t(qMax(width, 1)));
+    if (more)
         more = cursor.next();
-        if (more)
-            read();
+    while (more) {
+        if (store.bytesReserved() > kTextKept)
+            store.reset(width);
+        RowWriter writer(store, row.data());
+        cursor.read(writer);
+        send(row.data());
+        more = cursor.next();
     }
     const bool proc = inProcedure || mContext == Context::Rpc;
     statementDone(proc ? TokenStream::DoneInProc : TokenStream::Done,
@@ -636,6 +917,12 @@ void TdsSession::option(const QString &name, bool on)
 {
     if (name == QLatin1String("NOCOUNT"))
         mNoCount = on;
+    else if (name == QLatin1String("IMPLICIT_TRANSACTIONS"))
+        mImplicitTransactions = on;
+    // Reported by @@OPTIONS as the engine's own options are.
+    const quint32 bit = SqlFunctions::sessionOptionBit(name);
+    quint32 &options = mEngine->session().options;
+    options = on ? options | bit : options & ~bit;
 }
 
 void TdsSession::error(const QString &text, qint32 number, quint8 severity, quint8 state)

@@ -6,6 +6,7 @@
 
 #include "engine/batchsink.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 
@@ -63,16 +64,32 @@ private:
     void call(const TdsRequest::Call &call);
     void transactionRequest(const QByteArray &body);
     void attention();
-    // Reads what the client has sent meanwhile; true when it cancelled the request.
+    // Reads what the client has sent meanwhile; true when it cancelled the request or has gone.
     bool cancelled();
+    // cancelled(), at most every few milliseconds: asked by the engine while a statement runs.
+    bool pollClient();
+    void acknowledgeCancel();
+    // Ends the answer to a request (with the acknowledgement of a cancel not yet answered).
+    void answer();
+    // The reset-connection bit of a request: the session as after login, for a pool's next
+    // user; keepTransaction leaves an open transaction as it is.
+    void resetConnection(bool keepTransaction);
 
     // Runs T-SQL (with '?' parameters) and answers each result; false when it failed (the
     // error is answered).
     bool run(const QString &sql, const QVariantList &params, Context context);
     // Statements the engine leaves to the server: transaction control, session SET options.
     bool runSessionStatement(const QString &sql);
-    void beginTransaction();
-    void endTransaction(bool commit);
+    void beginTransaction(const QString &name);
+    // COMMIT and ROLLBACK [name]: false when there was nothing to end (the error is answered).
+    // A name that is a savepoint rolls back to it and leaves the transaction open.
+    bool commitTransaction();
+    bool rollbackTransaction(const QString &name);
+    void saveTransaction(const QString &name);
+    // Forgets the ended transaction and tells the client how it ended.
+    void endTransaction(TokenStream::EnvChangeType how);
+    // Forgets a transaction the engine has already rolled back, and tells the client.
+    void dropTransaction();
     void beginImplicitTransaction();
 
     // BatchSink
@@ -101,9 +118,16 @@ private:
     bool mNoCount = false;
     bool mImplicitTransactions = false;
     quint64 mTransaction = 0; // descriptor of the open transaction, 0 when none
+    int mTranCount = 0;       // BEGIN TRANSACTIONs open, nested ones included
+    QString mTransactionName; // of the outermost
+    QStringList mSavepoints;  // SAVE TRANSACTION names, oldest first
     quint64 mNextTransaction = 1;
     bool mBusy = false;
     bool mCancelled = false; // the client cancelled the request being answered
+    bool mCancelAcknowledged = false;
+    bool mGone = false;       // the client closed the connection while a request ran
+    bool mDescribing = false; // a result sends its columns only (sp_prepare)
+    QElapsedTimer mPollClock;
     bool mPendingDone = false;
     TokenStream::Token mPendingToken = TokenStream::Done;
     quint16 mPendingStatus = 0;
@@ -114,6 +138,8 @@ private:
         QString sql;
         QStringList parameterNames;
     };
+    // Sends the columns of a prepared statement's result (sp_prepare), without running it.
+    void describe(const Prepared &prepared);
     QHash<qint32, Prepared> mPrepared;
     qint32 mNextHandle = 1;
 };

@@ -4,9 +4,12 @@
 
 #include "base/rowstore.h"
 
+#include "base/dberror.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
+#include <QUuid>
 
 #include <cmath>
 #include <cstring>
@@ -206,8 +209,16 @@ QVariant fixedValue(quint8 code, const QByteArray &b)
                              QTime(0, 0).addSecs(60 * quint16(littleEndianInt(b.mid(2, 2)))));
         return fromDateTimeParts(qint32(littleEndianInt(b.left(4))),
                                  quint32(littleEndianInt(b.mid(4, 4))));
-    case Guid:
-        return b;
+    case Guid: {
+        // A GUID travels as its three first fields little-endian, then eight bytes as they are;
+        // the engine keeps its text, as SQL Server shows it.
+        if (b.size() != 16)
+            throw TdsProtocolError("uniqueidentifier of impossible length");
+        const QUuid id(quint32(littleEndianInt(b.left(4))), quint16(littleEndianInt(b.mid(4, 2))),
+                       quint16(littleEndianInt(b.mid(6, 2))), quint8(b[8]), quint8(b[9]), quint8(b[10]),
+                       quint8(b[11]), quint8(b[12]), quint8(b[13]), quint8(b[14]), quint8(b[15]));
+        return id.toString(QUuid::WithoutBraces).toUpper();
+    }
     default:
         throw TdsProtocolError("unexpected TDS fixed type");
     }
@@ -327,84 +338,278 @@ QDateTime roundToDateTimePrecision(const QDateTime &dt)
     return fromDateTimeParts(days, ticks);
 }
 
-Column columnFor(const ColumnInfo &info, const Cell *first)
+namespace {
+
+bool isStoreDateText(const QByteArray &b)
+{
+    qint32 days;
+    quint32 ticks;
+    return b.size() == 23 && b[10] == ' ' && b[19] == '.' && storeTextToParts(b, &days, &ticks);
+}
+
+// The digits of a decimal value scaled by 10^scale, rounded half away from zero; false when the
+// text is no number. Reals are formatted with the scale's digits first, so a stored 0.1 of a
+// decimal(10,4) column is 0.1000, not the double's expansion.
+bool scaledDecimal(const Cell &cell, int scale, __int128 *out)
+{
+    QByteArray text;
+    if (cell.tag == Cell::Int)
+        text = QByteArray::number(cell.i);
+    else if (cell.tag == Cell::Real)
+        text = QByteArray::number(cell.toDouble(), 'f', scale);
+    else
+        text = cell.bytes().trimmed();
+    qsizetype k = 0;
+    bool negative = false;
+    if (k < text.size() && (text[k] == '-' || text[k] == '+'))
+        negative = text[k++] == '-';
+    __int128 v = 0;
+    int fraction = -1;
+    bool digits = false;
+    int roundDigit = -1;
+    for (; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        digits = true;
+        if (fraction >= 0 && fraction == scale) {
+            if (roundDigit < 0)
+                roundDigit = c - '0';
+            continue;
+        }
+        v = v * 10 + (c - '0');
+        if (fraction >= 0)
+            ++fraction;
+    }
+    if (!digits)
+        return false;
+    for (int f = qMax(fraction, 0); f < scale; ++f)
+        v *= 10;
+    if (roundDigit >= 5)
+        ++v;
+    *out = negative ? -v : v;
+    return true;
+}
+
+int decimalBytes(int precision)
+{
+    return precision <= 9 ? 5 : precision <= 19 ? 9 : precision <= 28 ? 13 : 17;
+}
+
+// Days since 0001-01-01 and 100-nanosecond units since midnight of a stored date-time text
+// ("yyyy-MM-dd[ HH:mm:ss[.fffffff]]", or a time alone "HH:mm:ss[.fffffff]").
+bool storeTextToDateAndUnits(const QByteArray &b, qint64 *days, qint64 *units)
+{
+    auto digits = [&b](int at, int n, int *out) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i) {
+            if (i >= b.size() || b[i] < '0' || b[i] > '9')
+                return false;
+            v = v * 10 + (b[i] - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int at = 0;
+    *days = 0;
+    if (b.size() >= 10 && b[4] == '-') {
+        int y, mo, d;
+        if (!digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d))
+            return false;
+        const QDate date(y, mo, d);
+        if (!date.isValid())
+            return false;
+        *days = kDateEpoch.daysTo(date);
+        at = 11;
+    }
+    *units = 0;
+    if (at >= b.size())
+        return true;
+    int h, mi, sec = 0;
+    if (!digits(at, 2, &h) || !digits(at + 3, 2, &mi))
+        return false;
+    if (at + 5 < b.size() && b[at + 5] == ':' && !digits(at + 6, 2, &sec))
+        return false;
+    qint64 fraction = 0;
+    int places = 0;
+    for (int i = at + 9; at + 8 < b.size() && b[at + 8] == '.' && i < b.size() && places < 7; ++i, ++places) {
+        if (b[i] < '0' || b[i] > '9')
+            return false;
+        fraction = fraction * 10 + (b[i] - '0');
+    }
+    for (; places < 7; ++places)
+        fraction *= 10;
+    *units = (qint64(h) * 3600 + mi * 60 + sec) * 10000000 + fraction;
+    return true;
+}
+
+void writeLittle(TdsWriter &out, quint64 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.u8(quint8(v >> (8 * i)));
+}
+
+} // namespace
+
+void Seen::add(const Cell &cell)
+{
+    switch (cell.tag) {
+    case Cell::Int:
+        integer = true;
+        wideInteger = wideInteger || cell.i < INT32_MIN || cell.i > INT32_MAX;
+        break;
+    case Cell::Real:
+        real = true;
+        break;
+    case Cell::Text:
+        text = true;
+        dateText = dateText && isStoreDateText(cell.bytes());
+        break;
+    case Cell::Bytes:
+        bytes = true;
+        break;
+    default:
+        break;
+    }
+}
+
+Column columnFor(const ColumnInfo &info, const Seen &seen)
 {
     Column c;
     c.name = info.name;
     c.field = info.type;
-    FieldType type = info.type;
-    if (type == FieldType::Unknown && first) {
-        switch (first->tag) {
-        case Cell::Int:
-            type = first->i >= INT32_MIN && first->i <= INT32_MAX ? FieldType::Integer
-                                                                  : FieldType::LargeInt;
-            break;
-        case Cell::Real:
-            type = FieldType::Float;
-            break;
-        case Cell::Bytes:
-            type = FieldType::Blob;
-            break;
-        case Cell::Text: {
-            // An expression of the engine's date-time functions (GETDATE(), CONVERT(datetime,
-            // ...)) yields the store's text form; SQL Server's client sees a datetime.
-            qint32 days;
-            quint32 ticks;
-            const QByteArray b = first->bytes();
-            type =
-                b.size() == 23 && b[10] == ' ' && b[19] == '.' && storeTextToParts(b, &days, &ticks)
-                    ? FieldType::DateTime
-                    : FieldType::WideString;
-            break;
-        }
-        default:
-            type = FieldType::WideString;
-            break;
-        }
-    }
-    switch (type) {
-    case FieldType::Integer:
-    case FieldType::Word:
-    case FieldType::AutoInc:
-        c.code = IntN;
-        c.maxLength = 4;
-        c.identity = type == FieldType::AutoInc;
-        break;
-    case FieldType::SmallInt:
-        c.code = IntN;
-        c.maxLength = 2;
-        break;
-    case FieldType::LargeInt:
-        c.code = IntN;
-        c.maxLength = 8;
-        break;
-    case FieldType::Float:
-        c.code = FloatN;
-        c.maxLength = 8;
-        break;
-    case FieldType::Boolean:
-        c.code = BitN;
-        c.maxLength = 1;
-        break;
-    case FieldType::DateTime:
-        c.code = DateTimeN;
-        c.maxLength = 8;
-        break;
-    case FieldType::String:
-        c.code = BigVarChar;
-        c.maxLength = info.size > 0 && info.size <= 8000 ? quint16(info.size) : 0xFFFF;
-        break;
-    case FieldType::Blob:
-        c.code = BigVarBinary;
-        c.maxLength = 0xFFFF;
-        break;
-    case FieldType::WideString:
-    case FieldType::Unknown:
-        c.code = NVarChar;
-        c.maxLength = info.size > 0 && info.size <= 4000 ? quint16(info.size * 2) : 0xFFFF;
-        break;
+    c.nullable = info.nullable;
+    c.identity = info.type == FieldType::AutoInc;
+    const QString declared = info.declared;
+    const QString base = declared.section(QLatin1Char('('), 0, 0).trimmed();
+    const QStringList sizes = declared.section(QLatin1Char('('), 1).remove(QLatin1Char(')')).split(
+        QLatin1Char(','), Qt::SkipEmptyParts);
+    const int size = sizes.value(0).trimmed().toInt();
+    auto sized = [&](int unit, int limit) {
+        return size > 0 && size * unit <= limit ? quint16(size * unit) : quint16(0xFFFF);
+    };
+    auto fixed = [&](quint8 code, quint16 length) {
+        c.code = code;
+        c.maxLength = length;
+    };
+    if (base == QLatin1String("int"))
+        fixed(IntN, 4);
+    else if (base == QLatin1String("bigint"))
+        fixed(IntN, 8);
+    else if (base == QLatin1String("smallint"))
+        fixed(IntN, 2);
+    else if (base == QLatin1String("tinyint"))
+        fixed(IntN, 1);
+    else if (base == QLatin1String("bit"))
+        fixed(BitN, 1);
+    else if (base == QLatin1String("float"))
+        fixed(FloatN, sizes.isEmpty() || size > 24 ? 8 : 4);
+    else if (base == QLatin1String("real"))
+        fixed(FloatN, 4);
+    else if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
+        c.precision = quint8(sizes.isEmpty() ? 18 : qBound(1, size, 38));
+        c.scale = quint8(qBound(0, sizes.value(1).trimmed().toInt(), int(c.precision)));
+        fixed(base == QLatin1String("decimal") ? DecimalN : NumericN, quint16(decimalBytes(c.precision)));
+    } else if (base == QLatin1String("money"))
+        fixed(MoneyN, 8);
+    else if (base == QLatin1String("smallmoney"))
+        fixed(MoneyN, 4);
+    else if (base == QLatin1String("datetime"))
+        fixed(DateTimeN, 8);
+    else if (base == QLatin1String("smalldatetime"))
+        fixed(DateTimeN, 4);
+    else if (base == QLatin1String("date"))
+        fixed(DateN, 3);
+    else if (base == QLatin1String("time")) {
+        c.scale = 7;
+        fixed(TimeN, 5);
+    } else if (base == QLatin1String("datetime2")) {
+        c.scale = 7;
+        fixed(DateTime2N, 8);
+    } else if (base == QLatin1String("uniqueidentifier"))
+        fixed(Guid, 16);
+    else if (base == QLatin1String("varchar") || base == QLatin1String("text"))
+        fixed(BigVarChar, sized(1, 8000));
+    else if (base == QLatin1String("char"))
+        fixed(BigChar, quint16(qBound(1, size, 8000)));
+    else if (base == QLatin1String("nvarchar") || base == QLatin1String("ntext") || base == QLatin1String("sysname"))
+        fixed(NVarChar, base == QLatin1String("sysname") ? quint16(256) : sized(2, 8000));
+    else if (base == QLatin1String("nchar"))
+        fixed(NChar, quint16(2 * qBound(1, size, 4000)));
+    else if (base == QLatin1String("varbinary") || base == QLatin1String("image"))
+        fixed(BigVarBinary, sized(1, 8000));
+    else if (base == QLatin1String("binary"))
+        fixed(BigBinary, quint16(qBound(1, size, 8000)));
+    else if (info.type == FieldType::AutoInc || info.type == FieldType::Integer || info.type == FieldType::Word)
+        fixed(IntN, 4);
+    else if (info.type == FieldType::SmallInt)
+        fixed(IntN, 2);
+    else if (info.type == FieldType::LargeInt)
+        fixed(IntN, 8);
+    else if (info.type == FieldType::Float)
+        fixed(FloatN, 8);
+    else if (info.type == FieldType::Boolean)
+        fixed(BitN, 1);
+    else if (info.type == FieldType::DateTime)
+        fixed(DateTimeN, 8);
+    else if (info.type == FieldType::String)
+        fixed(BigVarChar, info.size > 0 && info.size <= 8000 ? quint16(info.size) : 0xFFFF);
+    else if (info.type == FieldType::Blob)
+        fixed(BigVarBinary, 0xFFFF);
+    else if (info.type == FieldType::WideString)
+        fixed(NVarChar, info.size > 0 && info.size <= 4000 ? quint16(info.size * 2) : 0xFFFF);
+    else {
+        // An expression: the widest type of what its first rows hold. Integers stay integers
+        // while nothing else is seen; a text or bytes among numbers makes the column text.
+        c.guessed = true;
+        c.nullable = true;
+        if (seen.bytes && !seen.text && !seen.integer && !seen.real)
+            fixed(BigVarBinary, 0xFFFF);
+        else if (seen.text && !seen.integer && !seen.real && !seen.bytes && seen.dateText)
+            fixed(DateTimeN, 8);
+        else if (seen.text || seen.bytes)
+            fixed(NVarChar, 0xFFFF);
+        else if (seen.real)
+            fixed(FloatN, 8);
+        else if (seen.integer)
+            fixed(IntN, seen.wideInteger ? 8 : 4);
+        else
+            fixed(IntN, 4); // nothing but NULL
     }
     return c;
+}
+
+void checkFits(const Column &c, const Cell &cell)
+{
+    if (!c.guessed || cell.isNull())
+        return;
+    switch (c.code) {
+    case IntN:
+        if (cell.tag != Cell::Int)
+            throw DbError(QStringLiteral("Error converting data type %1 to int.")
+                              .arg(cell.tag == Cell::Real ? QStringLiteral("float") : QStringLiteral("nvarchar")));
+        if (c.maxLength == 4 && (cell.i < INT32_MIN || cell.i > INT32_MAX))
+            throw DbError(QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+        return;
+    case FloatN:
+        if (cell.tag != Cell::Int && cell.tag != Cell::Real)
+            throw DbError(QStringLiteral("Error converting data type nvarchar to float."));
+        return;
+    case DateTimeN:
+        if (cell.tag != Cell::Text || !isStoreDateText(cell.bytes()))
+            throw DbError(QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        return;
+    case BigVarBinary:
+        if (cell.tag != Cell::Bytes)
+            throw DbError(QStringLiteral("Error converting data type nvarchar to varbinary."));
+        return;
+    default:
+        return;
+    }
 }
 
 void writeTypeInfo(TdsWriter &out, const Column &c)
@@ -415,14 +620,31 @@ void writeTypeInfo(TdsWriter &out, const Column &c)
     case FloatN:
     case BitN:
     case DateTimeN:
+    case MoneyN:
+    case Guid:
         out.u8(quint8(c.maxLength));
         break;
+    case DecimalN:
+    case NumericN:
+        out.u8(quint8(c.maxLength));
+        out.u8(c.precision);
+        out.u8(c.scale);
+        break;
+    case DateN:
+        break;
+    case TimeN:
+    case DateTime2N:
+        out.u8(c.scale);
+        break;
     case BigVarChar:
+    case BigChar:
     case NVarChar:
+    case NChar:
         out.u16(c.maxLength);
         out.bytes(collation());
         break;
     case BigVarBinary:
+    case BigBinary:
         out.u16(c.maxLength);
         break;
     default:
@@ -432,88 +654,153 @@ void writeTypeInfo(TdsWriter &out, const Column &c)
 
 void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
 {
+    const bool variable = c.code == BigVarChar || c.code == BigChar || c.code == NVarChar || c.code == NChar
+        || c.code == BigVarBinary || c.code == BigBinary;
+    if (cell.isNull()) {
+        if (variable)
+            writeVariable(out, c, nullptr);
+        else
+            out.u8(0);
+        return;
+    }
     switch (c.code) {
     case IntN: {
-        if (cell.isNull()) {
-            out.u8(0);
-            return;
-        }
         const qint64 v = cell.tag == Cell::Int ? cell.i : cell.toInt();
         out.u8(quint8(c.maxLength));
-        if (c.maxLength == 2)
-            out.u16(quint16(qint16(v)));
-        else if (c.maxLength == 4)
-            out.u32(quint32(qint32(v)));
-        else
-            out.u64(quint64(v));
+        writeLittle(out, quint64(v), c.maxLength);
         return;
     }
     case BitN:
-        if (cell.isNull()) {
-            out.u8(0);
-            return;
-        }
         out.u8(1);
         out.u8(cell.toInt() != 0 ? 1 : 0);
         return;
     case FloatN: {
-        if (cell.isNull()) {
+        const double d = cell.toDouble();
+        out.u8(quint8(c.maxLength));
+        if (c.maxLength == 4) {
+            const float f = float(d);
+            quint32 bits;
+            std::memcpy(&bits, &f, 4);
+            out.u32(bits);
+        } else {
+            quint64 bits;
+            std::memcpy(&bits, &d, 8);
+            out.u64(bits);
+        }
+        return;
+    }
+    case DecimalN:
+    case NumericN:
+    case MoneyN: {
+        __int128 v;
+        if (!scaledDecimal(cell, c.code == MoneyN ? 4 : c.scale, &v)) {
             out.u8(0);
             return;
         }
-        const double d = cell.toDouble();
-        quint64 bits;
-        std::memcpy(&bits, &d, 8);
-        out.u8(8);
-        out.u64(bits);
+        out.u8(quint8(c.maxLength));
+        if (c.code == MoneyN) {
+            const qint64 m = qint64(v);
+            if (c.maxLength == 4) {
+                out.u32(quint32(qint32(m)));
+            } else {
+                out.u32(quint32(quint64(m) >> 32));
+                out.u32(quint32(quint64(m)));
+            }
+            return;
+        }
+        out.u8(v < 0 ? 0 : 1);
+        unsigned __int128 magnitude = v < 0 ? (unsigned __int128)(-v) : (unsigned __int128)v;
+        for (int i = 0; i < c.maxLength - 1; ++i) {
+            out.u8(quint8(magnitude & 0xFF));
+            magnitude >>= 8;
+        }
         return;
     }
     case DateTimeN: {
         qint32 days;
         quint32 ticks;
-        bool valid = false;
-        if (!cell.isNull()) {
-            valid = storeTextToParts(storedBytes(cell), &days, &ticks);
-            if (!valid) {
-                const QDateTime dt = dateTimeFromStoreText(cell.text());
-                valid = dt.isValid();
-                if (valid)
-                    toDateTimeParts(dt, &days, &ticks);
-            }
+        bool valid = storeTextToParts(storedBytes(cell), &days, &ticks);
+        if (!valid) {
+            const QDateTime dt = dateTimeFromStoreText(cell.text());
+            valid = dt.isValid();
+            if (valid)
+                toDateTimeParts(dt, &days, &ticks);
         }
         if (!valid) {
             out.u8(0);
             return;
         }
-        out.u8(8);
+        out.u8(quint8(c.maxLength));
+        if (c.maxLength == 4) {
+            out.u16(quint16(days));
+            out.u16(quint16(std::llround(ticks / 300.0 / 60.0)));
+            return;
+        }
         out.u32(quint32(days));
         out.u32(ticks);
         return;
     }
-    case BigVarChar:
-    case NVarChar: {
-        if (cell.isNull()) {
-            writeVariable(out, c, nullptr);
+    case DateN:
+    case TimeN:
+    case DateTime2N: {
+        qint64 days, units;
+        if (!storeTextToDateAndUnits(cell.bytes().trimmed(), &days, &units)) {
+            out.u8(0);
             return;
         }
+        out.u8(quint8(c.code == DateN ? 3 : c.code == TimeN ? 5 : 8));
+        if (c.code != DateN)
+            writeLittle(out, quint64(units), 5);
+        if (c.code != TimeN)
+            writeLittle(out, quint64(days), 3);
+        return;
+    }
+    case Guid: {
+        QByteArray raw = cell.bytes();
+        if (!(cell.tag == Cell::Bytes && raw.size() == 16)) {
+            const QUuid id(QString::fromLatin1(raw.trimmed()));
+            if (id.isNull() && raw.trimmed() != "00000000-0000-0000-0000-000000000000") {
+                out.u8(0);
+                return;
+            }
+            TdsWriter w;
+            w.u32(id.data1);
+            w.u16(id.data2);
+            w.u16(id.data3);
+            w.bytes(QByteArray(reinterpret_cast<const char *>(id.data4), 8));
+            raw = w.data();
+        }
+        out.u8(16);
+        out.bytes(raw);
+        return;
+    }
+    case BigVarChar:
+    case BigChar:
+    case NVarChar:
+    case NChar: {
         if (c.code == NVarChar && writeAsciiText(out, c, cell))
             return;
-        const QString text = cell.text();
+        QString text = cell.text();
+        const bool wide = c.code == NVarChar || c.code == NChar;
         if (c.code == NVarChar && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
             // UTF-16LE is how the text is held already.
             writeVariable(out, c, reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
             return;
         }
-        const QByteArray bytes = c.code == NVarChar ? utf16(text) : encode1251(text);
+        if (c.code == BigChar || c.code == NChar) {
+            const int chars = wide ? c.maxLength / 2 : c.maxLength;
+            if (text.size() < chars)
+                text += QString(chars - text.size(), QLatin1Char(' '));
+        }
+        const QByteArray bytes = wide ? utf16(text) : encode1251(text);
         writeVariable(out, c, &bytes);
         return;
     }
-    case BigVarBinary: {
-        if (cell.isNull()) {
-            writeVariable(out, c, nullptr);
-            return;
-        }
-        const QByteArray bytes = storedBytes(cell);
+    case BigVarBinary:
+    case BigBinary: {
+        QByteArray bytes = storedBytes(cell);
+        if (c.code == BigBinary && bytes.size() < c.maxLength)
+            bytes.append(QByteArray(c.maxLength - bytes.size(), '\0'));
         writeVariable(out, c, &bytes);
         return;
     }
@@ -556,15 +843,30 @@ Value readTypedValue(TdsReader &in)
             return v;
         const bool positive = in.u8() == 1;
         const QByteArray magnitude = in.bytes(length - 1);
-        double d = 0;
+        // Exact: the digits of the 128-bit magnitude, the point placed by the scale. A value of
+        // up to 15 digits is bound as a double (what the engine stores for decimal columns);
+        // a longer one as its text, which SQLite keeps when a double would change it.
+        unsigned __int128 m = 0;
         for (qsizetype i = magnitude.size() - 1; i >= 0; --i)
-            d = d * 256 + quint8(magnitude[i]);
-        for (int i = 0; i < scale; ++i)
-            d /= 10;
-        if (scale == 0 && d < 9.0e15)
-            v.value = qint64(positive ? d : -d);
+            m = (m << 8) | quint8(magnitude[i]);
+        QByteArray digits;
+        do {
+            digits.prepend(char('0' + int(m % 10)));
+            m /= 10;
+        } while (m != 0);
+        while (digits.size() <= scale)
+            digits.prepend('0');
+        if (scale > 0)
+            digits.insert(digits.size() - scale, '.');
+        if (!positive)
+            digits.prepend('-');
+        const int significant = int(digits.size()) - (scale > 0 ? 1 : 0) - (positive ? 0 : 1);
+        if (scale == 0 && significant <= 18)
+            v.value = digits.toLongLong();
+        else if (significant <= 15)
+            v.value = digits.toDouble();
         else
-            v.value = positive ? d : -d;
+            v.value = QString::fromLatin1(digits);
         return v;
     }
     case DateN: {
@@ -587,14 +889,23 @@ Value readTypedValue(TdsReader &in)
             return v;
         const QByteArray b = in.bytes(length);
         const int tb = timeBytes(scale);
-        const QTime time = timeFromUnits(b.left(tb), scale);
+        // Kept to the 100 ns the types carry, as text: a QTime keeps milliseconds only.
+        quint64 units = quint64(littleEndianInt(b.left(tb))) & ((quint64(1) << (8 * tb)) - 1);
+        for (int i = scale; i < 7; ++i)
+            units *= 10;
+        const qint64 seconds = qint64(units / 10000000);
+        const QString time = QStringLiteral("%1:%2:%3.%4")
+                                 .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                                 .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(qint64(units % 10000000), 7, 10, QLatin1Char('0'));
         if (v.code == TimeN) {
             v.value = time;
             return v;
         }
         const QByteArray d = b.mid(tb, 3);
         const qint64 days = quint8(d[0]) | (quint8(d[1]) << 8) | (quint8(d[2]) << 16);
-        v.value = QDateTime(kDateEpoch.addDays(days), time);
+        v.value = kDateEpoch.addDays(days).toString(Qt::ISODate) + QLatin1Char(' ') + time;
         return v;
     }
     case BigVarChar:

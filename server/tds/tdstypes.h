@@ -70,14 +70,35 @@ struct Column
     FieldType field = FieldType::Unknown;
     quint8 code = NVarChar;
     quint16 maxLength = 0xFFFF; // bytes; 0xFFFF for a PLP type
+    quint8 precision = 0;       // decimal and numeric
+    quint8 scale = 0;           // decimal, numeric, time, datetime2
+    bool nullable = true;
     bool identity = false;
+    // The type was chosen from the first rows (an expression the engine could not type): each
+    // later row is checked to fit it before it is sent.
+    bool guessed = false;
 };
 
-// The column for a result column of the engine; the first row's cell decides the type of a
-// column the engine could not name (an expression).
-Column columnFor(const ColumnInfo &info, const Cell *firstValue);
+// What the first rows of a result hold in a column whose type is not declared.
+struct Seen
+{
+    bool integer = false;
+    bool wideInteger = false; // beyond 32 bits
+    bool real = false;
+    bool text = false;
+    bool dateText = true; // every text seen is a datetime in the store's form
+    bool bytes = false;
+    void add(const Cell &cell);
+};
+
+// The column for a result column of the engine: a table's column travels in the type it
+// declares; an expression in a type wide enough for what its first rows hold.
+Column columnFor(const ColumnInfo &info, const Seen &seen);
 void writeTypeInfo(TdsWriter &out, const Column &column);
 void writeValue(TdsWriter &out, const Column &column, const Cell &cell);
+// Throws DbError when the cell of a later row cannot be sent in a guessed column's type
+// without changing its value (instead of sending a changed value).
+void checkFits(const Column &column, const Cell &cell);
 
 // A parameter's type and value as the client sent them.
 struct Value

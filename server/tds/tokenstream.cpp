@@ -80,8 +80,8 @@ void colMetadata(TdsWriter &out, const QList<TdsType::Column> &columns)
     out.u16(quint16(columns.size()));
     for (const TdsType::Column &c : columns) {
         out.u32(0); // user type
-        // nullable, updatable unknown; identity
-        out.u16(quint16(0x0001 | 0x0008 | (c.identity ? 0x0010 : 0)));
+        // nullable as declared, updatable unknown; identity
+        out.u16(quint16((c.nullable ? 0x0001 : 0) | 0x0008 | (c.identity ? 0x0010 : 0)));
         TdsType::writeTypeInfo(out, c);
         out.bVarchar(c.name);
     }
@@ -97,7 +97,7 @@ void row(TdsWriter &out, const QList<TdsType::Column> &columns, const Cell *cell
     for (qsizetype i = 0; i < count; ++i) {
         const TdsType::Column &c = column[i];
         const Cell &cell = cells[i];
-        if (c.code == TdsType::FloatN && cell.tag == Cell::Real) {
+        if (c.code == TdsType::FloatN && cell.tag == Cell::Real && c.maxLength == 8) {
             quint64 bits;
             std::memcpy(&bits, &cell.d, 8);
             out.u8(8);
@@ -132,6 +132,18 @@ void returnIntValue(TdsWriter &out, quint16 ordinal, const QString &name, qint32
     out.u8(4);
     out.u8(4);
     out.u32(quint32(value));
+}
+
+void returnValue(TdsWriter &out, quint16 ordinal, const QString &name,
+                 const QByteArray &typeAndValue)
+{
+    out.u8(ReturnValue);
+    out.u16(ordinal);
+    out.bVarchar(name);
+    out.u8(0x01); // output parameter
+    out.u32(0);
+    out.u16(0x0001);
+    out.bytes(typeAndValue);
 }
 
 } // namespace TokenStream

@@ -61,6 +61,7 @@ enum EnvChangeType : quint8
     EnvBeginTransaction = 8,
     EnvCommitTransaction = 9,
     EnvRollbackTransaction = 10,
+    EnvResetConnection = 18,
 };
 
 // A message of the server as a client sees it.
@@ -85,5 +86,9 @@ void colMetadata(TdsWriter &out, const QList<TdsType::Column> &columns);
 void row(TdsWriter &out, const QList<TdsType::Column> &columns, const Cell *cells);
 void returnStatus(TdsWriter &out, qint32 value);
 void returnIntValue(TdsWriter &out, quint16 ordinal, const QString &name, qint32 value);
+// An output parameter returned in the type and with the value it was sent in (typeAndValue:
+// its TYPE_INFO and value as the request held them).
+void returnValue(TdsWriter &out, quint16 ordinal, const QString &name,
+                 const QByteArray &typeAndValue);
 
 } // namespace TokenStream

@@ -4,6 +4,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
+#include "data/sessionstatements.h"
 #include "elective/electiveloadwindow.h"
 #include "fixed/fixedloadwindow.h"
 #include "staff/additionalloadwindow.h"
@@ -12,6 +13,7 @@
 #include "reports/individualplanwindow.h"
 #include "schedule/fillingschedulewindow.h"
 #include "widgets/actionguard.h"
+#include "widgets/dialogrunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,11 +22,12 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(SignIn signIn, QWidget *parent)
-    : QMainWindow(parent),
+    : WindowLife(parent),
       mDataModule(std::make_unique<DataModule>()),
       mDM(*mDataModule),
       photoRecord(mDM.connection, QStringLiteral("photoRecord"), this)
@@ -45,7 +48,6 @@ MainWindow::MainWindow(SignIn signIn, QWidget *parent)
     splitter->setSizes({leftPanel->sizeHint().width(), 1000});
     setCentralWidget(splitter);
 
-    runDialog = [](QDialog &dialog) { dialog.exec(); };
     signInOnCreate(signIn);
     if (mSignedIn)
         mElectiveData = std::make_unique<ElectiveDataModule>(mDM);
@@ -119,67 +121,23 @@ void MainWindow::signInOnCreate(const SignIn &signIn)
         mSignedIn = signIn(*this);
         return;
     }
-    SignInDialog dialog(mDM.connection, mDM.scratch, *this, SignInEnvironment::current(), this);
+    SignInDialog dialog(mDM.connection, mDM.scratch, mSession, SignInEnvironment::current(), this);
     mSignedIn = dialog.exec() == QDialog::Accepted;
-}
-
-void MainWindow::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    guarded(this, [this] { onShow(); });
-}
-
-QVariant MainWindow::firstValue(const QString &sql, const QString &column)
-{
-    ResultSet &exec = mDM.scratch;
-    exec.reopen(sql);
-    return exec.field(column).value();
 }
 
 void MainWindow::onShow()
 {
-    const QString user = QString::number(id_olm_user);
-    pps_1_1.clear();
-    sv_zelk_2.clear();
-    OLM7.clear();
-    zelk_educ_sh_RS.clear();
+    {
+        // Applied also when a later read fails: the filling-schedule button then follows the
+        // rights already read, and stays hidden when none were.
+        const auto showUser = qScopeGuard([this] {
+            scheduleButton->setVisible(mSession.scheduleRights > 0);
+            userNameLabel->setText(mSession.userName);
+        });
+        mSession.load(mDM.connection);
+    }
 
-    OLM29 = firstValue(QStringLiteral("exec SP_user_prog  @id_OLM_user=%1, @id_prog_list=29").arg(user),
-                       QStringLiteral("securitys"))
-                .toInt();
-    scheduleButton->setVisible(OLM29 > 0);
-
-    userNameLabel->setText(
-        firstValue(QStringLiteral("SELECT dbo.t_fio.s_t_fio FROM dbo.OLMTeacher INNER JOIN dbo.t_fio ON "
-                                  "dbo.OLMTeacher.id_teacher = dbo.t_fio.id_teacher WHERE "
-                                  "dbo.OLMTeacher.id_olm_login =%1")
-                       .arg(user),
-                   QStringLiteral("s_t_fio"))
-            .toString());
-
-    T_Default_url =
-        firstValue(QStringLiteral("SELECT  n_field FROM  VuzDefaults WHERE  id_vuz_defaults = 22"),
-                   QStringLiteral("n_field"))
-            .toString();
-    VuzDefaults60 = firstValue(QStringLiteral("SELECT id_field FROM VuzDefaults WHERE id_vuz_defaults = 60"),
-                               QStringLiteral("id_field"))
-                        .toInt();
-    V_GetCurrentAcademicIdYear =
-        firstValue(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"),
-                   QStringLiteral("id_a_year"))
-            .toInt();
-    V_GetCurrentAcademicIdWS = firstValue(QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS"),
-                                          QStringLiteral("id_ws"))
-                                   .toInt();
-
-    mDM.departments.reopen(
-        QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra WHERE "
-                       "User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND User_Kafedra.id_login =%1 "
-                       "ORDER BY Kafedra.f1")
-            .arg(user));
+    mDM.departments.reopen(SessionStatements::userDepartments(mSession.userId));
 
     mDM.years.open();
     mDM.halfYears.open();
@@ -189,13 +147,7 @@ void MainWindow::onShow()
     if (mElectiveData)
         mElectiveData->classKinds.open();
 
-    photoRecord.reopen(
-        QStringLiteral("SELECT dbo.OLMTeacher.id_olm_login, dbo.teacher.p26, dbo.teacher.p27, "
-                       "dbo.teacher.p28, dbo.Photo.photo FROM dbo.OLMTeacher INNER JOIN dbo.teacher ON "
-                       "dbo.OLMTeacher.id_teacher = dbo.teacher.id_teacher LEFT OUTER JOIN dbo.Photo ON "
-                       "dbo.OLMTeacher.id_teacher = dbo.Photo.id_teacher WHERE "
-                       "dbo.OLMTeacher.id_olm_login =%1")
-            .arg(user));
+    photoRecord.reopen(SessionStatements::userPhoto(mSession.userId));
     showPhoto();
 }
 
@@ -213,46 +165,50 @@ void MainWindow::openFixedLoadWindow()
         mFixedLoadWindow->setFocus();
         return;
     }
-    mFixedLoadWindow = new FixedLoadWindow(mDM, *this);
+    mFixedLoadWindow = new FixedLoadWindow(mDM, mSession);
     mFixedLoadWindow->setWindowTitle(fixedLoadButton->text());
-    QMdiSubWindow *frame = mdiArea->addSubWindow(
-        mFixedLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    showInArea(mFixedLoadWindow);
+}
+
+template <class Window>
+void MainWindow::runModal(const QPushButton *button)
+{
+    Window window(mDM, mSession, this);
+    window.setWindowTitle(button->text());
+    DialogRunner::run(window);
+}
+
+void MainWindow::showInArea(QWidget *window)
+{
+    QMdiSubWindow *frame = mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint |
+                                                             Qt::WindowTitleHint |
+                                                             Qt::WindowCloseButtonHint);
     frame->showMaximized();
 }
 
 void MainWindow::openStaffPositionsWindow()
 {
-    StaffPositionsWindow window(mDM, *this, this);
-    window.setWindowTitle(staffButton->text());
-    runDialog(window);
+    runModal<StaffPositionsWindow>(staffButton);
 }
 
 void MainWindow::openAdditionalLoadWindow()
 {
-    AdditionalLoadWindow window(mDM, *this, this);
-    window.setWindowTitle(additionalLoadButton->text());
-    runDialog(window);
+    runModal<AdditionalLoadWindow>(additionalLoadButton);
 }
 
 void MainWindow::openScheduleWindow()
 {
-    FillingScheduleWindow window(mDM, *this, this);
-    window.setWindowTitle(scheduleButton->text());
-    runDialog(window);
+    runModal<FillingScheduleWindow>(scheduleButton);
 }
 
 void MainWindow::openDepartmentReportsWindow()
 {
-    DepartmentReportsWindow window(mDM, *this, this);
-    window.setWindowTitle(departmentReportsButton->text());
-    runDialog(window);
+    runModal<DepartmentReportsWindow>(departmentReportsButton);
 }
 
 void MainWindow::openIndividualPlanWindow()
 {
-    IndividualPlanWindow window(mDM, *this, this);
-    window.setWindowTitle(individualPlanButton->text());
-    runDialog(window);
+    runModal<IndividualPlanWindow>(individualPlanButton);
 }
 
 ElectiveLoadWindow *MainWindow::electiveLoadWindow() const
@@ -272,10 +228,8 @@ void MainWindow::openElectiveLoadWindow()
         mElectiveLoadWindow->setFocus();
         return;
     }
-    mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, *this);
-    QMdiSubWindow *frame = mdiArea->addSubWindow(
-        mElectiveLoadWindow, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    frame->showMaximized();
+    mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, mSession);
+    showInArea(mElectiveLoadWindow);
 }
 
 void MainWindow::showPhoto()
@@ -290,16 +244,18 @@ void MainWindow::showPhoto()
     photoLabel->setPixmap(photo.scaled(200, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+bool MainWindow::mayClose()
+{
+    for (QMdiSubWindow *child : mdiArea->subWindowList()) {
+        if (!child->close())
+            return false;
+    }
+    return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Each open child window may refuse (the fixed-discipline window does when its pending
-    // edits cannot be posted).
-    for (QMdiSubWindow *child : mdiArea->subWindowList()) {
-        if (!child->close()) {
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
-    QApplication::quit();
+    WindowLife::closeEvent(event);
+    if (event->isAccepted())
+        QApplication::quit();
 }

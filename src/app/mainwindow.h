@@ -1,8 +1,9 @@
 #pragma once
 
-#include "data/sessioncontext.h"
+#include "data/session.h"
 
 #include "db/resultset.h"
+#include "work/windowlife.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QDialog;
 class QLabel;
 class QMdiArea;
 class QPushButton;
@@ -21,9 +21,9 @@ class ElectiveLoadWindow;
 class ElectiveDataModule;
 
 // The main window (Form4): the frame that hosts the two load windows and opens every other
-// window, and the holder of the session context that all windows read. It only routes; each
-// window keeps its own rules.
-class MainWindow : public QMainWindow, public SessionContext
+// window, and the holder of the session that all windows read. It only routes; each window keeps
+// its own rules.
+class MainWindow : public WindowLife<QMainWindow>
 {
     Q_OBJECT
 public:
@@ -41,9 +41,14 @@ public:
     // one exists only once the user has signed in.
     DataModule &dataModule() const { return *mDataModule; }
     ElectiveDataModule *electiveData() const { return mElectiveData.get(); }
+    // The session every window is handed; sign-in fills in the user, the first show the rest.
+    Session &session() { return mSession; }
 
-    // Loads the session context and opens the shared lists; runs on the first show.
-    void onShow();
+    // Loads the session and opens the shared lists; runs on the first show.
+    void onShow() override;
+    // Each open work window may refuse (the load windows do when a pending edit cannot be
+    // posted); the program closes only when none does.
+    bool mayClose() override;
     // Opens the fixed-discipline load window, or brings the open one forward.
     void openFixedLoadWindow();
     // The teaching staff and additional-load windows: modal, created for each click, titled
@@ -57,10 +62,6 @@ public:
     void openIndividualPlanWindow();
     // Opens the elective load window, or brings the open one forward; nothing before sign-in.
     void openElectiveLoadWindow();
-
-    // Shows a modal window opened from here. Tests replace it to drive the window without a
-    // modal loop; the default runs exec().
-    std::function<void(QDialog &)> runDialog;
 
     // The fixed-discipline load window while it is open, else null.
     FixedLoadWindow *fixedLoadWindow() const;
@@ -81,22 +82,25 @@ public:
     QMdiArea *mdiArea = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void signInOnCreate(const SignIn &signIn);
     QWidget *createLeftPanel();
     QPushButton *addButton(const QString &caption);
-    QVariant firstValue(const QString &sql, const QString &column);
     void showPhoto();
+    // A modal window of this type, new on every click, captioned as the button that opened it.
+    template <class Window>
+    void runModal(const QPushButton *button);
+    // A work window in the area, maximized, with a close box.
+    void showInArea(QWidget *window);
 
     std::unique_ptr<DataModule> mDataModule;
     std::unique_ptr<ElectiveDataModule> mElectiveData;
     DataModule &mDM;
+    Session mSession;
     ResultSet photoRecord; // the user's name and photo
     bool mSignedIn = false;
-    bool mShown = false;
     QPointer<FixedLoadWindow> mFixedLoadWindow;
     QPointer<ElectiveLoadWindow> mElectiveLoadWindow;
 };

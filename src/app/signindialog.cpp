@@ -3,7 +3,7 @@
 #include "blinkinglabel.h"
 #include "buildstamp.h"
 #include "md5.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "workstation.h"
 
 #include "db/connection.h"
@@ -76,7 +76,7 @@ SignInEnvironment SignInEnvironment::current()
     return env;
 }
 
-SignInDialog::SignInDialog(Connection &connection, ResultSet &scratch, SessionContext &session,
+SignInDialog::SignInDialog(Connection &connection, ResultSet &scratch, Session &session,
                SignInEnvironment environment, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       mConnection(connection), mScratch(scratch), mSession(session), mEnv(std::move(environment))
@@ -296,11 +296,11 @@ bool SignInDialog::attemptSignIn(Connection &connection, const QString &NewPassw
 
     info.Login = unshift(workingLogin, mEnv.shift);
     info.Password = unshift(workingPassword, mEnv.shift);
-    mSession.id_olm_user = userId;
+    mSession.userId = userId;
     connection.close();
     try {
         connection.open({file.SQL, file.DB, info.Login, info.Password});
-        mSession.OLM_User = loginEdit->text();
+        mSession.login = loginEdit->text();
         onConnected();
         return true;
     } catch (const DbError &e) {

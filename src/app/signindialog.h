@@ -14,7 +14,7 @@ class QTimer;
 class BlinkingLabel;
 class Connection;
 class ResultSet;
-struct SessionContext;
+class Session;
 
 // Where the sign-in dialog finds the program's files and how it reads them. The defaults are
 // the running program's; tests point them elsewhere.
@@ -44,7 +44,7 @@ class SignInDialog : public QDialog
 public:
     static constexpr int kVersion = 28;
 
-    SignInDialog(Connection &connection, ResultSet &scratch, SessionContext &session,
+    SignInDialog(Connection &connection, ResultSet &scratch, Session &session,
            SignInEnvironment environment = SignInEnvironment::current(), QWidget *parent = nullptr);
     ~SignInDialog() override;
 
@@ -91,6 +91,6 @@ private:
 
     Connection &mConnection;
     ResultSet &mScratch;
-    SessionContext &mSession;
+    Session &mSession;
     SignInEnvironment mEnv;
 };

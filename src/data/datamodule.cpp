@@ -3,16 +3,18 @@
 #include "loadrecord.h"
 
 #include "base/dberror.h"
+#include "db/sqltext.h"
 
 #include <QDateTime>
 
 namespace {
 
-QString keyText(const QVariant &key, const char *refusal)
+// A key the statement cannot do without: refused while nothing is chosen.
+QString requiredKey(const QVariant &key, const char *refusal)
 {
     if (key.isNull())
         throw DbError(QString::fromUtf8(refusal));
-    return QString::number(key.toLongLong());
+    return sqlInteger(key);
 }
 
 } // namespace
@@ -153,8 +155,8 @@ void DataModule::closeAll()
 
 void DataModule::loadRecordAfterInsert(ResultSet &dataSet, const LoadRecordKeys &keys)
 {
-    const QString year = keyText(keys.year, "Не выбран учебный год.");
-    const QString dept = keyText(keys.department, "Не выбрана кафедра.");
+    const QString year = requiredKey(keys.year, "Не выбран учебный год.");
+    const QString dept = requiredKey(keys.department, "Не выбрана кафедра.");
     scratch.reopen(QStringLiteral("SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss "
                                     "WHERE id_a_year = %1 AND id_kafedra = %2 AND endDate >= GETDATE()")
                          .arg(year, dept));
@@ -171,7 +173,7 @@ void DataModule::loadRecordBeforePost(ResultSet &dataSet, const LoadRecordKeys &
         if (group.isNull())
             return;
         scratch.reopen(QStringLiteral("SELECT id_ebe_var FROM dbo.g_s WHERE id_group = %1")
-                             .arg(QString::number(group.toLongLong())));
+                             .arg(sqlInteger(group)));
         const QVariant scale = scratch.isEmpty()
                                    ? QVariant()
                                    : scratch.field(QStringLiteral("id_ebe_var")).value();

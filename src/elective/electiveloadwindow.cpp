@@ -4,8 +4,9 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "db/connection.h"
+#include "db/sqltext.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
@@ -34,14 +35,6 @@ const QColor kTotalBlue(232, 243, 255);
 const QColor kSheetTitle(255, 235, 215);
 const QColor kTitleDarkRed(128, 0, 0);
 
-// Keys go into the statements as decimal integers; an empty selector gives empty text, which
-// no step sends, since every step tests the selectors it splices.
-QString keyText(const LookupBox *selector)
-{
-    const QVariant key = selector->keyValue();
-    return key.isNull() ? QString() : QString::number(key.toLongLong());
-}
-
 // A column of a list's current row as text; a closed or empty list reads as empty text.
 QString currentText(ResultSet &list, const char *column)
 {
@@ -53,7 +46,7 @@ QString currentText(ResultSet &list, const char *column)
 } // namespace
 
 ElectiveLoadWindow::ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData,
-                                       SessionContext &session, QWidget *parent)
+                                       Session &session, QWidget *parent)
     : WorkWindow(parent), teachers(dm.connection, QStringLiteral("electiveTeachers")),
       formsOfStudy(dm.connection, QStringLiteral("formsOfStudy")),
       disciplines(dm.connection, QStringLiteral("electiveDisciplines")),
@@ -96,26 +89,19 @@ void ElectiveLoadWindow::createSelectors()
     // The cascade closes the records; hours still being typed are posted first, while the old
     // choice still holds, and a failed post keeps the old choice.
     mCascade.beforeUserChange = [this] { return postPendingEdit(); };
-    const auto make = [this](const QString &caption, ResultSet &list, const char *key,
-                             const char *shown, void (ElectiveLoadWindow::*handler)()) {
-        return mCascade.add(caption, list, key, shown, [this, handler] { (this->*handler)(); });
-    };
-    departmentBox = make(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                         &ElectiveLoadWindow::onDepartmentChanged);
-    yearBox = make(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                   &ElectiveLoadWindow::onYearChanged);
-    halfYearBox = make(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
-                       &ElectiveLoadWindow::onHalfYearChanged);
-    teacherBox = make(QStringLiteral("Преподаватель:"), teachers, "id_teacher", "t_fio",
-                      &ElectiveLoadWindow::onTeacherChanged);
-    formOfStudyBox = make(QStringLiteral("Форма обучения:"), formsOfStudy, "id_f_educ", "p108",
-                          &ElectiveLoadWindow::onFormOfStudyChanged);
-    disciplineBox = make(QStringLiteral("Дисциплина:"), disciplines, "id", "Discipline",
-                         &ElectiveLoadWindow::onDisciplineChanged);
-    controlFormBox = make(QStringLiteral("Форма контроля:"), controlForms, "id_examination",
-                          "examination", &ElectiveLoadWindow::onControlFormChanged);
-    streamBox = make(QStringLiteral("Поток"), streams, "subgroup", "subgroup_name",
-                     &ElectiveLoadWindow::onStreamChanged);
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    halfYearBox = mCascade.addHalfYear(mDM, [this] { onHalfYearChanged(); });
+    teacherBox = mCascade.add(QStringLiteral("Преподаватель:"), teachers, "id_teacher", "t_fio",
+                              [this] { onTeacherChanged(); });
+    formOfStudyBox = mCascade.add(QStringLiteral("Форма обучения:"), formsOfStudy, "id_f_educ",
+                                  "p108", [this] { onFormOfStudyChanged(); });
+    disciplineBox = mCascade.add(QStringLiteral("Дисциплина:"), disciplines, "id", "Discipline",
+                                 [this] { onDisciplineChanged(); });
+    controlFormBox = mCascade.add(QStringLiteral("Форма контроля:"), controlForms,
+                                  "id_examination", "examination", [this] { onControlFormChanged(); });
+    streamBox = mCascade.add(QStringLiteral("Поток"), streams, "subgroup", "subgroup_name",
+                             [this] { onStreamChanged(); });
 
     // Names are long and looked for by typing: a hand pointer, and discipline rows of two lines.
     for (LookupBox *box : {teacherBox, disciplineBox}) {
@@ -169,22 +155,7 @@ void ElectiveLoadWindow::createLayout()
     const auto captioned = &SelectorCascade::captioned;
 
     // The filling schedule, beside the teacher and the form of study.
-    auto *scheduleTitle = new QLabel(QStringLiteral("График заполнения:"), this);
-    QFont titleFont = scheduleTitle->font();
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    scheduleTitle->setFont(titleFont);
-    scheduleFrom = new QLabel(this);
-    scheduleFrom->setAccessibleName(QStringLiteral("График заполнения С:"));
-    scheduleTo = new QLabel(this);
-    scheduleTo->setAccessibleName(QStringLiteral("График заполнения До:"));
-    auto *schedule = new QGridLayout;
-    schedule->addWidget(scheduleTitle, 0, 0, 1, 2);
-    schedule->addWidget(new QLabel(QStringLiteral("С:"), this), 1, 0);
-    schedule->addWidget(scheduleFrom, 1, 1);
-    schedule->addWidget(new QLabel(QStringLiteral("До:"), this), 2, 0);
-    schedule->addWidget(scheduleTo, 2, 1);
-    schedule->setColumnStretch(1, 1);
+    QGridLayout *schedule = fillingPeriod.create(this);
     schedule->setRowStretch(3, 1);
 
     auto *streamRow = new QHBoxLayout;
@@ -271,16 +242,18 @@ void ElectiveLoadWindow::closeRecords()
 ElectiveChoice ElectiveLoadWindow::currentChoice()
 {
     ElectiveChoice choice;
-    choice.year = keyText(yearBox);
-    choice.halfYear = keyText(halfYearBox);
-    choice.department = keyText(departmentBox);
-    choice.teacher = keyText(teacherBox);
-    choice.formOfStudy = keyText(formOfStudyBox);
+    // An empty selector gives empty text, which no step sends, since every step tests the
+    // selectors it splices.
+    choice.year = sqlInteger(yearBox->keyValue());
+    choice.halfYear = sqlInteger(halfYearBox->keyValue());
+    choice.department = sqlInteger(departmentBox->keyValue());
+    choice.teacher = sqlInteger(teacherBox->keyValue());
+    choice.formOfStudy = sqlInteger(formOfStudyBox->keyValue());
     choice.studyMode = currentText(formsOfStudy, "id_o_z");
     choice.discipline = currentText(disciplines, "id_discipline");
     choice.credits = currentText(disciplines, "Krdt");
-    choice.controlForm = keyText(controlFormBox);
-    choice.stream = keyText(streamBox);
+    choice.controlForm = sqlInteger(controlFormBox->keyValue());
+    choice.stream = sqlInteger(streamBox->keyValue());
     return choice;
 }
 
@@ -302,13 +275,12 @@ bool ElectiveLoadWindow::postPendingEdit()
 
 void ElectiveLoadWindow::onShow()
 {
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
     ResultSet &departments = mDM.departments;
     if (departments.isActive() && departments.recordCount() == 1)
         departmentBox->setKeyValue(
             departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
-    scheduleFrom->clear();
-    scheduleTo->clear();
+    fillingPeriod.clear();
 }
 
 // --- the cascade
@@ -317,7 +289,7 @@ void ElectiveLoadWindow::onDepartmentChanged()
 {
     // Whatever year was chosen, a department starts from the current one.
     yearBox->clear();
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
     onYearChanged();
 }
 
@@ -340,12 +312,9 @@ void ElectiveLoadWindow::onHalfYearChanged()
     const ElectiveChoice choice = currentChoice();
     ResultSet &exec = mDM.scratch;
     exec.reopen(ElectiveStatements::planningWindow(choice));
-    scheduleFrom->setText(shownDate(exec.field(QStringLiteral("begDate"))));
-    scheduleTo->setText(shownDate(exec.field(QStringLiteral("endDate"))));
-    activeGrid = exec.field(QStringLiteral("active")).asInteger();
+    activeGrid = fillingPeriod.show(exec);
 
-    teachers.reopen(ElectiveStatements::teachers(choice));
-    teacherBox->autoChoose();
+    SelectorCascade::fill(teacherBox, ElectiveStatements::teachers(choice));
 }
 
 void ElectiveLoadWindow::onTeacherChanged()
@@ -366,8 +335,7 @@ void ElectiveLoadWindow::onFormOfStudyChanged()
     closeRecords();
     if (!mCascade.setDownTo(formOfStudyBox))
         return;
-    disciplines.reopen(ElectiveStatements::disciplines(currentChoice()));
-    disciplineBox->autoChoose();
+    SelectorCascade::fill(disciplineBox, ElectiveStatements::disciplines(currentChoice()));
 }
 
 void ElectiveLoadWindow::onDisciplineChanged()
@@ -497,7 +465,7 @@ void ElectiveLoadWindow::openStreams()
     // Without a chosen stream there is no record to show.
     setting.recordId = streamBox->isEmpty() ? QStringLiteral("0") : recordId;
     setting.planningOpen = activeGrid != 0;
-    setting.login = mSession.OLM_User;
+    setting.login = mSession.login;
 
     ElectiveStreamsWindow streamsWindow(mDM, mElective, setting, this);
     DialogRunner::run(streamsWindow);

@@ -4,6 +4,7 @@
 #include "streamsetting.h"
 
 #include "db/resultset.h"
+#include "work/fillingperiod.h"
 #include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
@@ -13,7 +14,7 @@ class LoadGrid;
 class DataModule;
 class ElectiveDataModule;
 class LookupBox;
-struct SessionContext;
+class Session;
 
 // The elective load window (Form10): where a department distributes the load of elective,
 // credit-based disciplines. Eight selectors narrow the choice to one stream of students (one
@@ -25,7 +26,7 @@ class ElectiveLoadWindow : public WorkWindow
 {
     Q_OBJECT
 public:
-    ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData, SessionContext &session,
+    ElectiveLoadWindow(DataModule &dm, ElectiveDataModule &electiveData, Session &session,
                        QWidget *parent = nullptr);
     ~ElectiveLoadWindow() override;
 
@@ -57,8 +58,7 @@ public:
     // last half-year reading.
     int activeGrid = 0;
 
-    QLabel *scheduleFrom = nullptr;
-    QLabel *scheduleTo = nullptr;
+    FillingPeriod fillingPeriod;
     // "Лк.", "Лб.", "Пр.", "Сем.", "СРС", "Интер.", "РГЗ", "Всего"
     QLabel *curriculumHours[8] = {};
     // "Бюджетников", "Контрактников", "Всего"
@@ -106,6 +106,6 @@ private:
 
     DataModule &mDM;
     ElectiveDataModule &mElective;
-    SessionContext &mSession;
+    Session &mSession;
     SelectorCascade mCascade;
 };

@@ -45,7 +45,7 @@ QLabel *addFramedRow(QGridLayout &grid, const QString &caption, QWidget *parent)
 } // namespace
 
 AddGroupDialog::AddGroupDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget *parent)
-    : QDialog(parent), mDM(dm), mChosen(std::move(chosen))
+    : StreamDialog(parent), mDM(dm), mChosen(std::move(chosen))
 {
     setUpWindow(*this, QStringLiteral("Добавить группу"));
 
@@ -99,15 +99,6 @@ AddGroupDialog::AddGroupDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget 
 }
 
 AddGroupDialog::~AddGroupDialog() = default;
-
-void AddGroupDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    centreOnScreen(*this);
-    guarded(this, [this] { onShow(); });
-}
 
 void AddGroupDialog::fillGroups(const QString &order)
 {

@@ -2,18 +2,17 @@
 
 #include "chosenloadrecord.h"
 
-#include <QDialog>
+#include "streamdialog.h"
 #include <QStringList>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QShowEvent;
 class DataModule;
 
 // "Добавить группу": copies the load grid's current record, except its lecture hours, to other
 // groups of the same curriculum row that have no share of the teacher yet.
-class AddGroupDialog : public QDialog
+class AddGroupDialog : public StreamDialog
 {
     Q_OBJECT
 public:
@@ -39,12 +38,9 @@ public:
     // id_group of each item of groupCheckList, as text.
     QStringList groupIds;
 
-    void onShow();
+    void onShow() override;
     void copyToCheckedGroups();
 
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void fillGroups(const QString &order);

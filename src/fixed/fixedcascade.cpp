@@ -3,10 +3,9 @@
 #include "fixedstatements.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
+#include "db/sqltext.h"
 #include "widgets/lookupbox.h"
-
-#include "work/valuepanel.h"
 
 #include <QLabel>
 
@@ -75,13 +74,10 @@ void FixedLoadWindow::onHalfYearChanged()
         return;
     const FixedChoice choice = currentChoice();
     ResultSet &exec = mDM.scratch;
-    exec.reopen(fillingPeriod(choice));
-    scheduleFrom->setText(shownDate(exec.field(QStringLiteral("begDate"))));
-    scheduleTo->setText(shownDate(exec.field(QStringLiteral("endDate"))));
-    activeGrid = exec.field(QStringLiteral("active")).asInteger();
+    exec.reopen(FixedStatements::fillingPeriod(choice));
+    activeGrid = fillingPeriod.show(exec);
 
-    mDM.semesters.reopen(semesters(choice));
-    semesterBox->autoChoose();
+    SelectorCascade::fill(semesterBox, semesters(choice));
 
     facultyBox->clear();
     disciplineBox->clear();
@@ -101,8 +97,7 @@ void FixedLoadWindow::onSemesterChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.faculties.reopen(faculties(currentChoice()));
-    facultyBox->autoChoose();
+    SelectorCascade::fill(facultyBox, faculties(currentChoice()));
 
     disciplineBox->clear();
     groupBox->clear();
@@ -120,8 +115,7 @@ void FixedLoadWindow::onFacultyChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.disciplines.reopen(disciplines(currentChoice()));
-    disciplineBox->autoChoose();
+    SelectorCascade::fill(disciplineBox, disciplines(currentChoice()));
 }
 
 void FixedLoadWindow::onDisciplineChanged()
@@ -133,8 +127,7 @@ void FixedLoadWindow::onDisciplineChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.controlForms.reopen(controlForms(currentChoice()));
-    controlFormBox->autoChoose();
+    SelectorCascade::fill(controlFormBox, controlForms(currentChoice()));
 }
 
 void FixedLoadWindow::onControlFormChanged()
@@ -145,8 +138,7 @@ void FixedLoadWindow::onControlFormChanged()
     mDM.loadRecords.close();
     resetPlanHours();
 
-    mDM.groups.reopen(groups(currentChoice()));
-    groupBox->autoChoose();
+    SelectorCascade::fill(groupBox, groups(currentChoice()));
 }
 
 void FixedLoadWindow::onGroupChanged()

@@ -7,7 +7,8 @@
 #include "streamgroupsdialog.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
+#include "db/sqltext.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
@@ -48,7 +49,7 @@ ChosenLoadRecord FixedLoadWindow::chosenLoadRecord() const
     chosen.lectureHours = record.field(QStringLiteral("n_lk")).value();
     chosen.practicalHours = text("n_pr");
     chosen.laboratoryHours = text("n_lb");
-    chosen.login = mSession.OLM_User;
+    chosen.login = mSession.login;
     return chosen;
 }
 

@@ -1,7 +1,7 @@
 #include "fixedloadwindow.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
@@ -47,7 +47,7 @@ QPixmap cornerPicture()
 
 } // namespace
 
-FixedLoadWindow::FixedLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+FixedLoadWindow::FixedLoadWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkWindow(parent), mDM(dm), mSession(session), mCascade(this, 24)
 {
     setObjectName(QStringLiteral("fixedLoadWindow"));
@@ -76,7 +76,7 @@ FixedLoadWindow::~FixedLoadWindow()
 void FixedLoadWindow::publishLoadRecordKeys()
 {
     mDM.setLoadRecordKeys({yearBox->keyValue(), departmentBox->keyValue(), groupBox->keyValue(),
-                           mSession.OLM_User});
+                           mSession.login});
 }
 
 // --- construction
@@ -87,26 +87,19 @@ void FixedLoadWindow::createSelectors()
     // user's change, while the old choice still names its group.
     mCascade.beforeChange = [this] { publishLoadRecordKeys(); };
     mCascade.beforeUserChange = [this] { return postPendingEdit(); };
-    const auto add = [this](const QString &caption, ResultSet &list, const char *key,
-                            const char *shown, void (FixedLoadWindow::*handler)()) {
-        return mCascade.add(caption, list, key, shown, [this, handler] { (this->*handler)(); });
-    };
-    departmentBox = add(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                        &FixedLoadWindow::onDepartmentChanged);
-    yearBox = add(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                  &FixedLoadWindow::onYearChanged);
-    halfYearBox = add(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
-                      &FixedLoadWindow::onHalfYearChanged);
-    semesterBox = add(QStringLiteral("Семестр:"), mDM.semesters, "id_semester", "p43",
-                      &FixedLoadWindow::onSemesterChanged);
-    facultyBox = add(QStringLiteral("Структурное подразделение:"), mDM.faculties, "id_faculty",
-                     "Faculty", &FixedLoadWindow::onFacultyChanged);
-    disciplineBox = add(QStringLiteral("Дисциплина:"), mDM.disciplines, "row", "discipline",
-                        &FixedLoadWindow::onDisciplineChanged);
-    controlFormBox = add(QStringLiteral("Форма контроля:"), mDM.controlForms, "id_examination",
-                         "examination", &FixedLoadWindow::onControlFormChanged);
-    groupBox = add(QStringLiteral("Список групп:"), mDM.groups, "id_group", "p20",
-                   &FixedLoadWindow::onGroupChanged);
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    halfYearBox = mCascade.addHalfYear(mDM, [this] { onHalfYearChanged(); });
+    semesterBox = mCascade.add(QStringLiteral("Семестр:"), mDM.semesters, "id_semester", "p43",
+                               [this] { onSemesterChanged(); });
+    facultyBox = mCascade.add(QStringLiteral("Структурное подразделение:"), mDM.faculties,
+                              "id_faculty", "Faculty", [this] { onFacultyChanged(); });
+    disciplineBox = mCascade.add(QStringLiteral("Дисциплина:"), mDM.disciplines, "row",
+                                 "discipline", [this] { onDisciplineChanged(); });
+    controlFormBox = mCascade.add(QStringLiteral("Форма контроля:"), mDM.controlForms,
+                                  "id_examination", "examination", [this] { onControlFormChanged(); });
+    groupBox = mCascade.add(QStringLiteral("Список групп:"), mDM.groups, "id_group", "p20",
+                            [this] { onGroupChanged(); });
 
     // Discipline names are long: two lines a row, ten rows at a time.
     disciplineBox->setTwoLineRows(true);
@@ -184,27 +177,12 @@ void FixedLoadWindow::createLayout()
     left->addWidget(planPanel);
 
     // Right: the filling schedule and the students.
-    auto *scheduleTitle = new QLabel(QStringLiteral("График заполнения:"), this);
-    QFont titleFont = scheduleTitle->font();
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    scheduleTitle->setFont(titleFont);
-    scheduleFrom = new QLabel(this);
-    scheduleFrom->setAccessibleName(QStringLiteral("График заполнения С:"));
-    scheduleTo = new QLabel(this);
-    scheduleTo->setAccessibleName(QStringLiteral("График заполнения До:"));
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(new QLabel(QStringLiteral("С:"), this));
-    dates->addWidget(scheduleFrom, 1);
-    dates->addWidget(new QLabel(QStringLiteral("До:"), this));
-    dates->addWidget(scheduleTo, 1);
     auto *picture = new QLabel(this);
     picture->setPixmap(cornerPicture());
     picture->setAccessibleName(QStringLiteral("График заполнения"));
-    auto *schedule = new QGridLayout;
-    schedule->addWidget(scheduleTitle, 0, 0);
-    schedule->addLayout(dates, 1, 0);
-    schedule->addWidget(picture, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignTop);
+    auto *schedule = new QHBoxLayout;
+    schedule->addLayout(fillingPeriod.create(this), 1);
+    schedule->addWidget(picture, 0, Qt::AlignRight | Qt::AlignTop);
 
     const QStringList studentCaptions = {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"),
                                          QStringLiteral("Всего")};
@@ -259,9 +237,8 @@ void FixedLoadWindow::onShow()
     ResultSet &departments = mDM.departments;
     if (departments.isActive() && departments.recordCount() == 1)
         departmentBox->setKeyValue(departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
-    scheduleFrom->clear();
-    scheduleTo->clear();
+    yearBox->setKeyValue(mSession.currentYear);
+    fillingPeriod.clear();
 }
 
 bool FixedLoadWindow::mayClose()

@@ -2,6 +2,7 @@
 
 #include "fixedstatements.h"
 
+#include "work/fillingperiod.h"
 #include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
@@ -13,7 +14,7 @@ class LoadGrid;
 class LookupBox;
 class DataModule;
 struct ChosenLoadRecord;
-struct SessionContext;
+class Session;
 
 // The fixed-discipline load window (Form1), the department's main work window: a cascade of
 // eight selectors narrows the curriculum to one row of one group, and the grid below splits
@@ -23,7 +24,7 @@ class FixedLoadWindow : public WorkWindow
 {
     Q_OBJECT
 public:
-    FixedLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    FixedLoadWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~FixedLoadWindow() override;
 
     // The selectors, in the order of the cascade.
@@ -50,8 +51,7 @@ public:
 
     // Filling-schedule dates, plan hours (Лекц., Лб., Практ., Сем., Интер., СРС, Всего) and the
     // students (Бюджетников, Контрактников, Всего) now and planned.
-    QLabel *scheduleFrom = nullptr;
-    QLabel *scheduleTo = nullptr;
+    FillingPeriod fillingPeriod;
     QLabel *planHours[7] = {};
     QLabel *currentStudents[3] = {};
     QLabel *plannedStudents[3] = {};
@@ -98,6 +98,6 @@ private:
     bool isPlanRecord() const;
 
     DataModule &mDM;
-    SessionContext &mSession;
+    Session &mSession;
     SelectorCascade mCascade;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
 // The keys of a choice in the fixed-discipline window as they go into statements: the selectors'
 // keys as decimal integers; the chosen curriculum row's discipline id and credits as read, and
@@ -27,21 +26,6 @@ struct FixedChoice
 // for an empty selector, which the server then refuses, as it always has); hours as sqlHours
 // writes them; a login already escaped with sqlEscape. What comes out is sent as it stands.
 namespace FixedStatements {
-
-// An id or a count read from a list or a selector, as a decimal integer; empty for null.
-QString sqlInteger(const QVariant &value);
-
-// Hours as a number with a decimal point and without trailing zeros ("36", "1.5"); empty for
-// null. The server reads it the same whatever the workstation's regional settings.
-QString sqlHours(const QVariant &value);
-
-// Hours as the user typed them, possibly with a decimal comma ("1,5"), as sqlHours writes
-// them. Text that is no number is passed on as it stands and the server refuses it.
-QString sqlTypedHours(const QString &typed);
-
-// The current date and time in ISO 8601 with a "T" ("2026-12-13T10:15:07"), which the server
-// reads the same under every DATEFORMAT.
-QString sqlNow();
 
 // --- the cascade
 

@@ -43,7 +43,7 @@ bool readsAsHours(const QString &typed)
 } // namespace
 
 LectureHoursDialog::LectureHoursDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget *parent)
-    : QDialog(parent), mDM(dm), mChosen(std::move(chosen))
+    : StreamDialog(parent), mDM(dm), mChosen(std::move(chosen))
 {
     setUpWindow(*this, QStringLiteral("Изменить лекционные часы"));
 
@@ -109,15 +109,6 @@ LectureHoursDialog::LectureHoursDialog(DataModule &dm, ChosenLoadRecord chosen, 
 }
 
 LectureHoursDialog::~LectureHoursDialog() = default;
-
-void LectureHoursDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    centreOnScreen(*this);
-    guarded(this, [this] { onShow(); });
-}
 
 void LectureHoursDialog::onShow()
 {

@@ -2,7 +2,7 @@
 
 #include "chosenloadrecord.h"
 
-#include <QDialog>
+#include "streamdialog.h"
 #include <QStringList>
 
 class QCheckBox;
@@ -11,13 +11,12 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QShowEvent;
 class DataModule;
 
 // "Изменить лекционные часы": new lecture hours for chosen groups of the current teacher's
 // lecture stream — the records of the same curriculum row and teacher with the same lecture
 // hours as the load grid's current record. The server updates them; the grid is refreshed.
-class LectureHoursDialog : public QDialog
+class LectureHoursDialog : public StreamDialog
 {
     Q_OBJECT
 public:
@@ -40,7 +39,7 @@ public:
     // id_group of each item of groupCheckList, as text.
     QStringList groupIds;
 
-    void onShow();
+    void onShow() override;
     // Whether the new-hours box takes the typed character: digits, Backspace, the character
     // of code 127 and one decimal comma.
     bool acceptsHoursKey(QChar key) const;
@@ -51,7 +50,6 @@ signals:
     void hoursChanged();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

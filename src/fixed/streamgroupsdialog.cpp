@@ -22,7 +22,7 @@ using namespace FixedStatements;
 using namespace StreamGroups;
 
 StreamGroupsDialog::StreamGroupsDialog(DataModule &dm, ChosenLoadRecord chosen, QWidget *parent)
-    : QDialog(parent), mDM(dm), mChosen(std::move(chosen))
+    : StreamDialog(parent), mDM(dm), mChosen(std::move(chosen))
 {
     setUpWindow(*this, QStringLiteral("Добавить группы"));
 
@@ -82,15 +82,6 @@ StreamGroupsDialog::StreamGroupsDialog(DataModule &dm, ChosenLoadRecord chosen, 
 }
 
 StreamGroupsDialog::~StreamGroupsDialog() = default;
-
-void StreamGroupsDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    centreOnScreen(*this);
-    guarded(this, [this] { onShow(); });
-}
 
 void StreamGroupsDialog::fillHeader()
 {

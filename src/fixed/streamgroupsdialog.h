@@ -2,7 +2,7 @@
 
 #include "chosenloadrecord.h"
 
-#include <QDialog>
+#include "streamdialog.h"
 #include <QStringList>
 
 class DataModule;
@@ -10,13 +10,12 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QShowEvent;
 
 
 // "Добавить группы": adds groups to the current teacher's lecture stream — the groups of the
 // discipline's curriculum row that have no share of the teacher yet; the server creates their
 // records. Opened from the lecture column of the load grid for its current record.
-class StreamGroupsDialog : public QDialog
+class StreamGroupsDialog : public StreamDialog
 {
     Q_OBJECT
 public:
@@ -40,12 +39,9 @@ public:
     // id_group of each item of groupCheckList, as text.
     QStringList groupIds;
 
-    void onShow();
+    void onShow() override;
     void refreshLists();
     void addCheckedGroups();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void fillHeader();

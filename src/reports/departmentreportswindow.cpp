@@ -4,7 +4,7 @@
 #include "reportlauncher.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/lookupbox.h"
 
@@ -15,19 +15,14 @@
 
 using ReportAddresses::StoredReport;
 
-DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext &session,
+DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, Session &session,
                                                  QWidget *parent)
-    : WorkDialog(parent), mDM(dm), mSession(session)
+    : WorkDialog(parent), mDM(dm), mSession(session), mCascade(this)
 {
     setObjectName(QStringLiteral("departmentReportsWindow"));
 
-    yearBox = new LookupBox(this);
-    yearBox->setCaption(QStringLiteral("Учебный год:"));
-    yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
-    departmentBox = new LookupBox(this);
-    departmentBox->setCaption(QStringLiteral("Кафедра:"));
-    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
-                                 QStringLiteral("f1"));
+    yearBox = mCascade.addYear(mDM);
+    departmentBox = mCascade.addDepartment(mDM);
     departmentBox->setMinimumWidth(360);
 
     const auto bigButton = [this](const QString &caption) {
@@ -46,14 +41,8 @@ DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, SessionContext 
     connectGuarded(curriculumLoadButton, this, [this] { openCurriculumLoad(); });
     connectGuarded(actualLoadButton, this, [this] { openActualLoad(); });
 
-    auto *form = new QFormLayout;
-    for (LookupBox *selector : {yearBox, departmentBox}) {
-        auto *label = new QLabel(selector->caption(), this);
-        label->setBuddy(selector);
-        form->addRow(label, selector);
-    }
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(SelectorCascade::form({yearBox, departmentBox}));
     for (QPushButton *button : {reportsListButton, curriculumLoadButton, actualLoadButton})
         layout->addWidget(button);
     layout->addStretch(1);
@@ -71,7 +60,7 @@ void DepartmentReportsWindow::onShow()
         departments.first();
         departmentBox->setKeyValue(departments.field(QStringLiteral("id_kafedra")).value());
     }
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
 }
 
 bool DepartmentReportsWindow::bothChosen() const

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
 class DataModule;
 class LookupBox;
 class QPushButton;
-struct SessionContext;
+class Session;
 
 // The department reports window (Form22): a year and one of the user's departments, and three
 // buttons that open the department's reports in the web browser. The selectors have no rules
@@ -14,7 +15,7 @@ class DepartmentReportsWindow : public WorkDialog
 {
     Q_OBJECT
 public:
-    DepartmentReportsWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    DepartmentReportsWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
 
     LookupBox *yearBox = nullptr;             // "Учебный год:"
     LookupBox *departmentBox = nullptr;       // "Кафедра:"
@@ -31,5 +32,6 @@ private:
     bool bothChosen() const;
 
     DataModule &mDM;
-    SessionContext &mSession;
+    Session &mSession;
+    SelectorCascade mCascade;
 };

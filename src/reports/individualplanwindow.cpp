@@ -5,7 +5,7 @@
 #include "reportstatements.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridcolumn.h"
@@ -19,25 +19,18 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkDialog(parent), teachers(dm.connection, QStringLiteral("teachers")), mDM(dm),
-      mSession(session)
+      mSession(session), mCascade(this)
 {
     setObjectName(QStringLiteral("individualPlanWindow"));
     teachers.addField(QStringLiteral("id_teacher"), FieldType::Integer);
     teachers.addField(QStringLiteral("t_fio"), FieldType::String, 30);
     teachers.setReadOnly(true);
 
-    yearBox = new LookupBox(this);
-    yearBox->setCaption(QStringLiteral("Учебный год:"));
-    yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
-    yearBox->onChange = [this] { onYearChanged(); };
-    departmentBox = new LookupBox(this);
-    departmentBox->setCaption(QStringLiteral("Кафедра:"));
-    departmentBox->setListSource(&mDM.departments, QStringLiteral("id_kafedra"),
-                                 QStringLiteral("f1"));
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
     departmentBox->setMinimumWidth(360);
-    departmentBox->onChange = [this] { onDepartmentChanged(); };
 
     teacherGrid = new DataGrid(this);
     teacherGrid->setCaption(QStringLiteral("Ф.И.О. преподавателя"));
@@ -54,14 +47,8 @@ IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, SessionContext &sessi
     viewLoadButton->setDefault(true);
     connectGuarded(viewLoadButton, this, [this] { viewLoad(); });
 
-    auto *form = new QFormLayout;
-    for (LookupBox *selector : {yearBox, departmentBox}) {
-        auto *label = new QLabel(selector->caption(), this);
-        label->setBuddy(selector);
-        form->addRow(label, selector);
-    }
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(SelectorCascade::form({yearBox, departmentBox}));
     layout->addWidget(teacherGrid, 1);
     layout->addWidget(viewLoadButton);
     resize(520, 560);
@@ -79,7 +66,7 @@ IndividualPlanWindow::~IndividualPlanWindow()
 
 void IndividualPlanWindow::onShow()
 {
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
 }
 
 void IndividualPlanWindow::onYearChanged()

@@ -2,13 +2,14 @@
 
 #include "db/resultset.h"
 
+#include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
 class DataGrid;
 class DataModule;
 class LookupBox;
 class QPushButton;
-struct SessionContext;
+class Session;
 
 // The teacher's individual plan window (Form20): a year, one of the user's departments, the
 // department's teachers of that year, and "Просмотр нагрузки", which opens the individual plan
@@ -17,7 +18,7 @@ class IndividualPlanWindow : public WorkDialog
 {
     Q_OBJECT
 public:
-    IndividualPlanWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    IndividualPlanWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~IndividualPlanWindow() override;
 
     LookupBox *yearBox = nullptr;          // "Учебный год:"
@@ -35,5 +36,6 @@ public:
 
 private:
     DataModule &mDM;
-    SessionContext &mSession;
+    Session &mSession;
+    SelectorCascade mCascade;
 };

@@ -1,6 +1,6 @@
 #include "reportaddresses.h"
 
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "db/resultset.h"
 
 namespace ReportAddresses {
@@ -12,22 +12,22 @@ QString lookupStatement(StoredReport report)
         .arg(int(report));
 }
 
-QString &cachedAddress(SessionContext &session, StoredReport report)
+QString &cachedAddress(Session &session, StoredReport report)
 {
     switch (report) {
     case StoredReport::IndividualPlan:
-        return session.pps_1_1;
+        return session.individualPlanAddress;
     case StoredReport::DepartmentReports:
-        return session.OLM7;
+        return session.departmentReportsAddress;
     case StoredReport::ActualLoad:
-        return session.sv_zelk_2;
+        return session.actualLoadAddress;
     case StoredReport::CurriculumLoad:
         break;
     }
-    return session.zelk_educ_sh_RS;
+    return session.curriculumLoadAddress;
 }
 
-QString storedAddress(SessionContext &session, ResultSet &scratch, StoredReport report)
+QString storedAddress(Session &session, ResultSet &scratch, StoredReport report)
 {
     QString &cached = cachedAddress(session, report);
     if (cached.isEmpty()) {

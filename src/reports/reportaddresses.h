@@ -3,7 +3,7 @@
 #include <QString>
 
 class ResultSet;
-struct SessionContext;
+class Session;
 
 // Report addresses. The report server lives outside the program: four addresses are stored on
 // the database server (table Report_url, rows of report_prog 'kafedra'), one is made from the
@@ -14,22 +14,22 @@ namespace ReportAddresses {
 // The stored addresses by their id_report_url.
 enum class StoredReport
 {
-    IndividualPlan = 1,    // the teacher's individual plan, cached in pps_1_1
-    DepartmentReports = 2, // the department's list of reports, cached in OLM7
-    ActualLoad = 3,        // the department's actual load, cached in sv_zelk_2
-    CurriculumLoad = 4,    // the department's load by curriculum, cached in zelk_educ_sh_RS
+    IndividualPlan = 1,    // the teacher's individual plan, cached in individualPlanAddress
+    DepartmentReports = 2, // the department's list of reports, cached in departmentReportsAddress
+    ActualLoad = 3,        // the department's actual load, cached in actualLoadAddress
+    CurriculumLoad = 4,    // the department's load by curriculum, cached in curriculumLoadAddress
 };
 
 // The statement that reads one stored address.
 QString lookupStatement(StoredReport report);
 
 // The session's cache of one stored address.
-QString &cachedAddress(SessionContext &session, StoredReport report);
+QString &cachedAddress(Session &session, StoredReport report);
 
 // The stored address, read through `scratch` the first time it is asked for and kept in the
 // session for the rest of the run. An empty cache counts as not yet read, so an address stored
 // empty (or missing) is looked up on every request. Throws DbError when the lookup fails.
-QString storedAddress(SessionContext &session, ResultSet &scratch, StoredReport report);
+QString storedAddress(Session &session, ResultSet &scratch, StoredReport report);
 
 // Stored address 3 with "&year=" and "&kaf=".
 QString actualLoad(const QString &stored, int year, int department);

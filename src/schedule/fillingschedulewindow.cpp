@@ -5,7 +5,7 @@
 #include "setdatesdialog.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/datagrid.h"
@@ -119,10 +119,11 @@ private:
 
 } // namespace
 
-FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &session,
+FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session,
                                              QWidget *parent)
     : WorkDialog(parent), schedule(dm.connection, QStringLiteral("schedule")),
-      departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session)
+      departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session),
+      mCascade(this)
 {
     setObjectName(QStringLiteral("fillingScheduleWindow"));
     departmentNames.setSql(ScheduleStatements::departmentNames());
@@ -149,14 +150,8 @@ FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, SessionContext &ses
     };
     schedule.afterPost = [this](ResultSet &) { reload(); };
 
-    yearBox = new LookupBox(this);
-    yearBox->setCaption(QStringLiteral("Учебный год:"));
-    yearBox->setListSource(&mDM.years, QStringLiteral("id_a_year"), QStringLiteral("p32"));
-    yearBox->onChange = [this] { onYearChanged(); };
-    halfYearBox = new LookupBox(this);
-    halfYearBox->setCaption(QStringLiteral("Полугодие:"));
-    halfYearBox->setListSource(&mDM.halfYears, QStringLiteral("id_w_s"), QStringLiteral("p42"));
-    halfYearBox->onChange = [this] { onHalfYearChanged(); };
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    halfYearBox = mCascade.addHalfYear(mDM, [this] { onHalfYearChanged(); });
 
     setDatesButton = new QPushButton(QStringLiteral("Установить дату всем"), this);
     saveButton = new QPushButton(QStringLiteral("Сохранить запись"), this);
@@ -260,7 +255,7 @@ void FillingScheduleWindow::createLayout()
 
 void FillingScheduleWindow::onShow()
 {
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    yearBox->setKeyValue(mSession.currentYear);
 }
 
 void FillingScheduleWindow::onYearChanged()
@@ -291,7 +286,7 @@ void FillingScheduleWindow::reload()
         return;
     schedule.close();
     schedule.setSql(ScheduleStatements::listRows(
-        yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt(), mSession.id_olm_user));
+        yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt(), mSession.userId));
     if (!departmentNames.isActive())
         departmentNames.open();
     schedule.open();

@@ -2,6 +2,7 @@
 
 #include "db/resultset.h"
 
+#include "work/selectorcascade.h"
 #include "work/windowlife.h"
 
 #include <functional>
@@ -11,7 +12,7 @@ class DataModule;
 class LookupBox;
 class QDateEdit;
 class QPushButton;
-struct SessionContext;
+class Session;
 
 // The filling schedule window (Form21), for administrators: for a year and half-year, the
 // dates between which each department may plan its load. The rows come only from the server's
@@ -22,7 +23,7 @@ class FillingScheduleWindow : public WorkDialog
 {
     Q_OBJECT
 public:
-    FillingScheduleWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    FillingScheduleWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~FillingScheduleWindow() override;
 
 
@@ -58,6 +59,7 @@ private:
     void editCurrentDate(const QString &fieldName, QDateEdit *editor);
 
     DataModule &mDM;
-    SessionContext &mSession;
+    Session &mSession;
+    SelectorCascade mCascade;
     bool mShowingDates = false;
 };

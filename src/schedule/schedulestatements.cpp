@@ -1,5 +1,7 @@
 #include "schedulestatements.h"
 
+#include "db/sqltext.h"
+
 namespace ScheduleStatements {
 
 QString createMissingRows(int year, int halfYear)
@@ -22,12 +24,11 @@ QStringList departmentNames()
 
 QString setDatesForAll(const QDate &begin, const QDate &end, int year, int halfYear)
 {
-    const QString format = QStringLiteral("dd.MM.yyyy");
     // Four fixed pieces joined with nothing between them: two blanks before SET, none after the
     // equals signs of the keys.
     return QStringLiteral("UPDATE zelkPermiss  SET [begDate] = CONVERT(DATE, '%1')")
-               .arg(begin.toString(format)) +
-           QStringLiteral(", [endDate] = CONVERT(DATE, '%1')").arg(end.toString(format)) +
+               .arg(sqlDate(begin)) +
+           QStringLiteral(", [endDate] = CONVERT(DATE, '%1')").arg(sqlDate(end)) +
            QStringLiteral(" WHERE id_a_year =%1").arg(year) +
            QStringLiteral(" and id_ws =%1").arg(halfYear);
 }

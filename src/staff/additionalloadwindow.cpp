@@ -8,7 +8,7 @@
 #include "staffstatements.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 #include "work/deletionquestion.h"
@@ -37,7 +37,7 @@ int key(const LookupBox *selector)
 
 } // namespace
 
-AdditionalLoadWindow::AdditionalLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+AdditionalLoadWindow::AdditionalLoadWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkDialog(parent), units(dm.connection, QStringLiteral("units"), this),
       teachers(dm.connection, QStringLiteral("additionalLoadTeachers"), this),
       assignments(dm.connection, QStringLiteral("assignments"), this),
@@ -134,18 +134,11 @@ void AdditionalLoadWindow::createControls()
         additionalLoad.postIfModified();
         return true;
     };
-    const auto makeSelector = [this](const QString &caption, ResultSet &list, const char *keyField,
-                                     const char *shownField, void (AdditionalLoadWindow::*rule)()) {
-        return mCascade.add(caption, list, keyField, shownField, [this, rule] { (this->*rule)(); });
-    };
-    yearBox = makeSelector(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                           &AdditionalLoadWindow::onPeriodChanged);
-    halfYearBox = makeSelector(QStringLiteral("Полугодие:"), mDM.halfYears, "id_w_s", "p42",
-                               &AdditionalLoadWindow::onPeriodChanged);
-    unitBox = makeSelector(QStringLiteral("Структурное подразделение:"), units, "id_kassa", "name",
-                           &AdditionalLoadWindow::onUnitChanged);
-    departmentBox = makeSelector(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                                 &AdditionalLoadWindow::onDepartmentChanged);
+    yearBox = mCascade.addYear(mDM, [this] { onPeriodChanged(); });
+    halfYearBox = mCascade.addHalfYear(mDM, [this] { onPeriodChanged(); });
+    unitBox = mCascade.add(QStringLiteral("Структурное подразделение:"), units, "id_kassa", "name",
+                           [this] { onUnitChanged(); });
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
 }
 
 void AdditionalLoadWindow::createGrid()
@@ -216,12 +209,12 @@ void AdditionalLoadWindow::createLayout()
 void AdditionalLoadWindow::onShow()
 {
     assignments.open();
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
-    halfYearBox->setKeyValue(mSession.V_GetCurrentAcademicIdWS);
+    yearBox->setKeyValue(mSession.currentYear);
+    halfYearBox->setKeyValue(mSession.currentHalfYear);
     units.open();
 
     ResultSet &exec = mDM.scratch;
-    exec.reopen(AdditionalLoadStatements::assignmentRight(mSession.id_olm_user));
+    exec.reopen(AdditionalLoadStatements::assignmentRight(mSession.userId));
     assignmentsButton->setVisible(exec.field(QStringLiteral("securitys")).asInteger() > 0);
 }
 
@@ -332,7 +325,7 @@ void AdditionalLoadWindow::openReport()
         MessageService::instance().notice(this, QStringLiteral("Выберите кафедру"));
         return;
     }
-    openReportAddress(this, ReportAddresses::additionalLoad(mSession.T_Default_url, key(yearBox),
+    openReportAddress(this, ReportAddresses::additionalLoad(mSession.defaultReportUrl, key(yearBox),
                                                             key(departmentBox)));
 }
 

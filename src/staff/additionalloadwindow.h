@@ -12,7 +12,7 @@ class DataModule;
 class LookupBox;
 class QKeyEvent;
 class QPushButton;
-struct SessionContext;
+class Session;
 
 // The additional-load window (Form19): load that belongs to no curriculum row (a teacher, hours,
 // an assignment, a form of payment, a type of hours, plan or fact) for one year, half-year,
@@ -22,7 +22,7 @@ class AdditionalLoadWindow : public WorkDialog
 {
     Q_OBJECT
 public:
-    AdditionalLoadWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    AdditionalLoadWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~AdditionalLoadWindow() override;
 
 
@@ -75,6 +75,6 @@ private:
     bool isLoaded() const;
 
     DataModule &mDM;
-    SessionContext &mSession;
+    Session &mSession;
     SelectorCascade mCascade;
 };

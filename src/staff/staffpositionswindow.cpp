@@ -3,7 +3,7 @@
 #include "staffstatements.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/datagrid.h"
 #include "widgets/gridcolumn.h"
@@ -28,7 +28,7 @@ constexpr int kPositionColumn = 2;
 
 } // namespace
 
-StaffPositionsWindow::StaffPositionsWindow(DataModule &dm, SessionContext &session, QWidget *parent)
+StaffPositionsWindow::StaffPositionsWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkDialog(parent), teachers(dm.connection, QStringLiteral("staffTeachers"), this),
       formsOfStudy(dm.connection, QStringLiteral("formsOfStudy"), this),
       positions(dm.connection, QStringLiteral("positions"), this),
@@ -92,10 +92,8 @@ void StaffPositionsWindow::createControls()
         staffRows.postIfModified();
         return true;
     };
-    yearBox = mCascade.add(QStringLiteral("Учебный год:"), mDM.years, "id_a_year", "p32",
-                           [this] { onYearChanged(); });
-    departmentBox = mCascade.add(QStringLiteral("Кафедра:"), mDM.departments, "id_kafedra", "f1",
-                                 [this] { onDepartmentChanged(); });
+    yearBox = mCascade.addYear(mDM, [this] { onYearChanged(); });
+    departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
 
     staffGrid = new DataGrid(this);
     staffGrid->setCaption(QStringLiteral("Преподаватели"));
@@ -143,8 +141,8 @@ void StaffPositionsWindow::createControls()
 
 void StaffPositionsWindow::onShow()
 {
-    staffGrid->view()->setColumnHidden(kFormOfStudyColumn, mSession.VuzDefaults60 == 0);
-    yearBox->setKeyValue(mSession.V_GetCurrentAcademicIdYear);
+    staffGrid->view()->setColumnHidden(kFormOfStudyColumn, !mSession.showsFormOfStudy);
+    yearBox->setKeyValue(mSession.currentYear);
 }
 
 void StaffPositionsWindow::onYearChanged()

@@ -10,7 +10,7 @@ class DataModule;
 class LookupBox;
 class QKeyEvent;
 class QPushButton;
-struct SessionContext;
+class Session;
 
 // The teaching staff window (Form18): one department's teachers of one academic year, each with
 // a position that the user picks. The rows come from the server, which creates the missing ones
@@ -20,7 +20,7 @@ class StaffPositionsWindow : public WorkDialog
 {
     Q_OBJECT
 public:
-    StaffPositionsWindow(DataModule &dm, SessionContext &session, QWidget *parent = nullptr);
+    StaffPositionsWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~StaffPositionsWindow() override;
 
     LookupBox *yearBox = nullptr;       // "Учебный год:"
@@ -49,6 +49,6 @@ private:
     void createControls();
 
     DataModule &mDM;
-    SessionContext &mSession;
+    Session &mSession;
     SelectorCascade mCascade;
 };

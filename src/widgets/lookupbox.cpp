@@ -7,94 +7,17 @@
 #include "lookuprowdelegate.h"
 
 #include <QAbstractItemView>
-#include <QAccessibleWidget>
-#include <QComboBox>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 
-namespace {
-
-const char kLookupComboProperty[] = "zelkLookupCombo";
-
-// What a screen reader is told of the drop-down: its caption as its name and the chosen text
-// as its value. Qt's own combo-box interface names it by its current text on Linux, so a user
-// would hear "Кафедра информатики" where the control is "Кафедра".
-class LookupComboAccessible : public QAccessibleWidget
-{
-public:
-    explicit LookupComboAccessible(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        switch (t) {
-        case QAccessible::Name:
-            return combo()->accessibleName();
-        case QAccessible::Value:
-            return combo()->currentText();
-        default:
-            return QAccessibleWidget::text(t);
-        }
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.expandable = true;
-        s.expanded = combo()->view() && combo()->view()->isVisible();
-        return s;
-    }
-
-    QStringList actionNames() const override
-    {
-        return QAccessibleWidget::actionNames() << showMenuAction();
-    }
-
-    void doAction(const QString &name) override
-    {
-        if (name == showMenuAction())
-            combo()->showPopup();
-        else
-            QAccessibleWidget::doAction(name);
-    }
-
-private:
-    QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
-};
-
-QAccessibleInterface *lookupComboAccessible(const QString &, QObject *object)
-{
-    if (object && object->isWidgetType() && object->property(kLookupComboProperty).toBool())
-        if (auto *combo = qobject_cast<QComboBox *>(object))
-            return new LookupComboAccessible(combo);
-    return nullptr;
-}
-
-} // namespace
-
 LookupBox::LookupBox(QWidget *parent)
-    : QWidget(parent), mCombo(new QComboBox(this)), mModel(new LookupListModel(this)),
-      mDelegate(new LookupRowDelegate(this))
+    : QComboBox(parent), mModel(new LookupListModel(this)), mDelegate(new LookupRowDelegate(this))
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(mCombo);
-    setFocusProxy(mCombo);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(mCombo->sizePolicy());
-
-    // Installed once; the last factory installed is asked first, before Qt's own.
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(lookupComboAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
-    mCombo->setProperty(kLookupComboProperty, true);
-    mCombo->setEditable(false);
-    mCombo->setModel(mModel);
-    mCombo->setItemDelegate(mDelegate);
-    mCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    mCombo->setMinimumContentsLength(8);
+    setEditable(false);
+    setModel(mModel);
+    setItemDelegate(mDelegate);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
     watchPopup();
 
     // The combo box picks a row by itself when its rows change; the value here is the truth,
@@ -104,7 +27,7 @@ LookupBox::LookupBox(QWidget *parent)
     connect(mModel, &QAbstractItemModel::rowsRemoved, this, &LookupBox::showKey);
     // activated: the user chose a row with the mouse, the arrow keys or the wheel; code that
     // sets the combo box's index does not emit it.
-    connect(mCombo, &QComboBox::activated, this, &LookupBox::pick);
+    connect(this, &QComboBox::activated, this, &LookupBox::pick);
     showKey();
 }
 
@@ -117,7 +40,7 @@ LookupBox::~LookupBox()
 void LookupBox::watchPopup()
 {
     // The drop-down's frame is the view's window; it is created with the view.
-    QWidget *popup = mCombo->view() ? mCombo->view()->window() : nullptr;
+    QWidget *popup = view() ? view()->window() : nullptr;
     if (popup == mPopup)
         return;
     if (mPopup)
@@ -131,17 +54,19 @@ bool LookupBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mPopup && event->type() == QEvent::Show)
         emit popupShown();
-    if (watched == mCombo && mPopupOnTyping && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint()
-                           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (typed && !isPopupVisible() && mModel->rowCount() > 0) {
-            showPopup();
-            mCombo->view()->keyboardSearch(key->text());
-            return true;
-        }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void LookupBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (mPopupOnTyping && typed && !isPopupVisible() && mModel->rowCount() > 0) {
+        showPopup();
+        view()->keyboardSearch(event->text());
+        return;
     }
-    return QWidget::eventFilter(watched, event);
+    QComboBox::keyPressEvent(event);
 }
 
 void LookupBox::setListSource(ResultSet *list, const QString &keyField, const QString &listField)
@@ -189,9 +114,9 @@ void LookupBox::pick(int row)
 void LookupBox::showKey()
 {
     const int row = mModel->rowForKey(mKey);
-    if (mCombo->currentIndex() != row) {
-        const QSignalBlocker block(mCombo);
-        mCombo->setCurrentIndex(row);
+    if (currentIndex() != row) {
+        const QSignalBlocker block(this);
+        setCurrentIndex(row);
     }
 }
 
@@ -216,12 +141,7 @@ void LookupBox::showPopup()
     if (mModel->rowCount() == 0)
         return;
     watchPopup();
-    mCombo->showPopup();
-}
-
-void LookupBox::hidePopup()
-{
-    mCombo->hidePopup();
+    QComboBox::showPopup();
 }
 
 bool LookupBox::isPopupVisible() const
@@ -232,15 +152,16 @@ bool LookupBox::isPopupVisible() const
 void LookupBox::setCaption(const QString &caption)
 {
     mCaption = caption;
+    setToolTip(caption);
+    // Qt on Linux names a combo box by its chosen text and its caption by the label relation;
+    // elsewhere the accessible name is its caption.
     setAccessibleName(caption);
-    mCombo->setAccessibleName(caption);
-    mCombo->setToolTip(caption);
 }
 
 void LookupBox::setRowHeight(int pixels)
 {
     mDelegate->setRowHeight(pixels);
-    mCombo->view()->doItemsLayout();
+    view()->doItemsLayout();
 }
 
 int LookupBox::rowHeight() const
@@ -251,7 +172,7 @@ int LookupBox::rowHeight() const
 void LookupBox::setTwoLineRows(bool on)
 {
     mDelegate->setTwoLines(on);
-    mCombo->view()->doItemsLayout();
+    view()->doItemsLayout();
 }
 
 bool LookupBox::twoLineRows() const
@@ -261,30 +182,26 @@ bool LookupBox::twoLineRows() const
 
 void LookupBox::setVisibleRows(int rows)
 {
-    mCombo->setMaxVisibleItems(rows);
+    setMaxVisibleItems(rows);
 }
 
 int LookupBox::visibleRows() const
 {
-    return mCombo->maxVisibleItems();
+    return maxVisibleItems();
 }
 
 void LookupBox::setPopupOnTyping(bool on)
 {
     mPopupOnTyping = on;
-    if (on)
-        mCombo->installEventFilter(this);
-    else
-        mCombo->removeEventFilter(this);
 }
 
 void LookupBox::setHandCursor(bool on)
 {
     if (on) {
-        mCombo->setCursor(Qt::PointingHandCursor);
-        mCombo->view()->viewport()->setCursor(Qt::PointingHandCursor);
+        setCursor(Qt::PointingHandCursor);
+        view()->viewport()->setCursor(Qt::PointingHandCursor);
     } else {
-        mCombo->unsetCursor();
-        mCombo->view()->viewport()->unsetCursor();
+        unsetCursor();
+        view()->viewport()->unsetCursor();
     }
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QComboBox>
 #include <QPointer>
 #include <QVariant>
-#include <QWidget>
 
 #include <functional>
 
-class QComboBox;
 class LookupListModel;
 class LookupRowDelegate;
 class ResultSet;
@@ -20,7 +19,10 @@ class ResultSet;
 // and never when the value set is the one already held. Choosing a value first moves the list's
 // current record to it, so the rule can read the chosen record from the list. A user's pick runs
 // under guarded(): a database error in the rule shows the standard error box.
-class LookupBox : public QWidget
+//
+// It is Qt's own combo box, so that screen readers get Qt's combo-box accessibility: the chosen
+// text, and the list's rows while it is open. Its caption is the label whose buddy it is.
+class LookupBox : public QComboBox
 {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
     void setListSource(ResultSet *list, const QString &keyField, const QString &listField);
     ResultSet *listSource() const;
     LookupListModel *listModel() const { return mModel; }
-    QComboBox *comboBox() const { return mCombo; }
+    QComboBox *comboBox() { return this; }
 
     QVariant keyValue() const { return mKey; }
     void setKeyValue(const QVariant &key);
@@ -43,11 +45,10 @@ public:
     // focus; two or more open the drop-down; none does nothing.
     void autoChoose();
 
-    void showPopup();
-    void hidePopup();
+    void showPopup() override;
     bool isPopupVisible() const;
 
-    // Also the accessible name.
+    // Also the tooltip. The label showing it should name this box as its buddy.
     void setCaption(const QString &caption);
     QString caption() const { return mCaption; }
     void setRowHeight(int pixels);
@@ -73,13 +74,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void pick(int row);
     void showKey();
     void watchPopup();
 
-    QComboBox *mCombo;
     LookupListModel *mModel;
     LookupRowDelegate *mDelegate;
     QPointer<QWidget> mPopup;

@@ -1,7 +1,9 @@
 #include "selectorcascade.h"
 
+#include "data/datamodule.h"
 #include "widgets/lookupbox.h"
 
+#include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -23,11 +25,33 @@ LookupBox *SelectorCascade::add(const QString &caption, ResultSet &list, const c
     selector->onChange = [this, onChange = std::move(onChange)] {
         if (beforeChange)
             beforeChange();
-        onChange();
+        if (onChange)
+            onChange();
     };
     selector->beforeUserChange = [this] { return !beforeUserChange || beforeUserChange(); };
     mSelectors.push_back(selector);
     return selector;
+}
+
+LookupBox *SelectorCascade::addDepartment(DataModule &dm, std::function<void()> onChange)
+{
+    return add(QStringLiteral("Кафедра:"), dm.departments, "id_kafedra", "f1", std::move(onChange));
+}
+
+LookupBox *SelectorCascade::addYear(DataModule &dm, std::function<void()> onChange)
+{
+    return add(QStringLiteral("Учебный год:"), dm.years, "id_a_year", "p32", std::move(onChange));
+}
+
+LookupBox *SelectorCascade::addHalfYear(DataModule &dm, std::function<void()> onChange)
+{
+    return add(QStringLiteral("Полугодие:"), dm.halfYears, "id_w_s", "p42", std::move(onChange));
+}
+
+void SelectorCascade::fill(LookupBox *selector, const QString &statement)
+{
+    selector->listSource()->reopen(statement);
+    selector->autoChoose();
 }
 
 bool SelectorCascade::allSet(std::initializer_list<const LookupBox *> selectors)
@@ -68,4 +92,15 @@ QVBoxLayout *SelectorCascade::captioned(LookupBox *selector)
     box->addWidget(label);
     box->addWidget(selector);
     return box;
+}
+
+QFormLayout *SelectorCascade::form(std::initializer_list<LookupBox *> selectors)
+{
+    auto *form = new QFormLayout;
+    for (LookupBox *selector : selectors) {
+        auto *label = new QLabel(selector->caption(), selector->parentWidget());
+        label->setBuddy(selector);
+        form->addRow(label, selector);
+    }
+    return form;
 }

@@ -6,7 +6,9 @@
 #include <initializer_list>
 #include <vector>
 
+class DataModule;
 class LookupBox;
+class QFormLayout;
 class QVBoxLayout;
 class QWidget;
 class ResultSet;
@@ -32,7 +34,16 @@ public:
     // Runs before every change rule, while the new value already holds.
     std::function<void()> beforeChange;
 
+    // The selectors over the shared lists of the data module, captioned alike in every window.
+    LookupBox *addDepartment(DataModule &dm, std::function<void()> onChange = {});
+    LookupBox *addYear(DataModule &dm, std::function<void()> onChange = {});
+    LookupBox *addHalfYear(DataModule &dm, std::function<void()> onChange = {});
+
     const std::vector<LookupBox *> &selectors() const { return mSelectors; }
+
+    // Fills the selector's list anew from `statement` (close, new text, open) and makes the
+    // automatic choice (see LookupBox::autoChoose).
+    static void fill(LookupBox *selector, const QString &statement);
 
     // True when each of `selectors` holds a value.
     static bool allSet(std::initializer_list<const LookupBox *> selectors);
@@ -45,6 +56,8 @@ public:
     // The selector under its caption, the caption being its label for the keyboard and for
     // screen readers.
     static QVBoxLayout *captioned(LookupBox *selector);
+    // The selectors one under another, each caption to the left of its selector.
+    static QFormLayout *form(std::initializer_list<LookupBox *> selectors);
 
 private:
     QWidget *mOwner;

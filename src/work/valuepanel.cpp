@@ -1,8 +1,5 @@
 #include "valuepanel.h"
 
-#include "db/resultset.h"
-
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,14 +25,4 @@ QGroupBox *valuePanel(QWidget *parent, const QString &title, const QStringList &
         values[i] = value;
     }
     return box;
-}
-
-QString shownDate(const Field &field)
-{
-    const QVariant value = field.value();
-    if (value.typeId() != QMetaType::QDateTime)
-        return field.asString();
-    const QDateTime moment = value.toDateTime();
-    return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("dd.MM.yyyy"))
-                                        : moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }

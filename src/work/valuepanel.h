@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class Field;
 class QGroupBox;
 class QLabel;
 class QWidget;
@@ -13,7 +12,3 @@ class QWidget;
 // `initial`, its accessible name the panel's title and its caption.
 QGroupBox *valuePanel(QWidget *parent, const QString &title, const QStringList &captions,
                       QLabel **values, const QString &initial, int minimumWidth);
-
-// A date of the filling schedule as the department reads it: day first, the time only when there
-// is one. Anything else is shown as its text.
-QString shownDate(const Field &field);

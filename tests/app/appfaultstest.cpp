@@ -7,7 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/signindialog.h"
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "faultinjection.h"
 #include "testbackends.h"
 #include "testdb.h"
@@ -46,8 +46,8 @@ struct MainWindowRun
                   std::make_unique<FailingBackend>(
                       db.backend(), std::shared_ptr<FaultPlan>(&plan, [](FaultPlan *) {})),
                   db.params());
-              w.id_olm_user = 42;
-              w.OLM_User = QStringLiteral("ivanov");
+              w.session().userId = 42;
+              w.session().login = QStringLiteral("ivanov");
               return true;
           })
     {
@@ -97,7 +97,7 @@ TEST(AppFaultsTest, SignInAndMainWindowFailEachStatementCleanly)
                 [shared](const ConnectParams &params) -> std::unique_ptr<Backend> {
                 return std::make_unique<FailingBackend>(makeBackend(params), shared);
             };
-            SessionContext session;
+            Session session;
             SignInEnvironment env;
             env.programDir = dir.path(QString());
             env.programPath = QCoreApplication::applicationFilePath();
@@ -124,7 +124,7 @@ TEST(AppFaultsTest, SignInAndMainWindowFailEachStatementCleanly)
         },
         figures);
 
-    // The main window's first show: the session context and the lists.
+    // The main window's first show: the session and the lists.
     injectEach(
         "Главное окно",
         [](FaultPlan &plan) {

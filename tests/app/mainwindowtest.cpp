@@ -1,4 +1,4 @@
-// The main window: what it reads when first shown, in order, the session context it fills,
+// The main window: what it reads when first shown, in order, the session it fills,
 // and the buttons that depend on the user's rights.
 
 #include "app/mainwindow.h"
@@ -34,8 +34,8 @@ protected:
         auto window = std::make_unique<MainWindow>([&](MainWindow &w) {
             w.dataModule().connection.trace().setFile(tracePath);
             w.dataModule().connection.open(db.backend(), db.params());
-            w.id_olm_user = userId;
-            w.OLM_User = QStringLiteral("ivanov");
+            w.session().userId = userId;
+            w.session().login = QStringLiteral("ivanov");
             return true;
         });
         return window;
@@ -49,7 +49,7 @@ protected:
     MessageRecorder messages;
 };
 
-TEST_F(MainWindowTest, FirstShowReadsTheSessionContextInOrder)
+TEST_F(MainWindowTest, FirstShowReadsTheSessionInOrder)
 {
     {
         Connection setup;
@@ -88,13 +88,13 @@ TEST_F(MainWindowTest, FirstShowReadsTheSessionContextInOrder)
                        "dbo.Photo.id_teacher WHERE dbo.OLMTeacher.id_olm_login =42"),
     }));
     EXPECT_TRUE(messages.messages().isEmpty());
-    EXPECT_EQ(w->OLM29, 1);
+    EXPECT_EQ(w->session().scheduleRights, 1);
     EXPECT_FALSE(w->scheduleButton->isHidden());
     EXPECT_EQ(w->userNameLabel->text(), QStringLiteral("Иванов Иван Иванович"));
-    EXPECT_EQ(w->T_Default_url, QStringLiteral("http://reports.example/ReportServer?"));
-    EXPECT_EQ(w->VuzDefaults60, 1);
-    EXPECT_EQ(w->V_GetCurrentAcademicIdYear, 7);
-    EXPECT_EQ(w->V_GetCurrentAcademicIdWS, 2);
+    EXPECT_EQ(w->session().defaultReportUrl, QStringLiteral("http://reports.example/ReportServer?"));
+    EXPECT_TRUE(w->session().showsFormOfStudy);
+    EXPECT_EQ(w->session().currentYear, 7);
+    EXPECT_EQ(w->session().currentHalfYear, 2);
     DataModule &dm = w->dataModule();
     ASSERT_EQ(dm.departments.recordCount(), 2);
     EXPECT_EQ(dm.departments.field(QStringLiteral("f1")).asString(), QStringLiteral("Кафедра высшей математики"));
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, AUserWithNothingGetsEmptyTextsAndZeros)
     auto w = signIn(43);
     w->show();
     EXPECT_TRUE(messages.messages().isEmpty());
-    EXPECT_EQ(w->OLM29, 0);
+    EXPECT_EQ(w->session().scheduleRights, 0);
     EXPECT_EQ(w->userNameLabel->text(), QString());
     EXPECT_TRUE(w->dataModule().departments.isEmpty());
     EXPECT_TRUE(w->photoLabel->pixmap().isNull());

@@ -3,7 +3,7 @@
 
 #include "app/credentialsfile.h"
 #include "app/md5.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "app/signindialog.h"
 #include "data/datamodule.h"
 #include "db/embeddedbackend.h"
@@ -113,7 +113,7 @@ protected:
     qint64 seen = 0;
     Connection admin;
     DataModule dm;
-    SessionContext session;
+    Session session;
     MessageRecorder messages;
     int slept = 0;
     bool halted = false;
@@ -135,8 +135,8 @@ TEST_F(SignInTest, PlainSignInSendsTheUserCheckThenOpensTheWorkingConnection)
                                        QStringLiteral("<null>"), QStringLiteral("OLM 6"),
                                        QStringLiteral("10.0.0.5"), QStringLiteral("pc-01"),
                                        QStringLiteral("o'neil"), QStringLiteral("0"), QStringLiteral("4")}));
-    EXPECT_EQ(session.id_olm_user, 42);
-    EXPECT_EQ(session.OLM_User, QStringLiteral("o'neil"));
+    EXPECT_EQ(session.userId, 42);
+    EXPECT_EQ(session.login, QStringLiteral("o'neil"));
     EXPECT_TRUE(dm.connection.isOpen());
     EXPECT_EQ(dm.connection.params().login, QStringLiteral("work_user"));
     EXPECT_TRUE(messages.messages().isEmpty());

@@ -44,8 +44,8 @@ void ElectiveWindowTest::SetUp()
     dm.connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
     dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
     elective = std::make_unique<ElectiveDataModule>(dm);
-    session.OLM_User = QStringLiteral("admin");
-    session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+    session.login = QStringLiteral("admin");
+    session.currentYear = Demo::kCurrentYear;
     messages = std::make_unique<MessageRecorder>();
     mTracePath = mTraceDir.path(QStringLiteral("trace.jsonl"));
 }

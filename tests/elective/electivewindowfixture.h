@@ -5,7 +5,7 @@
 
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "elective/electiveloadwindow.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
@@ -59,7 +59,7 @@ public:
 protected:
     DataModule dm;
     std::unique_ptr<ElectiveDataModule> elective;
-    SessionContext session;
+    Session session;
     QPointer<ElectiveLoadWindow> window;
     // Dialogs the window opens are handed here; nothing is done with them unless a test says.
     ScriptedDialogs dialogs;

@@ -150,8 +150,8 @@ TEST_P(ElectiveShowTest, PresetsTheYearAndADepartmentOnlyWhenThereIsOne)
     EXPECT_EQ(window->departmentBox->keyValue(), c.department);
     EXPECT_EQ(window->yearBox->keyValue().toInt(), Demo::kCurrentYear);
     EXPECT_TRUE(window->halfYearBox->isEmpty()) << "the half-year is the user's choice";
-    EXPECT_EQ(window->scheduleFrom->text(), QString());
-    EXPECT_EQ(window->scheduleTo->text(), QString());
+    EXPECT_EQ(window->fillingPeriod.from->text(), QString());
+    EXPECT_EQ(window->fillingPeriod.to->text(), QString());
     EXPECT_FALSE(window->teachers.isActive()) << "nothing is filled before the half-year";
     EXPECT_EQ(takeStatements(),
               QStringList{QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole")});
@@ -177,9 +177,9 @@ TEST_F(ElectiveWindowTest, EachStepSendsItsStatementsAndFillsThePanels)
     EXPECT_EQ(takeStatements(), (QStringList{kPlanningWindow, kTeachers}));
     EXPECT_EQ(window->activeGrid, 1);
     const QVariant begin = value(kPlanningWindow, QStringLiteral("begDate"));
-    EXPECT_EQ(window->scheduleFrom->text(),
+    EXPECT_EQ(window->fillingPeriod.from->text(),
               begin.toDateTime().toString(QStringLiteral("dd.MM.yyyy")));
-    EXPECT_FALSE(window->scheduleTo->text().isEmpty());
+    EXPECT_FALSE(window->fillingPeriod.to->text().isEmpty());
     EXPECT_EQ(teacherDropDown.count(), 1) << "seven teachers: the drop-down opens";
     EXPECT_TRUE(window->teacherBox->isEmpty());
 
@@ -278,11 +278,11 @@ TEST_F(ElectiveWindowTest, ANewControlFormOrTeacherResetsTheElevenPanelValues)
     chooseMachineLearningExam();
     chooseStream(1);
     ASSERT_NE(labelTexts(window->registeredStudents, 3), QStringList(3, QStringLiteral("0")));
-    const QString schedule = window->scheduleFrom->text();
+    const QString schedule = window->fillingPeriod.from->text();
 
     userPicks(window->controlFormBox, kCredit);
     EXPECT_EQ(labelTexts(window->registeredStudents, 3), QStringList(3, QStringLiteral("0")));
-    EXPECT_EQ(window->scheduleFrom->text(), schedule)
+    EXPECT_EQ(window->fillingPeriod.from->text(), schedule)
         << "the dates stay until the next half-year reading";
     EXPECT_FALSE(elective->electiveLoadRecords.isActive());
 
@@ -338,7 +338,7 @@ TEST_P(ElectiveStopTest, HalfYearStepStopsAtAnEmptyDepartmentOrYear)
 
     window->halfYearBox->setKeyValue(Demo::kFirstHalf);
     EXPECT_EQ(takeStatements(), QStringList());
-    EXPECT_EQ(window->scheduleFrom->text(), QString());
+    EXPECT_EQ(window->fillingPeriod.from->text(), QString());
     EXPECT_FALSE(window->teachers.isActive());
     EXPECT_TRUE(messages->messages().isEmpty()) << "no error box";
 }
@@ -668,7 +668,7 @@ TEST_F(ElectiveWindowTest, MainWindowOpensTheWindowOnce)
         own.departments.open();
         return true;
     });
-    main.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+    main.session().currentYear = Demo::kCurrentYear;
 
     main.electiveLoadButton->click();
     ASSERT_NE(main.electiveLoadWindow(), nullptr);
@@ -739,8 +739,8 @@ TEST_F(ElectiveWindowTest, APlanningWindowWithoutRowLeavesTheDatesEmptyAndCloses
     EXPECT_EQ(
         takeStatements().value(0),
         QStringLiteral("exec SP_zelkPermiss_date  @id_year = 27, @id_ws = 1, @id_kafedra = 1"));
-    EXPECT_EQ(window->scheduleFrom->text(), QString());
-    EXPECT_EQ(window->scheduleTo->text(), QString());
+    EXPECT_EQ(window->fillingPeriod.from->text(), QString());
+    EXPECT_EQ(window->fillingPeriod.to->text(), QString());
     EXPECT_EQ(window->activeGrid, 0);
 }
 

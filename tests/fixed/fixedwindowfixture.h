@@ -3,7 +3,7 @@
 #include "demoserver.h"
 #include "userpicks.h"
 
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "data/datamodule.h"
 #include "fixed/fixedloadwindow.h"
 #include "widgets/dialogrunner.h"
@@ -39,7 +39,7 @@ protected:
     int educShOfGroup5();
 
     DataModule dm;
-    SessionContext session;
+    Session session;
     QPointer<FixedLoadWindow> window;
     std::unique_ptr<MessageRecorder> messages;
     // Dialogs the window opens are handed here; nothing is done with them unless a test says.

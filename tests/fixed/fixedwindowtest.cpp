@@ -79,8 +79,8 @@ TEST_P(FixedShowTest, PresetsDepartmentOnlyWhenThereIsOneAndAlwaysTheYear)
     EXPECT_EQ(window->departmentBox->keyValue(), c.department);
     EXPECT_EQ(window->yearBox->keyValue().toInt(), Demo::kCurrentYear);
     EXPECT_TRUE(window->halfYearBox->isEmpty()) << "the half-year is the user's choice";
-    EXPECT_EQ(window->scheduleFrom->text(), QString());
-    EXPECT_EQ(window->scheduleTo->text(), QString());
+    EXPECT_EQ(window->fillingPeriod.from->text(), QString());
+    EXPECT_EQ(window->fillingPeriod.to->text(), QString());
     EXPECT_EQ(takeStatements(), c.statements);
     EXPECT_EQ(dm.teachers.isActive(), !c.department.isNull());
 }
@@ -158,7 +158,7 @@ TEST_F(FixedWindowTest, CascadeSendsEachStepsStatementInOrder)
                            group.field(QStringLiteral("all_st")).asString()}));
     EXPECT_FALSE(window->plannedStudents[2]->text().isEmpty());
     EXPECT_EQ(window->activeGrid, 1) << "informatics may still plan";
-    EXPECT_EQ(window->scheduleTo->text(),
+    EXPECT_EQ(window->fillingPeriod.to->text(),
               value(QStringLiteral("exec SP_zelkPermiss_date  @id_year = 26, @id_ws = 1, @id_kafedra = 1"),
                     QStringLiteral("endDate"))
                   .toDateTime()
@@ -226,12 +226,12 @@ TEST_P(FixedGuardTest, HandlerWithAnEmptyRequiredSelectorDoesNothing)
     c.prepare(*window);
     takeStatements();
     window->planHours[0]->setText(QStringLiteral("9"));
-    const QString from = window->scheduleFrom->text();
+    const QString from = window->fillingPeriod.from->text();
     const bool semesters = dm.semesters.isActive();
     c.act(*window);
     EXPECT_EQ(takeStatements(), QStringList());
     EXPECT_EQ(window->planHours[0]->text(), QStringLiteral("9")) << "nothing reset";
-    EXPECT_EQ(window->scheduleFrom->text(), from);
+    EXPECT_EQ(window->fillingPeriod.from->text(), from);
     EXPECT_EQ(dm.semesters.isActive(), semesters);
 }
 
@@ -854,7 +854,7 @@ TEST_F(FixedWindowTest, MainWindowOpensTheWindowOnceWithTheButtonsCaption)
         own.departments.open();
         return true;
     });
-    main.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+    main.session().currentYear = Demo::kCurrentYear;
     const QString caption = text("Нагрузка на дисциплины \n(фиксированные предметы)");
 
     main.fixedLoadButton->click();

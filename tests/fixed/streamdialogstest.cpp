@@ -4,7 +4,7 @@
 // of the same year, ИВТ-25-0, is added for these tests: last by its place in the year
 // (id_sub_group_int 3), first by name.
 
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "data/datamodule.h"
 #include "demoserver.h"
 #include "fixed/addgroupdialog.h"
@@ -112,8 +112,8 @@ protected:
         dm.connection.trace().setFile(mTracePath);
         dm.connection.open(params());
         dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
-        session.OLM_User = kLogin;
-        session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+        session.login = kLogin;
+        session.currentYear = Demo::kCurrentYear;
         dm.departments.setSql(QStringLiteral("SELECT id_kafedra, f1 FROM Kafedra ORDER BY f1"));
         dm.departments.open();
         dm.years.open();
@@ -188,7 +188,7 @@ protected:
     ScriptedDialogs dialogs;
     Connection checker; // reads and prepares the database behind the program's back
     DataModule dm;
-    SessionContext session;
+    Session session;
     std::unique_ptr<FixedLoadWindow> form;
     int row = 0;
     int educ = 0;
@@ -256,7 +256,7 @@ class AddGroupsTest : public StreamDialogsTest, public ::testing::WithParamInter
 TEST_P(AddGroupsTest, CreatesTheTickedGroupsAfterConfirmation)
 {
     const AddGroupsCase &c = GetParam();
-    session.OLM_User = c.login;
+    session.login = c.login;
     StreamGroupsDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
     setTicks(*dialog.groupCheckList, c.untick, Qt::Unchecked);
@@ -426,7 +426,7 @@ class ChangeHoursTest : public StreamDialogsTest,
 TEST_P(ChangeHoursTest, UpdatesTheTickedGroupsAndRefreshesTheGrid)
 {
     const ChangeHoursCase &c = GetParam();
-    session.OLM_User = c.login;
+    session.login = c.login;
     joinStream(kIvt252);
     // Opened from the lecture column's menu, as the user does: the window refreshes its grid
     // when the dialog reports new hours.
@@ -591,7 +591,7 @@ class AddGroupTest : public StreamDialogsTest, public ::testing::WithParamInterf
 TEST_P(AddGroupTest, CopiesTheRecordToTheTickedGroupsAndCloses)
 {
     const CopyCase &c = GetParam();
-    session.OLM_User = c.login;
+    session.login = c.login;
     AddGroupDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
     ASSERT_EQ(items(*dialog.groupCheckList), utf8({"ИВТ-25-0", "ИВТ-25-2"}));
@@ -680,7 +680,7 @@ TEST_F(StreamDialogsTest, CopyTakesEverythingButLecturesAndCreditsWithZeroIrsAnd
     checker.execute(
         QStringLiteral("UPDATE ZELK SET irs = 5, n_sem = 2.5, rucov = 1 WHERE id_zelk = %1")
             .arg(zelk));
-    session.OLM_User = kQuotedLogin;
+    session.login = kQuotedLogin;
     AddGroupDialog dialog(dm, form->chosenLoadRecord(), form.get());
     dialog.show();
     setTicks(*dialog.groupCheckList, {1}, Qt::Checked); // ИВТ-25-2

@@ -7,7 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "reports/departmentreportswindow.h"
 #include "reports/individualplanwindow.h"
 #include "reports/reportaddresses.h"
@@ -17,6 +17,7 @@
 #include "widgets/footertotals.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
 #include "widgets/resultsetmodel.h"
 
@@ -52,7 +53,7 @@ protected:
     {
         DemoServerTest::SetUp();
         dm.connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
-        session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+        session.currentYear = Demo::kCurrentYear;
         dm.years.open();
         mTracePath = mTraceDir.path(QStringLiteral("trace.jsonl"));
         dm.connection.trace().setFile(mTracePath);
@@ -63,7 +64,7 @@ protected:
     // The user's departments, as the main window lists them.
     void signInAs(int user)
     {
-        session.id_olm_user = user;
+        session.userId = user;
         openUserDepartments(dm.departments, user);
         takeStatements();
     }
@@ -71,7 +72,7 @@ protected:
     QStringList takeStatements() { return tracedStatements(mTracePath, &mTraceRead); }
 
     DataModule dm;
-    SessionContext session;
+    Session session;
     MessageRecorder messages;
     ReportOpenRecorder browser;
 
@@ -151,7 +152,7 @@ TEST_F(ReportsTest, StoredAddressIsReadOnceAndAgainWhileEmpty)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(ReportAddresses::storedAddress(session, dm.scratch, StoredReport::ActualLoad),
                   kStored3);
-    EXPECT_EQ(session.sv_zelk_2, kStored3);
+    EXPECT_EQ(session.actualLoadAddress, kStored3);
     EXPECT_EQ(takeStatements(), QStringList({lookup(3)}));
 
     // A change on the server is not seen during the run.
@@ -292,8 +293,8 @@ TEST_F(ReportsTest, MainWindowButtonsOpenTheirWindows)
     MainWindow main([this](MainWindow &w) {
         w.dataModule().connection.open(
             params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
-        w.id_olm_user = Demo::kAdmin;
-        w.OLM_User = QStringLiteral("admin");
+        w.session().userId = Demo::kAdmin;
+        w.session().login = QStringLiteral("admin");
         return true;
     });
     main.show();
@@ -309,10 +310,10 @@ TEST_F(ReportsTest, MainWindowButtonsOpenTheirWindows)
                           {main.individualPlanButton, "IndividualPlanWindow"}};
     for (const Case &c : cases) {
         QStringList opened;
-        main.runDialog = [&opened](QDialog &dialog) {
+        ScriptedDialogs dialogs([&opened](QDialog &dialog) {
             opened << QString::fromLatin1(dialog.metaObject()->className()) + QLatin1Char('|') +
                           dialog.windowTitle();
-        };
+        });
         c.button->click();
         c.button->click();
         const QString expected =

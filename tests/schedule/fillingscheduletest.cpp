@@ -6,7 +6,7 @@
 #include "qtprinters.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "schedule/fillingschedulewindow.h"
 #include "schedule/setdatesdialog.h"
 #include "widgets/dialogrunner.h"
@@ -51,7 +51,7 @@ protected:
         DemoServerTest::SetUp();
         dm.connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
         dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
-        session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
+        session.currentYear = Demo::kCurrentYear;
         dm.years.open();
         dm.halfYears.open();
         mTracePath = mTraceDir.path(QStringLiteral("trace.jsonl"));
@@ -65,7 +65,7 @@ protected:
 
     void openWindow(int user = Demo::kAdmin)
     {
-        session.id_olm_user = user;
+        session.userId = user;
         dm.connection.trace().setFile(mTracePath);
         window = std::make_unique<FillingScheduleWindow>(dm, session);
         window->resize(720, 640);
@@ -101,7 +101,7 @@ protected:
     }
 
     DataModule dm;
-    SessionContext session;
+    Session session;
     std::unique_ptr<FillingScheduleWindow> window;
     MessageRecorder messages;
     ScriptedDialogs dialogs;
@@ -200,8 +200,8 @@ TEST_F(FillingScheduleTest, SignsInChangesADateAndSavesTheRecord)
 {
     ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(
         dm.connection, dm.scratch, session, QStringLiteral("admin"), QStringLiteral("Admin2026")));
-    ASSERT_EQ(session.id_olm_user, Demo::kAdmin);
-    openWindow(session.id_olm_user);
+    ASSERT_EQ(session.userId, Demo::kAdmin);
+    openWindow(session.userId);
     window->yearBox->setKeyValue(Demo::kCurrentYear);
     window->halfYearBox->setKeyValue(Demo::kSecondHalf);
     ResultSet &rows = window->schedule;

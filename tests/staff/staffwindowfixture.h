@@ -4,7 +4,7 @@
 #include "userpicks.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
 
@@ -32,7 +32,7 @@ protected:
 
 
     DataModule dm;
-    SessionContext session;
+    Session session;
     std::unique_ptr<MessageRecorder> messages;
     ScriptedDialogs dialogs;
 

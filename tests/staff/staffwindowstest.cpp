@@ -134,14 +134,14 @@ TEST_F(StaffPositionsTest, DepartmentCreatesTheRowsBeforeListingThemEveryTime)
 
 TEST_F(StaffPositionsTest, FormOfStudyColumnFollowsTheSetting)
 {
-    for (const int setting : {0, 1, 7}) {
-        SCOPED_TRACE(setting);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
         signIn();
-        session.VuzDefaults60 = setting;
+        session.showsFormOfStudy = shown;
         window = std::make_unique<StaffPositionsWindow>(dm, session);
         window->show();
         userPicks(window->departmentBox, Demo::kInformatics);
-        EXPECT_EQ(window->staffGrid->view()->isColumnHidden(1), setting == 0);
+        EXPECT_EQ(window->staffGrid->view()->isColumnHidden(1), !shown);
         EXPECT_EQ(window->staffGrid->column(1).title(), text("Форма обучение"));
         EXPECT_FALSE(window->staffRows.field(QStringLiteral("id_f_educ")).isNull())
             << "loaded either way";
@@ -180,7 +180,7 @@ TEST_F(StaffPositionsTest, SignsInChangesAPositionAndSavesIt)
 {
     ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(
         dm.connection, dm.scratch, session, QStringLiteral("admin"), QStringLiteral("Admin2026")));
-    EXPECT_EQ(session.id_olm_user, Demo::kAdmin);
+    EXPECT_EQ(session.userId, Demo::kAdmin);
     openWindow();
     userPicks(window->departmentBox, Demo::kMathematics);
     ASSERT_GT(window->staffGrid->model()->rowCount(), 1);
@@ -496,7 +496,7 @@ TEST_F(AdditionalLoadTest, SignsInAddsARecordAndSavesIt)
     ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(dm.connection, dm.scratch, session,
                                                       QStringLiteral("petrova"),
                                                       QStringLiteral("Petrova2026")));
-    EXPECT_EQ(session.id_olm_user, Demo::kPetrova);
+    EXPECT_EQ(session.userId, Demo::kPetrova);
     openWindow(Demo::kPetrova);
     userPicks(window->halfYearBox, Demo::kSecondHalf);
     userPicks(window->unitBox, 1);
@@ -749,18 +749,18 @@ TEST_F(StaffWindowTest, MainWindowButtonsOpenTheWindowsTitledWithTheirCaptions)
     MainWindow main([&](MainWindow &w) {
         w.dataModule().connection.open(
             params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
-        w.id_olm_user = Demo::kAdmin;
-        w.OLM_User = QStringLiteral("admin");
+        w.session().userId = Demo::kAdmin;
+        w.session().login = QStringLiteral("admin");
         return true;
     });
     main.show();
     QStringList opened;
-    main.runDialog = [&](QDialog &dialog) {
+    dialogs.setHandler([&](QDialog &dialog) {
         opened << QString::fromLatin1(dialog.metaObject()->className()) + QLatin1Char(':') +
                       dialog.windowTitle();
         dialog.show();
         dialog.reject();
-    };
+    });
     main.staffButton->click();
     main.additionalLoadButton->click();
     EXPECT_EQ(opened, (QStringList{text("StaffPositionsWindow:Должности ППС"),

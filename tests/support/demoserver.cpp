@@ -4,7 +4,7 @@
 #include "app/signindialog.h"
 #include "builder/demodatabase.h"
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "tds/tdsserverthread.h"
 #include "testbackends.h"
 
@@ -37,14 +37,14 @@ void openUserDepartments(ResultSet &departments, int user)
     departments.open();
 }
 
-void signInAsMainWindowDoes(DataModule &dm, SessionContext &session, int user)
+void signInAsMainWindowDoes(DataModule &dm, Session &session, int user)
 {
-    session.id_olm_user = user;
-    session.OLM_User = QStringLiteral("admin");
-    session.V_GetCurrentAcademicIdYear = Demo::kCurrentYear;
-    session.V_GetCurrentAcademicIdWS = Demo::kFirstHalf;
-    session.VuzDefaults60 = 1;
-    session.T_Default_url = QStringLiteral("http://localhost");
+    session.userId = user;
+    session.login = QStringLiteral("admin");
+    session.currentYear = Demo::kCurrentYear;
+    session.currentHalfYear = Demo::kFirstHalf;
+    session.showsFormOfStudy = true;
+    session.defaultReportUrl = QStringLiteral("http://localhost");
     openUserDepartments(dm.departments, user);
     for (ResultSet *list :
          {&dm.years, &dm.halfYears, &dm.paymentForms, &dm.planFactStates, &dm.hourTypes})
@@ -85,7 +85,7 @@ void DemoServerTest::stopServer()
 }
 
 void DemoServerTest::signInWithCredentialsFile(Connection &connection, ResultSet &scratch,
-                                               SessionContext &session, const QString &login,
+                                               Session &session, const QString &login,
                                                const QString &password)
 {
     TestDir programDir;

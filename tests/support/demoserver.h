@@ -37,18 +37,18 @@ QString demoDatabaseTemplate();
 
 class ResultSet;
 class TdsServerThread;
-struct SessionContext;
+class Session;
 
 // Lists the user's departments as the main window does after sign-in.
 void openUserDepartments(ResultSet &departments, int user);
 
 class DataModule;
-struct SessionContext;
+class Session;
 
 // The user's session as after sign-in (the current year, the first half-year, the form-of-study
 // column shown), the user's departments and the shared lists the windows read, opened as the
 // main window opens them.
-void signInAsMainWindowDoes(DataModule &dm, SessionContext &session, int user);
+void signInAsMainWindowDoes(DataModule &dm, Session &session, int user);
 
 // Whether the demo tests of this run go over the wire: with ZELK_TEST_BACKEND=tds every copy is
 // served by zelk-server and reached through FreeTDS's ODBC driver, as in production.
@@ -75,7 +75,7 @@ protected:
     // dialog and "Вход" clicked. The dialog opens `connection` under the user's working login
     // on the back end the copy is reached by. Use with ASSERT_NO_FATAL_FAILURE.
     void signInWithCredentialsFile(Connection &connection, ResultSet &scratch,
-                                   SessionContext &session, const QString &login,
+                                   Session &session, const QString &login,
                                    const QString &password);
 
     // Opens a query as the client does and hands back the result set.

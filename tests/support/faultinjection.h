@@ -5,7 +5,7 @@
 #include "userpicks.h"
 
 #include "data/datamodule.h"
-#include "data/sessioncontext.h"
+#include "data/session.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
 
@@ -83,7 +83,7 @@ struct FaultyDemo
     QString path;
     std::shared_ptr<FaultPlan> plan;
     DataModule dm;
-    SessionContext session;
+    Session session;
     std::function<void(QDialog &)> inDialog;
 };
 

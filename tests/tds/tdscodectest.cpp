@@ -188,8 +188,8 @@ QByteArray utf16(const QString &text)
 }
 
 // A batch of a large result with an attention right behind it: the server stops the result (or
-// has finished it) and acknowledges the attention with a DONE carrying the attention bit; the
-// session then answers the next batch as usual.
+// has finished it), ends that answer, and acknowledges the attention with a DONE carrying the
+// attention bit in a message of its own; the session then answers the next batch as usual.
 TEST(TdsCodec, AStatementIsCancelledByAnAttention)
 {
     TestDir dir;
@@ -212,7 +212,7 @@ TEST(TdsCodec, AStatementIsCancelledByAnAttention)
         ASSERT_GE(message.size(), 13) << "no acknowledgement";
         status = RawClient::finalStatus(message);
         ++answers;
-    } while (!(status & TokenStream::DoneAttention) && answers < 3);
+    } while ((status < 0 || !(status & TokenStream::DoneAttention)) && answers < 3);
     EXPECT_TRUE(status & TokenStream::DoneAttention);
 
     client.batch(QStringLiteral("SELECT count(*) AS n FROM big"));

@@ -88,6 +88,8 @@ TEST(TdsRow, EachCellIsWrittenInItsColumnsEncoding)
         {"whole float", column(TdsType::FloatN, 8), number(2),
          QByteArray(1, 8) + le64(0x4000000000000000ULL)},
         {"NULL float", column(TdsType::FloatN, 8), null, QByteArray(1, 0)},
+        {"real", column(TdsType::FloatN, 4), real(0.5), QByteArray(1, 4) + le32(0x3F000000)},
+        {"smallint", column(TdsType::IntN, 2), number(-2), QByteArray(1, 2) + le16(quint16(-2))},
         {"ASCII", column(TdsType::NVarChar, 100), text("ZELK-25"),
          le16(14) + utf16le(QStringLiteral("ZELK-25"))},
         {"ASCII cut to the column", column(TdsType::NVarChar, 6), text("abcdef"),

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -255,22 +256,38 @@ TEST_F(LookupComboTest, OptionsOfTheDisciplineList)
     combo->hidePopup();
 }
 
-TEST_F(LookupComboTest, AScreenReaderHearsTheCaptionAsNameAndTheChoiceAsValue)
+// Qt's own combo-box accessibility: the caption comes from the label whose buddy the box is,
+// the value is the chosen text, and the open list's rows are the box's child.
+TEST_F(LookupComboTest, AScreenReaderHearsTheCaptionTheChoiceAndTheOpenList)
 {
     auto list = teachers();
     list->open();
     LookupBox *combo = makeCombo(list.get());
     combo->setCaption(QStringLiteral("Кафедра:"));
-    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(combo->comboBox());
+    auto *caption = new QLabel(combo->caption(), &window);
+    caption->setBuddy(combo);
+    window.show();
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(combo);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->role(), QAccessible::ComboBox);
-    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Кафедра:"));
+    const auto labels = reader->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), QStringLiteral("Кафедра:"));
     EXPECT_EQ(reader->text(QAccessible::Value), QString());
 
     combo->setKeyValue(8);
-    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Кафедра:"));
     EXPECT_EQ(reader->text(QAccessible::Value), QStringLiteral("Петрова А. С."));
-    EXPECT_TRUE(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+    combo->showPopup();
+    ASSERT_GE(reader->childCount(), 1);
+    QAccessibleInterface *rows = reader->child(0);
+    ASSERT_NE(rows, nullptr);
+    QStringList heard;
+    for (int i = 0; i < rows->childCount(); ++i)
+        heard << rows->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(heard.contains(QStringLiteral("Петрова А. С."))) << heard.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(heard.size(), list->recordCount()) << heard.join(QLatin1Char('|')).toStdString();
+    combo->hidePopup();
 }
 
 } // namespace

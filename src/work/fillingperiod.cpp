@@ -1,0 +1,58 @@
+#include "fillingperiod.h"
+
+#include "db/resultset.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+// A date as the department reads it: day first, the time only when there is one. Anything else
+// is shown as its text.
+QString shownDate(const Field &field)
+{
+    const QVariant value = field.value();
+    if (value.typeId() != QMetaType::QDateTime)
+        return field.asString();
+    const QDateTime moment = value.toDateTime();
+    return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : moment.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+} // namespace
+
+QGridLayout *FillingPeriod::create(QWidget *parent)
+{
+    auto *title = new QLabel(QStringLiteral("График заполнения:"), parent);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setUnderline(true);
+    title->setFont(titleFont);
+    from = new QLabel(parent);
+    from->setAccessibleName(QStringLiteral("График заполнения С:"));
+    to = new QLabel(parent);
+    to->setAccessibleName(QStringLiteral("График заполнения До:"));
+
+    auto *block = new QGridLayout;
+    block->addWidget(title, 0, 0, 1, 2);
+    block->addWidget(new QLabel(QStringLiteral("С:"), parent), 1, 0);
+    block->addWidget(from, 1, 1);
+    block->addWidget(new QLabel(QStringLiteral("До:"), parent), 2, 0);
+    block->addWidget(to, 2, 1);
+    block->setColumnStretch(1, 1);
+    return block;
+}
+
+int FillingPeriod::show(ResultSet &reading)
+{
+    from->setText(shownDate(reading.field(QStringLiteral("begDate"))));
+    to->setText(shownDate(reading.field(QStringLiteral("endDate"))));
+    return reading.field(QStringLiteral("active")).asInteger();
+}
+
+void FillingPeriod::clear()
+{
+    from->clear();
+    to->clear();
+}
