@@ -49,6 +49,9 @@ inline constexpr std::array<HourColumn, 29> kHourColumns = {{
     {"rec_ruk_kontrrab", "Рецен. и контр. работы"},
 }};
 
+// More hours than one record of a year's load could ever hold: a larger number is a typing error.
+inline constexpr double kMostHours = 9999;
+
 inline constexpr const char *kTotalField = "vsegoChasov";
 inline constexpr const char *kTotalTitle = " Всего часов";
 

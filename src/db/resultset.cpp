@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -55,7 +56,7 @@ QVariant coerce(const FieldDef &def, const QVariant &value, const QString &setNa
         return {};
     const auto invalid = [&](const char *what) {
         return DbError(QStringLiteral("%1: «%2» — недопустимое %3 значение поля %4")
-                           .arg(setName, value.toString(), QLatin1String(what), def.name));
+                           .arg(setName, value.toString(), QString::fromUtf8(what), def.name));
     };
     switch (def.type) {
     case FieldType::Integer:
@@ -69,7 +70,9 @@ QVariant coerce(const FieldDef &def, const QVariant &value, const QString &setNa
                 return {};
             bool ok = false;
             const qint64 v = text.toLongLong(&ok);
-            if (!ok)
+            // A number the field cannot hold is refused rather than wrapped around.
+            if (!ok || (def.type != FieldType::LargeInt &&
+                        (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())))
                 throw invalid("целое");
             return def.type == FieldType::LargeInt ? QVariant(v) : QVariant(int(v));
         }

@@ -28,6 +28,9 @@
 
 namespace {
 
+// More students than any stream of a university could have: a larger count is a typing error.
+constexpr double kMostStudents = 9999;
+
 const QColor kBudgetGreen(237, 243, 236);
 const QColor kContractBlue(232, 243, 255);
 const QColor kTotalGrey(233, 233, 233);
@@ -141,12 +144,14 @@ void ElectiveStreamsWindow::createControls()
     facultyGrid->setResultSet(&facultyCounts);
     facultyGrid->addColumn(QStringLiteral("faculty"), QStringLiteral("Факультет")).setWidth(260);
     facultyGrid->addColumn(QStringLiteral("kol_b"), QStringLiteral("Бюджет- ников"))
+        .setValueRange(0, kMostStudents)
         .setWidth(80)
         .setAlignment(Qt::AlignCenter)
         .setBackground(kBudgetGreen)
         .setFooterSum()
         .setFooterAlignment(Qt::AlignHCenter);
     facultyGrid->addColumn(QStringLiteral("kol_k"), QStringLiteral("Контракт- ников"))
+        .setValueRange(0, kMostStudents)
         .setWidth(80)
         .setAlignment(Qt::AlignCenter)
         .setBackground(kContractBlue)

@@ -74,7 +74,7 @@ LectureHoursDialog::LectureHoursDialog(DataModule &dm, ChosenLoadRecord chosen, 
     newCaption->setBuddy(newHoursEdit);
     // Typing goes through acceptsHoursKey; pasted or dropped text must look the same.
     newHoursEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*,?[0-9]*")), newHoursEdit));
+        QRegularExpression(QStringLiteral("[0-9]{0,4}(,[0-9]{0,2})?")), newHoursEdit));
     newHoursEdit->installEventFilter(this);
 
     changeButton = new QPushButton(QStringLiteral("Изменить"), this);

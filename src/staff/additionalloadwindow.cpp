@@ -8,6 +8,7 @@
 #include "staffstatements.h"
 
 #include "data/datamodule.h"
+#include "data/loadrecord.h"
 #include "data/session.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
@@ -149,6 +150,7 @@ void AdditionalLoadWindow::createGrid()
     loadGrid->addColumn(QStringLiteral("teacher"), QStringLiteral("Ф.И.О. преподавателя"))
         .setWidth(240);
     loadGrid->addColumn(QStringLiteral("hour"), QStringLiteral("Часы"))
+        .setValueRange(0, LoadRecord::kMostHours)
         .setAlignment(Qt::AlignCenter)
         .setWidth(70);
     loadGrid->addColumn(QStringLiteral("ZELK_naznachenie"), QStringLiteral("Назначение"))

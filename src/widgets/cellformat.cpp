@@ -30,8 +30,12 @@ QString formatNumber(double value)
 {
     if (value == 0.0 || !std::isfinite(value))
         return QStringLiteral("0");
-    // Fifteen significant digits hide the binary noise of sums such as 0.1 + 0.2.
-    return QString::number(value, 'g', 15);
+    // Fifteen significant digits hide the binary noise of sums such as 0.1 + 0.2; the decimal
+    // separator is the Russian comma, as people here read and type it.
+    QString text = QString::number(value, 'g', 15);
+    if (text.contains(QLatin1Char('e')))
+        text = QString::number(value, 'f', 0);
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString formatCellValue(const QVariant &value)

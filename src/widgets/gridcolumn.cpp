@@ -94,3 +94,10 @@ QMenu *GridColumn::contextMenu() const
 {
     return mContextMenu.data();
 }
+
+GridColumn &GridColumn::setValueRange(double minimum, double maximum)
+{
+    mMinimum = minimum;
+    mMaximum = maximum;
+    return *this;
+}

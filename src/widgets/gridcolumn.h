@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QMenu;
 class ResultSetModel;
 
@@ -51,6 +53,12 @@ public:
     bool hasButton() const { return mButton; }
     const QIcon &buttonIcon() const { return mButtonIcon; }
 
+    // The least and greatest number a user may type into this column; by default the field
+    // type's own range. A value outside is refused with a message naming the column's title.
+    GridColumn &setValueRange(double minimum, double maximum);
+    const std::optional<double> &minimumValue() const { return mMinimum; }
+    const std::optional<double> &maximumValue() const { return mMaximum; }
+
     // The window's menu for this column, shown on a right click on its cells.
     GridColumn &setContextMenu(QMenu *menu);
     QMenu *contextMenu() const;
@@ -72,4 +80,6 @@ private:
     QIcon mButtonIcon;
     bool mButton = false;
     QPointer<QMenu> mContextMenu;
+    std::optional<double> mMinimum;
+    std::optional<double> mMaximum;
 };

@@ -1,5 +1,8 @@
 #include "resultsetmodel.h"
 
+#include "messageservice.h"
+#include "typedvalue.h"
+
 #include "actionguard.h"
 #include "cellformat.h"
 #include "db/resultset.h"
@@ -293,6 +296,18 @@ bool ResultSetModel::setData(const QModelIndex &index, const QVariant &value, in
     if (role == Qt::EditRole && def.kind == FieldDef::Kind::Data && v.typeId() == QMetaType::QString
         && formatCellValue(read(index.row(), target)) == v.toString())
         return true;
+    if (role == Qt::EditRole && def.kind == FieldDef::Kind::Data && v.typeId() == QMetaType::QString
+        && (isIntegerType(def.type) || def.type == FieldType::Float)) {
+        const GridColumn &shown = column(c);
+        const TypedNumber typed = readTypedNumber(
+            v.toString(), {def.type, shown.minimumValue(), shown.maximumValue()},
+            shown.title().simplified().remove(QStringLiteral("- ")));
+        if (!typed.refusal.isEmpty()) {
+            MessageService::instance().error(mMessageParent.data(), typed.refusal);
+            return false;
+        }
+        v = typed.value;
+    }
     if (sameCellValue(read(index.row(), target), v))
         return true;
     ResultSet *set = mSet.data();

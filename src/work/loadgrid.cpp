@@ -56,7 +56,7 @@ LoadGrid::LoadGrid(ResultSet &records, const QString &caption, const Layout &lay
         const QString field = QLatin1String(name);
         GridColumn &column =
             addColumn(field, layout.titles.value(field, QString::fromUtf8(hours.title)));
-        column.setWidth(layout.hourWidth);
+        column.setWidth(layout.hourWidth).setValueRange(0, LoadRecord::kMostHours);
         if (hours.summed)
             column.setFooterSum();
     }

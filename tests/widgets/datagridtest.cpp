@@ -78,7 +78,7 @@ TEST_F(GridTest, ShowsTheFieldsAsTheUserReadsThem)
     } cells[] = {
         {0, Name, QStringLiteral("Лекции")}, {0, Teacher, QStringLiteral("Иванов И. И.")},
         {0, Hours, QStringLiteral("36")},    {0, Extra, QString()},
-        {0, Total, QStringLiteral("36")},    {1, Extra, QStringLiteral("2.5")},
+        {0, Total, QStringLiteral("36")},    {1, Extra, QStringLiteral("2,5")},
         {1, Teacher, QStringLiteral("Петрова А. С.")}, {2, Total, QStringLiteral("22")},
         {2, Key, QStringLiteral("3")},       {0, Done, QString()},
     };
@@ -174,14 +174,14 @@ TEST_F(GridTest, FooterTotalsRecomputeAtOnce)
         QString total;
         QString count;
     } steps[] = {
-        {"open", [&] { rs->reopen(); }, QStringLiteral("54"), QStringLiteral("6.5"), QStringLiteral("60.5"), QStringLiteral("3")},
+        {"open", [&] { rs->reopen(); }, QStringLiteral("54"), QStringLiteral("6,5"), QStringLiteral("60,5"), QStringLiteral("3")},
         {"edit in progress", [&] { model()->setData(model()->index(0, Hours), QStringLiteral("40")); },
-         QStringLiteral("58"), QStringLiteral("6.5"), QStringLiteral("64.5"), QStringLiteral("3")},
-        {"append (posts the edit)", [&] { rs->append(); }, QStringLiteral("58"), QStringLiteral("6.5"),
-         QStringLiteral("64.5"), QStringLiteral("4")},
-        {"new row's value", [&] { rs->field(QStringLiteral("hours")).setValue(1.5); }, QStringLiteral("59.5"),
-         QStringLiteral("6.5"), QStringLiteral("66"), QStringLiteral("4")},
-        {"cancel", [&] { rs->cancel(); }, QStringLiteral("58"), QStringLiteral("6.5"), QStringLiteral("64.5"),
+         QStringLiteral("58"), QStringLiteral("6,5"), QStringLiteral("64,5"), QStringLiteral("3")},
+        {"append (posts the edit)", [&] { rs->append(); }, QStringLiteral("58"), QStringLiteral("6,5"),
+         QStringLiteral("64,5"), QStringLiteral("4")},
+        {"new row's value", [&] { rs->field(QStringLiteral("hours")).setValue(1.5); }, QStringLiteral("59,5"),
+         QStringLiteral("6,5"), QStringLiteral("66"), QStringLiteral("4")},
+        {"cancel", [&] { rs->cancel(); }, QStringLiteral("58"), QStringLiteral("6,5"), QStringLiteral("64,5"),
          QStringLiteral("3")},
         {"remove", [&] {
              rs->moveTo(1);
@@ -218,9 +218,9 @@ TEST_F(GridTest, TypingEditsTheRecordAndLeavingTheRowWritesIt)
 
     EXPECT_EQ(rs->recNo(), 1);
     EXPECT_EQ(rs->state(), ResultSet::State::Browse);
-    EXPECT_EQ(shown(0, Hours), QStringLiteral("1.5"));
-    EXPECT_EQ(shown(0, Total), QStringLiteral("1.5"));
-    EXPECT_EQ(grid.footerTotals()->text(Hours), QStringLiteral("19.5"));
+    EXPECT_EQ(shown(0, Hours), QStringLiteral("1,5"));
+    EXPECT_EQ(shown(0, Total), QStringLiteral("1,5"));
+    EXPECT_EQ(grid.footerTotals()->text(Hours), QStringLiteral("19,5"));
     EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 1.5);
 
     // A text column, and a check box toggled with the space bar.
@@ -251,6 +251,44 @@ TEST_F(GridTest, RefusedPostShowsTheErrorAndKeepsTheRowInEdit)
     EXPECT_EQ(rs->state(), ResultSet::State::Edit);
     EXPECT_EQ(shown(0, Hours), QStringLiteral("12"));
     EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 99.0);
+}
+
+// A number that does not fit the column is refused when typed, with the column's caption in the
+// message, and nothing is written; one that fits is stored as typed, comma or point.
+TEST_F(GridTest, TypedNumbersThatDoNotFitAreRefusedWithTheColumnsCaption)
+{
+    grid.show();
+    grid.column(Hours).setValueRange(0, 9999);
+    const struct
+    {
+        const char *typed;
+        const char *message; // empty: accepted
+        double stored;
+    } cases[] = {
+        {"-5", "Часы: «-5» — не может быть меньше 0.", 36},
+        {"1000000000000", "Часы: «1000000000000» — не может быть больше 9999.", 36},
+        {"abc", "Часы: «abc» — не число.", 36},
+        {"1e12", "Часы: «1e12» — не число.", 36},
+        {"12,5", "", 12.5},
+        {"7.25", "", 7.25},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        recorder.clear();
+        type(0, Hours, QString::fromLatin1(c.typed));
+        QTest::keyClick(view(), Qt::Key_Down);
+        const QString message = QString::fromUtf8(c.message);
+        if (message.isEmpty()) {
+            EXPECT_TRUE(recorder.messages().isEmpty());
+        } else {
+            ASSERT_EQ(recorder.messages().size(), 1);
+            EXPECT_EQ(recorder.messages().front().kind, MessageKind::Error);
+            EXPECT_EQ(recorder.messages().front().text, message);
+        }
+        EXPECT_EQ(rs->state(), ResultSet::State::Browse);
+        EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), c.stored);
+        view()->setCurrentIndex(model()->index(0, Name));
+    }
 }
 
 TEST_F(GridTest, ReadOnlyCellsRefuseEdits)
@@ -399,7 +437,7 @@ TEST_F(GridTest, SearchMovesToTheNextMatchingRecord)
         {"wraps to the start", QStringLiteral("и"), Name, true, 0},
         {"next after the current", QStringLiteral("и"), Name, true, 1},
         {"lookup text", QStringLiteral("Петрова"), Teacher, true, 1},
-        {"numbers as shown", QStringLiteral("2.5"), Extra, true, 1},
+        {"numbers as shown", QStringLiteral("2,5"), Extra, true, 1},
         {"absent", QStringLiteral("Экзамен"), Name, false, 1},
     };
     for (const auto &c : cases) {
