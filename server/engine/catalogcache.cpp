@@ -6,12 +6,12 @@
 namespace {
 
 // A handful: one database a process serves, a few more in the tests and the tools.
-constexpr int kCatalogs = 8;
+constexpr int kSources = 8;
 
 struct Cache
 {
     QMutex mutex;
-    QHash<QByteArray, ObjectCatalog> catalogs;
+    QHash<QByteArray, std::shared_ptr<ObjectCatalog::Source>> sources;
     QList<QByteArray> order; // oldest first
 };
 
@@ -25,27 +25,20 @@ Cache &cache()
 
 namespace CatalogCache {
 
-ObjectCatalog catalog(const QByteArray &key, const std::function<ObjectCatalog()> &parse)
+std::shared_ptr<ObjectCatalog::Source>
+source(const QByteArray &key, const std::function<std::shared_ptr<ObjectCatalog::Source>()> &make)
 {
     Cache &c = cache();
-    {
-        QMutexLocker lock(&c.mutex);
-        const auto found = c.catalogs.constFind(key);
-        if (found != c.catalogs.constEnd())
-            return *found;
-    }
-    // Parsed outside the lock: two connections that miss at once both parse, and the second
-    // keeps the first one's result.
-    ObjectCatalog parsed = parse();
     QMutexLocker lock(&c.mutex);
-    const auto found = c.catalogs.constFind(key);
-    if (found != c.catalogs.constEnd())
+    const auto found = c.sources.constFind(key);
+    if (found != c.sources.constEnd())
         return *found;
-    if (c.order.size() >= kCatalogs)
-        c.catalogs.remove(c.order.takeFirst());
-    c.catalogs.insert(key, parsed);
+    std::shared_ptr<ObjectCatalog::Source> made = make(); // only splits the rows into texts
+    if (c.order.size() >= kSources)
+        c.sources.remove(c.order.takeFirst());
+    c.sources.insert(key, made);
     c.order.append(key);
-    return parsed;
+    return made;
 }
 
 } // namespace CatalogCache

@@ -249,7 +249,7 @@ void OlmEngine::loadCatalog()
     if (sqlite3_prepare_v2(mDb, "SELECT name, kind, params, body FROM _objects", -1, &stmt, nullptr) != SQLITE_OK)
         SqliteCalls::fail(mDb);
     // The rows as they are stored, each field followed by its length: the key under which
-    // another connection may have parsed them already.
+    // another connection may have read them already.
     QByteArray rows;
     QList<std::array<std::pair<qsizetype, int>, 4>> fields; // where each field is in rows
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -263,26 +263,22 @@ void OlmEngine::loadCatalog()
         fields.append(row);
     }
     sqlite3_finalize(stmt);
-    mCatalog = CatalogCache::catalog(rows, [&rows, &fields] {
+    mCatalog.setSource(CatalogCache::source(rows, [&rows, &fields] {
         auto text = [&rows](std::pair<qsizetype, int> at) {
             return QString::fromUtf8(rows.constData() + at.first, at.second);
         };
-        ObjectCatalog catalog;
-        TsqlTranslator translator(catalog);
-        BatchPlanner planner(catalog, translator);
-        // Functions first: procedure bodies may use them.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (const auto &row : fields) {
-                const bool function = text(row[1]) == QLatin1String("FUNCTION");
-                if (function != (pass == 0))
-                    continue;
-                catalog.insert(planner.parseRoutine(
-                    function ? Routine::Function : Routine::Procedure, text(row[0]),
-                    SqlTokenizer::tokenize(text(row[2])), SqlTokenizer::tokenize(text(row[3]))));
-            }
-        }
-        return catalog;
-    });
+        QList<ObjectCatalog::Text> texts;
+        for (const auto &row : fields)
+            texts.append({text(row[1]) == QLatin1String("FUNCTION") ? Routine::Function : Routine::Procedure,
+                          text(row[0]), text(row[2]), text(row[3])});
+        return std::make_shared<ObjectCatalog::Source>(
+            std::move(texts), [](const ObjectCatalog::Text &t, const ObjectCatalog &catalog) {
+                TsqlTranslator translator(catalog);
+                BatchPlanner planner(catalog, translator);
+                return planner.parseRoutine(t.kind, t.name, SqlTokenizer::tokenize(t.params),
+                                            SqlTokenizer::tokenize(t.body));
+            });
+    }));
     syncDateColumns();
     schemaChanged();
 }
