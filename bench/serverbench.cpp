@@ -381,9 +381,16 @@ std::pair<Run, Run> runClients(quint16 port, const std::vector<WriteTarget> &tar
     std::vector<std::thread> threads;
     for (int w = 0; w < int(runs.size()); ++w) {
         threads.emplace_back([&, w] {
-            RawClient client(port, kLogin, kPassword);
+            // A login refused while others open the file (as older servers did) is tried again:
+            // what is measured is writing, not signing in.
+            std::unique_ptr<RawClient> client;
+            for (int attempt = 0; attempt < 20 && !(client && client->loggedIn()); ++attempt) {
+                if (attempt > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                client = std::make_unique<RawClient>(port, kLogin, kPassword);
+            }
             ++ready;
-            if (!client.loggedIn())
+            if (!client->loggedIn())
                 return;
             while (ready.load() < int(runs.size()))
                 std::this_thread::yield();
@@ -397,7 +404,7 @@ std::pair<Run, Run> runClients(quint16 port, const std::vector<WriteTarget> &tar
                                           : writeStatement(t, k);
                 QElapsedTimer timer;
                 timer.start();
-                if (!client.batch(sql))
+                if (!client->batch(sql))
                     ++run.failures;
                 run.latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
                 ++run.statements;
