@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -30,9 +31,6 @@ bool isDateTimeType(const QString &declared, bool *dateOnly)
 namespace DateTriggers {
 
 namespace {
-
-// The triggers a schema wants, by name, each with the statement that makes it.
-using Wanted = QHash<QString, QByteArray>;
 
 Wanted wantedFor(sqlite3 *db)
 {
@@ -58,18 +56,19 @@ Wanted wantedFor(sqlite3 *db)
                                  QLatin1String(update ? "update " : "insert ") +
                                  QLatin1String(dateOnly ? "date " : "datetime ") + text(0) +
                                  QLatin1Char('.') + text(1);
-            wanted.insert(name,
-                          (QLatin1String("CREATE TEMP TRIGGER ") + TsqlTranslator::quoteName(name) +
-                           (update ? QLatin1String(" AFTER UPDATE OF ") + column
-                                   : QStringLiteral(" AFTER INSERT")) +
-                           QLatin1String(" ON main.") + table + QLatin1String(" WHEN ") + value +
-                           QLatin1String(" IS NOT NULL AND NOT olm_isstored(") + value +
-                           QLatin1String(dateOnly ? ", 1)" : ", 0)") +
-                           QLatin1String(" BEGIN UPDATE ") + table + QLatin1String(" SET ") +
-                           column + QLatin1String(" = olm_storedate(") + value +
-                           QLatin1String(dateOnly ? ", 'date'" : ", 'datetime'") +
-                           QLatin1String(") WHERE rowid = NEW.rowid; END"))
-                              .toUtf8());
+            Triggers &triggers = wanted[text(0).toLower()];
+            triggers.names.append(name);
+            triggers.creates.append(
+                (QLatin1String("CREATE TEMP TRIGGER ") + TsqlTranslator::quoteName(name) +
+                 (update ? QLatin1String(" AFTER UPDATE OF ") + column
+                         : QStringLiteral(" AFTER INSERT")) +
+                 QLatin1String(" ON main.") + table + QLatin1String(" WHEN ") + value +
+                 QLatin1String(" IS NOT NULL AND NOT olm_isstored(") + value +
+                 QLatin1String(dateOnly ? ", 1)" : ", 0)") + QLatin1String(" BEGIN UPDATE ") +
+                 table + QLatin1String(" SET ") + column + QLatin1String(" = olm_storedate(") +
+                 value + QLatin1String(dateOnly ? ", 'date'" : ", 'datetime'") +
+                 QLatin1String(") WHERE rowid = NEW.rowid; END"))
+                    .toUtf8());
         }
     }
     sqlite3_finalize(stmt);
@@ -79,10 +78,10 @@ Wanted wantedFor(sqlite3 *db)
 // The wanted triggers of the schemas this process has seen, by the text of their tables'
 // definitions: every connection to a file needs the same ones, and reading each column's type
 // of every table costs more than making the triggers.
-Wanted cachedWantedFor(sqlite3 *db)
+std::shared_ptr<const Wanted> cachedWantedFor(sqlite3 *db)
 {
     static QMutex mutex;
-    static QHash<QByteArray, Wanted> schemas;
+    static QHash<QByteArray, std::shared_ptr<const Wanted>> schemas;
     QByteArray key;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table'", -1,
@@ -102,12 +101,31 @@ Wanted cachedWantedFor(sqlite3 *db)
         if (found != schemas.constEnd())
             return *found;
     }
-    Wanted wanted = wantedFor(db);
+    auto wanted = std::make_shared<const Wanted>(wantedFor(db));
     QMutexLocker lock(&mutex);
     if (schemas.size() >= 16)
         schemas.clear();
     schemas.insert(key, wanted);
     return wanted;
+}
+
+// Runs the drops and creates of a script in one transaction of the temporary database (a
+// savepoint of the caller's transaction, if one is open), so that SQLite reloads the schema
+// once rather than once per trigger.
+void run(sqlite3 *db, const QByteArray &statements)
+{
+    if (statements.isEmpty())
+        return;
+    const QByteArray script =
+        "SAVEPOINT olm_datetriggers;\n" + statements + "RELEASE olm_datetriggers";
+    char *error = nullptr;
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error);
+        sqlite3_free(error);
+        sqlite3_exec(db, "ROLLBACK TO olm_datetriggers; RELEASE olm_datetriggers", nullptr, nullptr,
+                     nullptr);
+        throw DbError(message);
+    }
 }
 
 } // namespace
@@ -116,18 +134,19 @@ Wanted cachedWantedFor(sqlite3 *db)
 // converts on assignment; so '2026-12-13T10:15:07' or a day-first '13.12.2026' would sort wrong.
 // Each date/time column gets an AFTER INSERT and an AFTER UPDATE OF trigger that rewrites a
 // value not in the stored form through olm_storedate, which reads it by this session's
-// DATEFORMAT as CONVERT does. The triggers are TEMP, made anew on each connection from the
-// declared column types: a file needs no added metadata (files made before them get them too),
-// and a connection without olm_storedate (a plain sqlite3 one) never compiles a call to it.
+// DATEFORMAT as CONVERT does. The triggers are TEMP, made on each connection from the declared
+// column types: a file needs no added metadata (files made before them get them too), and a
+// connection without olm_storedate (a plain sqlite3 one) never compiles a call to it.
 // The WHEN clause keeps values already in the stored form (all that GETDATE() and bound
-// QDateTimes give) byte for byte; olm_isstored tells them by their shape and calendar, which
-// costs a row written far less than formatting its date with strftime to compare.
-// Only the missing and stale triggers are made or dropped, all in one transaction of the
-// temporary database, so that SQLite reloads the schema once rather than once per trigger.
-void sync(sqlite3 *db, bool enabled)
+// QDateTimes give) byte for byte; olm_isstored tells them by their shape and field ranges,
+// which costs a row written far less than formatting its date with strftime to compare.
+std::shared_ptr<const Wanted> sync(sqlite3 *db, bool enabled)
 {
-    Wanted wanted = enabled ? cachedWantedFor(db) : Wanted();
-
+    auto wanted = enabled ? cachedWantedFor(db) : std::make_shared<const Wanted>();
+    QSet<QString> names;
+    for (const Triggers &triggers : *wanted)
+        for (const QString &name : triggers.names)
+            names.insert(name);
     QStringList stale;
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND substr(name, 1, ?1) = ?2", -1,
@@ -137,27 +156,44 @@ void sync(sqlite3 *db, bool enabled)
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const QString name =
             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        if (!wanted.remove(name))
+        if (!names.contains(name))
             stale.append(name);
     }
     sqlite3_finalize(stmt);
-    if (stale.isEmpty() && wanted.isEmpty())
-        return;
-
-    QByteArray script = "SAVEPOINT olm_datetriggers;\n";
+    QByteArray script;
     for (const QString &name : std::as_const(stale))
         script += "DROP TRIGGER IF EXISTS temp." + TsqlTranslator::quoteName(name).toUtf8() + ";\n";
-    for (const QByteArray &create : std::as_const(wanted))
-        script += create + ";\n";
-    script += "RELEASE olm_datetriggers";
-    char *error = nullptr;
-    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error);
-        sqlite3_free(error);
-        sqlite3_exec(db, "ROLLBACK TO olm_datetriggers; RELEASE olm_datetriggers", nullptr, nullptr,
-                     nullptr);
-        throw DbError(message);
-    }
+    run(db, script);
+    return wanted;
+}
+
+// Asks for the triggers a table has on each statement that writes it, rather than trusting
+// that those it made are still there: a transaction that made them and was rolled back took
+// them with it, and SQLite prepares the statements compiled with them again without them.
+void ensure(sqlite3 *db, const Wanted &wanted, const QString &lowerTable, sqlite3_stmt **existing)
+{
+    const auto table = wanted.constFind(lowerTable);
+    if (table == wanted.constEnd())
+        return;
+    if (!*existing &&
+        sqlite3_prepare_v3(db,
+                           "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND "
+                           "tbl_name = ?1 COLLATE NOCASE",
+                           -1, SQLITE_PREPARE_PERSISTENT, existing, nullptr) != SQLITE_OK)
+        SqliteCalls::fail(db);
+    const QByteArray name = lowerTable.toUtf8();
+    sqlite3_bind_text(*existing, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    QSet<QString> present;
+    while (sqlite3_step(*existing) == SQLITE_ROW)
+        present.insert(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*existing, 0))));
+    sqlite3_reset(*existing);
+    sqlite3_clear_bindings(*existing);
+    QByteArray script;
+    for (qsizetype i = 0; i < table->names.size(); ++i)
+        if (!present.contains(table->names[i]))
+            script += table->creates[i] + ";\n";
+    run(db, script);
 }
 
 // SQLite refuses to drop a column that a trigger names.

@@ -131,6 +131,7 @@ OlmEngine::~OlmEngine()
 {
     if (mWriting)
         mWriteQueue->release(this); // SQLite rolls back what is open when the connection closes
+    sqlite3_finalize(mTriggerQuery);
     mPlans.clear();
     mStatements.reset();
     sqlite3_close_v2(mDb);
@@ -285,7 +286,7 @@ void OlmEngine::loadCatalog()
 
 void OlmEngine::syncDateColumns()
 {
-    DateTriggers::sync(mDb, mDateConversion);
+    mDateTriggers = DateTriggers::sync(mDb, mDateConversion);
 }
 
 void OlmEngine::setDateConversion(bool on)
@@ -420,6 +421,17 @@ void OlmEngine::acquireWriteLock()
     if (snapshot &&
         sqlite3_exec(mDb, "DELETE FROM _logins WHERE 0", nullptr, nullptr, nullptr) != SQLITE_OK)
         deadlockVictim();
+}
+
+void OlmEngine::ensureDateTriggers(const PreparedStatement &prepared)
+{
+    if (!mDateTriggers || mDateTriggers->isEmpty())
+        return;
+    for (const TableAccess &access : prepared.access) {
+        if (access.permission == QLatin1String("INSERT") ||
+            access.permission == QLatin1String("UPDATE"))
+            DateTriggers::ensure(mDb, *mDateTriggers, access.table.toLower(), &mTriggerQuery);
+    }
 }
 
 void OlmEngine::releaseWriteLock()
@@ -606,8 +618,10 @@ std::unique_ptr<Cursor> OlmEngine::runQuery(const PlanStep &step, const QVariant
     if (mExplaining)
         notePlan(step.sql);
     const bool writes = writesDatabase(cursor->prepared());
-    if (writes)
+    if (writes) {
         acquireWriteLock();
+        ensureDateTriggers(cursor->prepared());
+    }
     // A lone statement's write is done when this returns, and the lock goes with it.
     struct Release
     {
@@ -782,8 +796,10 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
             }
             if (mExplaining)
                 notePlan(sql);
-            if (writesDatabase(cursor.prepared()))
+            if (writesDatabase(cursor.prepared())) {
                 acquireWriteLock();
+                ensureDateTriggers(cursor.prepared());
+            }
             if (cursor.columns().isEmpty()) {
                 while (cursor.next()) {
                 }

@@ -2,6 +2,7 @@
 
 #include "batchplanner.h"
 #include "batchsink.h"
+#include "datetriggers.h"
 #include "objectcatalog.h"
 #include "objectdefiner.h"
 #include "permissions.h"
@@ -125,6 +126,8 @@ private:
     // Takes this connection's place in the file's write queue before it writes (see begin());
     // releaseWriteLock() lets go once no transaction is open.
     void acquireWriteLock();
+    // Makes the date triggers of the tables the statement writes that this connection lacks.
+    void ensureDateTriggers(const PreparedStatement &prepared);
     void releaseWriteLock();
     [[noreturn]] void deadlockVictim();
     bool planWrites(const Plan &plan) const;
@@ -147,6 +150,8 @@ private:
     QHash<QString, std::shared_ptr<const Plan>> mPlans;
     QHash<QString, StatementShape> mShapes;      // by the batch's text
     QList<StatementPlan> *mExplaining = nullptr; // set while queryPlans() runs its batch
+    std::shared_ptr<const DateTriggers::Wanted> mDateTriggers;
+    sqlite3_stmt *mTriggerQuery = nullptr; // which date triggers a table has
     std::shared_ptr<WriteQueue> mWriteQueue;
     bool mWriting = false; // holds the file's write lock
     int mProcessId;

@@ -3,6 +3,8 @@
 // formatting a date; its answer is strftime's, the test the triggers made before, for every kind
 // of text.
 
+#include "demoserver.h"
+
 #include "engine/olmengine.h"
 #include "testdb.h"
 
@@ -72,6 +74,40 @@ TEST(StoredDates, OlmIsStoredAnswersAsStrftimeDoes)
         sqlite3_finalize(other);
     }
     sqlite3_finalize(stmt);
+}
+
+// A connection makes a table's date triggers when it first writes the table. A transaction
+// that made them and was rolled back took them with it; the next write, by the same statement,
+// finds them missing and makes them again.
+class StoredDatesTest : public DemoServerTest
+{
+};
+
+TEST_F(StoredDatesTest, AWriteConvertsItsDatesAfterARollbackTookTheTriggers)
+{
+    auto engine = OlmEngine::open(databasePath());
+    engine->login(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26"));
+    engine->exec(QStringLiteral("SET DATEFORMAT dmy"));
+    const QString write =
+        QStringLiteral("UPDATE zelkPermiss SET begDate = '13.12.2026' WHERE id_zelkPermiss = 1");
+    auto stored = [&] {
+        const std::unique_ptr<Cursor> cursor = engine->exec(
+            QStringLiteral("SELECT begDate FROM zelkPermiss WHERE id_zelkPermiss = 1"));
+        if (!cursor->next())
+            return QString();
+        RowStore store(1);
+        Cell *cells = store.appendRow();
+        RowWriter writer(store, cells);
+        cursor->read(writer);
+        return cells[0].text();
+    };
+    engine->begin();
+    engine->exec(write);
+    EXPECT_EQ(stored(), QStringLiteral("2026-12-13 00:00:00.000"));
+    engine->rollback();
+    engine->exec(QStringLiteral("UPDATE zelkPermiss SET begDate = NULL WHERE id_zelkPermiss = 1"));
+    engine->exec(write);
+    EXPECT_EQ(stored(), QStringLiteral("2026-12-13 00:00:00.000"));
 }
 
 } // namespace
