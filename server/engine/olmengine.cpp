@@ -287,6 +287,7 @@ void OlmEngine::loadCatalog()
 void OlmEngine::syncDateColumns()
 {
     mDateTriggers = DateTriggers::sync(mDb, mDateConversion);
+    mDateTriggersMade = false;
 }
 
 void OlmEngine::setDateConversion(bool on)
@@ -381,6 +382,13 @@ void OlmEngine::resetSession(bool keepTransaction)
 
 void OlmEngine::begin()
 {
+    // A transaction that makes date triggers and is rolled back takes them with it: those of
+    // every table are made before the connection's first transaction, outside it, once.
+    if (!mDateTriggersMade && mDateTriggers && sqlite3_get_autocommit(mDb)) {
+        for (auto it = mDateTriggers->cbegin(); it != mDateTriggers->cend(); ++it)
+            DateTriggers::ensure(mDb, *mDateTriggers, it.key(), &mTriggerQuery);
+        mDateTriggersMade = true;
+    }
     execSql("BEGIN");
 }
 

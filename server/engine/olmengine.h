@@ -152,6 +152,7 @@ private:
     QList<StatementPlan> *mExplaining = nullptr; // set while queryPlans() runs its batch
     std::shared_ptr<const DateTriggers::Wanted> mDateTriggers;
     sqlite3_stmt *mTriggerQuery = nullptr; // which date triggers a table has
+    bool mDateTriggersMade = false;        // those of every table, outside a transaction
     std::shared_ptr<WriteQueue> mWriteQueue;
     bool mWriting = false; // holds the file's write lock
     int mProcessId;

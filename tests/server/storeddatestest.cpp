@@ -5,12 +5,15 @@
 
 #include "demoserver.h"
 
+#include "base/dberror.h"
 #include "engine/olmengine.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 namespace {
 
@@ -76,38 +79,52 @@ TEST(StoredDates, OlmIsStoredAnswersAsStrftimeDoes)
     sqlite3_finalize(stmt);
 }
 
-// A connection makes a table's date triggers when it first writes the table. A transaction
-// that made them and was rolled back took them with it; the next write, by the same statement,
-// finds them missing and makes them again.
+// A connection makes a table's date triggers when it first writes the table (those of every
+// table before its first transaction). A batch that made them and failed took them with it;
+// the next write, by the same statement, finds them missing and makes them again. Either way a
+// write stores its dates converted.
 class StoredDatesTest : public DemoServerTest
 {
 };
 
-TEST_F(StoredDatesTest, AWriteConvertsItsDatesAfterARollbackTookTheTriggers)
+TEST_F(StoredDatesTest, AWriteConvertsItsDatesWhateverUndidTheOnesBefore)
 {
-    auto engine = OlmEngine::open(databasePath());
-    engine->login(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26"));
-    engine->exec(QStringLiteral("SET DATEFORMAT dmy"));
     const QString write =
         QStringLiteral("UPDATE zelkPermiss SET begDate = '13.12.2026' WHERE id_zelkPermiss = 1");
-    auto stored = [&] {
+    const struct
+    {
+        const char *name;
+        std::function<void(OlmEngine &)> undo;
+    } cases[] = {
+        {"a batch that failed",
+         [&](OlmEngine &engine) {
+             EXPECT_THROW(engine.exec(write + QStringLiteral("; SELECT 1 / 0 AS x")), DbError);
+         }},
+        {"a transaction rolled back",
+         [&](OlmEngine &engine) {
+             engine.begin();
+             engine.exec(write);
+             engine.rollback();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = OlmEngine::open(databasePath());
+        engine->login(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26"));
+        engine->exec(QStringLiteral("SET DATEFORMAT dmy"));
+        engine->exec(
+            QStringLiteral("UPDATE zelkPermiss SET begDate = NULL WHERE id_zelkPermiss = 1"));
+        c.undo(*engine);
+        engine->exec(write);
         const std::unique_ptr<Cursor> cursor = engine->exec(
             QStringLiteral("SELECT begDate FROM zelkPermiss WHERE id_zelkPermiss = 1"));
-        if (!cursor->next())
-            return QString();
+        ASSERT_TRUE(cursor->next());
         RowStore store(1);
         Cell *cells = store.appendRow();
         RowWriter writer(store, cells);
         cursor->read(writer);
-        return cells[0].text();
-    };
-    engine->begin();
-    engine->exec(write);
-    EXPECT_EQ(stored(), QStringLiteral("2026-12-13 00:00:00.000"));
-    engine->rollback();
-    engine->exec(QStringLiteral("UPDATE zelkPermiss SET begDate = NULL WHERE id_zelkPermiss = 1"));
-    engine->exec(write);
-    EXPECT_EQ(stored(), QStringLiteral("2026-12-13 00:00:00.000"));
+        EXPECT_EQ(cells[0].text(), QStringLiteral("2026-12-13 00:00:00.000"));
+    }
 }
 
 } // namespace
