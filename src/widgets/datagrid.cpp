@@ -46,7 +46,9 @@ DataGrid::DataGrid(QWidget *parent)
     mView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     mView->setWordWrap(false);
-    mView->setTabKeyNavigation(true);
+    // Tab and Shift+Tab leave the grid for the controls around it; the arrow keys move between
+    // cells, as in a spreadsheet.
+    mView->setTabKeyNavigation(false);
     mView->setContextMenuPolicy(Qt::CustomContextMenu);
     mView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     mView->verticalHeader()->setVisible(false);

@@ -878,6 +878,48 @@ TEST_F(FixedWindowTest, MainWindowOpensTheWindowOnceWithTheButtonsCaption)
     EXPECT_NE(main.fixedLoadWindow(), nullptr);
 }
 
+// The keyboard alone: Tab leaves the grid, Ctrl+Tab goes from one work window to the other,
+// Ctrl+W and Ctrl+F4 close the one in front.
+TEST_F(FixedWindowTest, TheKeyboardLeavesTheGridMovesBetweenAndClosesWorkWindows)
+{
+    MainWindow main([this](MainWindow &w) {
+        w.dataModule().connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
+        return true;
+    });
+    main.session().currentYear = Demo::kCurrentYear;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    main.fixedLoadButton->click();
+    QPointer<FixedLoadWindow> fixed = main.fixedLoadWindow();
+    ASSERT_NE(fixed, nullptr);
+    fixed->loadGrid->view()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), fixed->loadGrid->view());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), fixed->loadGrid->view()) << "Tab stays in the grid";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), fixed->loadGrid->view());
+
+    main.electiveLoadButton->click();
+    ASSERT_NE(main.electiveLoadWindow(), nullptr);
+    QMdiSubWindow *front = main.mdiArea->activeSubWindow();
+    ASSERT_NE(front, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(main.mdiArea->activeSubWindow(), front) << "Ctrl+Tab keeps the same window in front";
+
+    for (const QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        const qsizetype open = main.mdiArea->subWindowList().size();
+        ASSERT_GT(open, 0);
+        main.mdiArea->subWindowList().first()->widget()->setFocus();
+        QTest::keySequence(QApplication::focusWidget(), keys);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(main.mdiArea->subWindowList().size(), open - 1);
+    }
+    EXPECT_TRUE(fixed.isNull());
+}
+
 // --- a picture of the window, for the eye
 
 TEST_F(FixedWindowTest, RendersAGroupsLoad)
