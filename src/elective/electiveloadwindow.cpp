@@ -193,6 +193,7 @@ void ElectiveLoadWindow::createLayout()
 
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(48, 48));
+    picture->setAccessibleName(QStringLiteral("Регистрируемые предметы"));
     auto *studentsRow = new QHBoxLayout;
     studentsRow->addWidget(students, 1);
     studentsRow->addWidget(picture, 0, Qt::AlignTop | Qt::AlignRight);

@@ -210,6 +210,14 @@ QVariant ResultSetModel::data(const QModelIndex &index, int role) const
         return formatCellValue(read(index.row(), f));
     case Qt::EditRole:
         return read(index.row(), f);
+    case Qt::AccessibleTextRole:
+        // What a screen reader says of a cell that shows no text: a button cell by its column's
+        // title, a yes/no cell by its answer.
+        if (col.hasButton())
+            return col.title().trimmed();
+        if (isBooleanColumn(c))
+            return formatCellValue(QVariant(read(index.row(), f).toBool()));
+        return {};
     case Qt::CheckStateRole:
         if (!isBooleanColumn(c))
             return {};

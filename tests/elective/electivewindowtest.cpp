@@ -2,6 +2,7 @@
 // each click, and every statement the server receives, byte for byte and in order.
 
 #include "electivewindowfixture.h"
+#include "accessibilitywalk.h"
 #include "qtprinters.h"
 
 #include "app/mainwindow.h"
@@ -764,4 +765,14 @@ TEST_F(ElectiveWindowTest, AFailedPostOfTypedHoursKeepsTheOldStream)
     const QStringList sent = takeStatements();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent.first().startsWith(QStringLiteral("UPDATE")));
+}
+
+// A screen reader names every control of the elective window and reads every value.
+TEST_F(ElectiveWindowTest, AScreenReaderFindsEveryControlNamedAndEveryValueRead)
+{
+    openWindow();
+    chooseMachineLearningExam();
+    for (LookupBox *selector : window->findChildren<LookupBox *>())
+        selector->hidePopup();
+    EXPECT_EQ(silentControls(window), QStringList());
 }

@@ -2,6 +2,7 @@
 // and each click, and every statement the server receives, byte for byte and in order.
 
 #include "fixedwindowfixture.h"
+#include "accessibilitywalk.h"
 #include "qtprinters.h"
 
 #include "app/mainwindow.h"
@@ -15,6 +16,7 @@
 #include "widgets/griditemdelegate.h"
 #include "widgets/resultsetmodel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -918,6 +920,32 @@ TEST_F(FixedWindowTest, TheKeyboardLeavesTheGridMovesBetweenAndClosesWorkWindows
         EXPECT_EQ(main.mdiArea->subWindowList().size(), open - 1);
     }
     EXPECT_TRUE(fixed.isNull());
+}
+
+// A screen reader names every control and reads every value: the drop-downs by their captions,
+// the figures of the panels by theirs, and the grid's button and yes/no cells by what they are.
+TEST_F(FixedWindowTest, AScreenReaderFindsEveryControlNamedAndEveryValueRead)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    for (LookupBox *selector : window->findChildren<LookupBox *>())
+        selector->hidePopup();
+    EXPECT_EQ(silentControls(window), QStringList());
+
+    QAccessibleInterface *lectures = QAccessible::queryAccessibleInterface(window->planHours[0]);
+    ASSERT_NE(lectures, nullptr);
+    EXPECT_EQ(lectures->text(QAccessible::Name), window->planHours[0]->text());
+    QStringList captions; // its own caption, and the panel's title
+    for (const auto &label : lectures->relations(QAccessible::Label))
+        captions << label.first->text(QAccessible::Name);
+    EXPECT_TRUE(captions.contains(text("Лекц."))) << captions.join(QLatin1Char('|')).toStdString();
+
+    ResultSetModel *model = window->loadGrid->model();
+    ASSERT_GT(model->rowCount(), 0);
+    EXPECT_EQ(model->index(0, window->loadGrid->deleteColumn()).data(Qt::AccessibleTextRole).toString(),
+              text("Удалить запись"));
+    const QString sheet = model->index(0, window->loadGrid->sheetColumn()).data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(sheet == text("Да") || sheet == text("Нет")) << sheet.toStdString();
 }
 
 // --- a picture of the window, for the eye
