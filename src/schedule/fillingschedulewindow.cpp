@@ -302,6 +302,11 @@ void FillingScheduleWindow::saveRecord()
     schedule.postIfModified();
 }
 
+bool FillingScheduleWindow::mayClose()
+{
+    return guarded(this, [this] { schedule.postIfModified(); });
+}
+
 void FillingScheduleWindow::openSetDatesDialog()
 {
     if (yearBox->isEmpty()) {

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
 
@@ -417,6 +418,108 @@ TEST_F(FillingScheduleTest, ListsAndSavesWithTheDescribedColumnsOfTheListing)
                                    QStringLiteral("- -")}));
     ASSERT_TRUE(window->schedule.locate(QStringLiteral("id_kafedra"), Demo::kEconomics));
     EXPECT_EQ(window->endEdit->date(), QDate(2027, 10, 15)) << "listed again from the server";
+}
+
+// --- closing
+
+namespace {
+
+// The ways the user closes the window.
+void closeByCloseBox(FillingScheduleWindow &window)
+{
+    window.close();
+}
+
+void closeByEscape(FillingScheduleWindow &window)
+{
+    QTest::keyClick(&window, Qt::Key_Escape);
+}
+
+} // namespace
+
+// A date typed into "Начало:" and not yet saved is posted when the window closes, however it
+// closes, as in the other work windows.
+TEST_F(FillingScheduleTest, ClosingPostsATypedDate)
+{
+    struct Case
+    {
+        const char *name;
+        int department;
+        void (*close)(FillingScheduleWindow &);
+    };
+    const Case cases[] = {{"close box", Demo::kEconomics, closeByCloseBox},
+                          {"Escape", Demo::kLanguages, closeByEscape}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindow();
+        choose(Demo::kNextYear, Demo::kFirstHalf);
+        ASSERT_TRUE(window->schedule.locate(QStringLiteral("id_kafedra"), c.department));
+        window->beginEdit->setDate(QDate(2027, 9, 1));
+        c.close(*window);
+
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(takeStatements(),
+                  QStringList({writeBack({QStringLiteral("begDate")}, {QStringLiteral("IS NULL")}),
+                               listing(27, 1, Demo::kAdmin)}));
+        EXPECT_EQ(storedDates(27, 1, c.department), QStringLiteral("01.09.2027 -"));
+        EXPECT_TRUE(messages.messages().isEmpty());
+    }
+}
+
+// A post refused on closing keeps the window open, with the typed dates and the error box.
+TEST_F(FillingScheduleTest, ARefusedPostOnClosingKeepsTheWindowOpen)
+{
+    struct Case
+    {
+        const char *name;
+        void (*close)(FillingScheduleWindow &);
+        QDate begin;
+        QDate end;
+        const char *theirs; // another administrator's change after listing, or none
+        QStringList sent;
+        QString message;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"begin after end, close box",
+         closeByCloseBox,
+         QDate(2027, 10, 2),
+         QDate(2027, 10, 1),
+         nullptr,
+         {},
+         kBeginAfterEnd,
+         "- -"},
+        {"changed by another administrator, Escape",
+         closeByEscape,
+         QDate(2027, 9, 1),
+         QDate(2027, 10, 15),
+         "begDate = CONVERT(DATE, '20.08.2027')",
+         {writeBack({QStringLiteral("begDate"), QStringLiteral("endDate")},
+                    {QStringLiteral("IS NULL"), QStringLiteral("IS NULL")})},
+         kChangedByAnother,
+         "20.08.2027 -"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        openWindow();
+        choose(Demo::kNextYear, Demo::kFirstHalf);
+        ASSERT_TRUE(window->schedule.locate(QStringLiteral("id_kafedra"), Demo::kEconomics));
+        window->beginEdit->setDate(c.begin);
+        window->endEdit->setDate(c.end);
+        if (c.theirs)
+            changeRow(27, 1, Demo::kEconomics, QString::fromLatin1(c.theirs));
+        c.close(*window);
+
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(takeStatements(), c.sent);
+        ASSERT_EQ(messages.messages().size(), 1);
+        EXPECT_EQ(messages.messages()[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages.messages()[0].text, c.message);
+        EXPECT_EQ(window->beginEdit->date(), c.begin);
+        EXPECT_EQ(window->endEdit->date(), c.end);
+        EXPECT_EQ(storedDates(27, 1, Demo::kEconomics), QString::fromLatin1(c.stored));
+    }
 }
 
 TEST_F(FillingScheduleTest, BeginAfterEndIsRefusedBeforeAnythingIsWritten)
