@@ -652,20 +652,40 @@ QString ResultSet::updateTable() const
     return table;
 }
 
-QString ResultSet::keyField() const
+QStringList ResultSet::keyFields() const
 {
-    if (!mKeyField.isEmpty())
-        return mKeyField;
+    if (!mKeyFields.isEmpty())
+        return mKeyFields;
     for (const FieldDef &def : mFields)
         if (def.kind == FieldDef::Kind::Data && def.type == FieldType::AutoInc)
-            return def.name;
+            return {def.name};
     return {};
 }
 
 void ResultSet::setUpdateTable(const QString &table, const QString &keyField)
 {
+    setUpdateTable(table, keyField.isEmpty() ? QStringList() : QStringList{keyField});
+}
+
+void ResultSet::setUpdateTable(const QString &table, const QStringList &keyFields)
+{
     mUpdateTable = table;
-    mKeyField = keyField;
+    mKeyFields = keyFields;
+}
+
+void ResultSet::appendKeyCondition(const QString &table, QStringList &where,
+                                   QVariantList &values) const
+{
+    const QStringList keys = keyFields();
+    if (keys.isEmpty())
+        throw DbError(QStringLiteral("%1: не задан ключ таблицы %2").arg(mName, table), mSql);
+    for (const QString &key : keys) {
+        const int index = fieldIndex(key);
+        if (index < 0)
+            throw DbError(QStringLiteral("%1: не задан ключ таблицы %2").arg(mName, table), mSql);
+        where << QStringLiteral("%1 = ?").arg(bracket(key));
+        values << readField(index, mCurrent, false);
+    }
 }
 
 void ResultSet::startBuffer(bool fromCurrent)
@@ -843,13 +863,14 @@ void ResultSet::remove()
         throw DbError(QStringLiteral("%1: набор данных только для чтения").arg(mName));
 
     const QString table = updateTable();
-    const QString key = keyField();
-    const int keyIndex = fieldIndex(key);
-    if (table.isEmpty() || keyIndex < 0)
+    if (table.isEmpty())
         throw DbError(QStringLiteral("%1: не задана таблица или ключ для записи изменений").arg(mName));
-    const QVariant keyValue = readField(keyIndex, mCurrent, false);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key));
-    const qint64 rows = mConnection.execute(sql, {keyValue});
+    QStringList where;
+    QVariantList keyValues;
+    appendKeyCondition(table, where, keyValues);
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                            .arg(bracket(table), where.join(QStringLiteral(" AND ")));
+    const qint64 rows = mConnection.execute(sql, keyValues);
     if (rows == 0)
         throw DbError(QStringLiteral("Запись не найдена: её удалил или изменил другой пользователь. "
                                      "Обновите данные."),
@@ -870,10 +891,11 @@ void ResultSet::writeBack()
     const QString table = updateTable();
     if (table.isEmpty())
         throw DbError(QStringLiteral("%1: не задана таблица для записи изменений").arg(mName), mSql);
-    const QString key = keyField();
-    const int keyIndex = fieldIndex(key);
 
     if (mState == State::Insert) {
+        const QStringList keys = keyFields();
+        const QString key = keys.size() == 1 ? keys.first() : QString();
+        const int keyIndex = fieldIndex(key);
         QStringList columns;
         QVariantList values;
         for (int i = 0; i < fieldCount(); ++i) {
@@ -904,14 +926,11 @@ void ResultSet::writeBack()
         return;
     }
 
-    if (keyIndex < 0)
-        throw DbError(QStringLiteral("%1: не задан ключ таблицы %2").arg(mName, table), mSql);
     QStringList sets;
     QStringList where;
     QVariantList setValues;
     QVariantList whereValues;
-    where << QStringLiteral("%1 = ?").arg(bracket(key));
-    whereValues << readField(keyIndex, mCurrent, false);
+    appendKeyCondition(table, where, whereValues);
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldDef &def = mFields[std::size_t(i)];
         if (def.kind != FieldDef::Kind::Data || !mChanged[std::size_t(i)])
@@ -921,10 +940,17 @@ void ResultSet::writeBack()
         // A date-time is not compared: SQL Server keeps it to 1/300 s, and the value read back
         // and sent as a more precise type would not equal it, so an ordinary save of a time
         // stamp would be refused as a conflict. The key and the other changed columns still
-        // catch another user's change.
-        if (def.type == FieldType::DateTime)
-            continue;
-        const QVariant original = readField(i, mCurrent, false);
+        // catch another user's change. A whole day (or none) in a whole-day field is kept
+        // exactly, so it is compared; it is sent as a date, which the server widens to the
+        // column's type at midnight, rather than as a more precise type the column is widened to.
+        QVariant original = readField(i, mCurrent, false);
+        if (def.type == FieldType::DateTime) {
+            const QDateTime held = original.toDateTime();
+            if (!def.wholeDays || (!original.isNull() && held.time() != QTime(0, 0)))
+                continue;
+            if (!original.isNull())
+                original = held.date();
+        }
         if (original.isNull()) {
             where << QStringLiteral("%1 IS NULL").arg(bracket(def.name));
         } else {

@@ -25,6 +25,10 @@ struct FieldDef
     int size = 0;
     Kind kind = Kind::Data;
     bool readOnly = false;
+    // A date-time field that holds whole days: while it holds one (or nothing), it takes part in
+    // the lost-update check like any other column, since every date-time type of the server
+    // keeps midnight exactly. Other date-times stay out of the check (see writing back).
+    bool wholeDays = false;
 
     // Lookup fields: the row of lookupDataSet whose lookupKeyField equals this record's
     // keyField gives lookupResultField.
@@ -74,7 +78,9 @@ private:
 //
 // Write-back follows the platform's default: an UPDATE names the changed columns and requires
 // them to still hold the values that were read, so a concurrent change is never overwritten
-// silently; the post then fails and the record stays in editing.
+// silently; the post then fails and the record stays in editing. Date-times are compared only
+// in whole-day fields (FieldDef::wholeDays): a time of day may come back at another precision
+// than the server keeps.
 class ResultSet : public QObject
 {
     Q_OBJECT
@@ -137,10 +143,12 @@ public:
     void setReadOnly(bool readOnly) { mReadOnly = readOnly; }
     bool isReadOnly() const { return mReadOnly; }
     // The table that edits are written to and its key; taken from "SELECT ... FROM <table>"
-    // and the auto-increment field unless set here.
+    // and the auto-increment field unless set here. A key of several fields names the row by
+    // all of them together, in the order given.
     void setUpdateTable(const QString &table, const QString &keyField = {});
+    void setUpdateTable(const QString &table, const QStringList &keyFields);
     QString updateTable() const;
-    QString keyField() const;
+    QStringList keyFields() const;
 
     void edit();
     void insert();
@@ -203,6 +211,8 @@ private:
     void startBuffer(bool fromCurrent);
     void commitBuffer();
     void writeBack();
+    // Adds "[field] = ?" for each field of the key, with the current record's stored values.
+    void appendKeyCondition(const QString &table, QStringList &where, QVariantList &values) const;
     void insertNew(qsizetype position);
     void invalidateLookups() { mLookupIndex.clear(); }
     qsizetype activePosition() const;
@@ -215,7 +225,7 @@ private:
     bool mPersistent = false;
     bool mReadOnly = false;
     QString mUpdateTable;
-    QString mKeyField;
+    QStringList mKeyFields;
 
     std::vector<FieldDef> mFields;
     QHash<QString, int> mFieldIndex; // lower-case name → field
