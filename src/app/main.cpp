@@ -12,6 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("ZELK"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZELK"));
 
+    // Dates and numbers read as a Russian reader reads them, whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // Qt's own texts (buttons of message boxes, edit menus) in Russian, like every caption.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),

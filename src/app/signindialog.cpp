@@ -182,7 +182,8 @@ void SignInDialog::showEvent(QShowEvent *event)
 void SignInDialog::readCredentials()
 {
     QFile::remove(mEnv.programDir + QStringLiteral("/OLM 6.bat"));
-    versionLabel->setText(versionLabelText(kVersion, buildTimeStamp(mEnv.programPath), QLocale()));
+    versionLabel->setText(versionLabelText(kVersion, buildTimeStamp(mEnv.programPath),
+                                           QLocale(QLocale::Russian, QLocale::Russia)));
     RepeatCount = 0;
     ChangePassword = false;
 }
