@@ -28,15 +28,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 QElapsedTimer sinceMain;
 
-void report(const char *what, qint64 ns)
+double processCpuMs()
 {
-    std::printf("%s %.3f\n", what, double(ns) / 1e6);
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// What a child tells the parent: the wall time of its measured span and the processor time the
+// process spent in it.
+void report(const char *what, qint64 ns, double cpuMs)
+{
+    std::printf("%s %.3f %.3f\n", what, double(ns) / 1e6, cpuMs);
     std::fflush(stdout);
 }
 
@@ -55,7 +66,7 @@ int bare(int argc, char **argv)
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return 1;
-    report("shown", sinceMain.nsecsElapsed());
+    report("shown", sinceMain.nsecsElapsed(), processCpuMs());
     return 0;
 }
 
@@ -86,7 +97,7 @@ int signIn(int argc, char **argv, const QString &programDir)
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return 1;
-    report("shown", sinceMain.nsecsElapsed());
+    report("shown", sinceMain.nsecsElapsed(), processCpuMs());
     return 0;
 }
 
@@ -100,6 +111,7 @@ int mainWindow(int argc, char **argv, const QString &programDir)
     installTranslator(translator);
     MessageRecorder messages;
     QElapsedTimer pressed;
+    double cpuAtPress = 0;
     MainWindow window([&](MainWindow &w) {
         SignInDialog dialog(w.dataModule().connection, w.dataModule().scratch, w.session(),
                             environment(programDir), &w);
@@ -109,6 +121,7 @@ int mainWindow(int argc, char **argv, const QString &programDir)
         dialog.loginEdit->setText(QStringLiteral("admin"));
         dialog.passwordEdit->setText(QStringLiteral("Admin2026"));
         pressed.start();
+        cpuAtPress = processCpuMs();
         dialog.signIn();
         return dialog.result() == QDialog::Accepted;
     });
@@ -120,7 +133,7 @@ int mainWindow(int argc, char **argv, const QString &programDir)
     window.showMaximized();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    report("shown", pressed.nsecsElapsed());
+    report("shown", pressed.nsecsElapsed(), processCpuMs() - cpuAtPress);
     return messages.messages().isEmpty() ? 0 : 1;
 }
 
@@ -142,9 +155,13 @@ int drive(int argc, char **argv)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
     env.insert(QStringLiteral("ZELK_EMBEDDED_DB"), dir.filePath(QStringLiteral("Data/OLM.db")));
     const int runs = 15;
-    std::printf("%-12s %14s %16s\n", "mode", "in-process ms", "process wall ms");
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("load average %.2f\n", load[0]);
+    std::printf("%-12s %14s %14s %16s\n", "mode", "in-process ms", "CPU ms", "process wall ms");
     for (const char *mode : {"bare", "signin", "mainwindow"}) {
         std::vector<double> inside;
+        std::vector<double> cpu;
         std::vector<double> wall;
         for (int i = 0; i < runs; ++i) {
             QProcess child;
@@ -160,13 +177,18 @@ int drive(int argc, char **argv)
                 std::fprintf(stderr, "%s failed: %s\n", mode, child.readAllStandardError().constData());
                 return 1;
             }
-            inside.push_back(out.mid(6).trimmed().toDouble());
+            const QList<QByteArray> figures = out.mid(6).trimmed().split(' ');
+            inside.push_back(figures.value(0).toDouble());
+            cpu.push_back(figures.value(1).toDouble());
             wall.push_back(double(elapsed) / 1e6);
         }
-        std::printf("%-12s %14.1f %16.1f\n", mode, median(inside), median(wall));
+        std::printf("%-12s %14.1f %14.1f %16.1f\n", mode, median(inside), median(cpu),
+                    median(wall));
     }
     std::printf("in-process: bare and signin from main() to the dialog exposed; mainwindow from "
-                "pressing Вход to the main window exposed. Medians of %d runs.\n", runs);
+                "pressing Вход to the main window exposed; CPU: the process's processor time over "
+                "the same span. Medians of %d runs.\n",
+                runs);
     return 0;
 }
 

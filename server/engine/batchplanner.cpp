@@ -126,6 +126,7 @@ Plan BatchPlanner::compile(const QString &sql) const
             step.paramCount = out.placeholders;
             step.names = out.names;
             step.functions = out.functions;
+            step.writes = writesDatabase(t);
             parameters += out.placeholders;
         } else if (word == QLatin1String("EXEC") || word == QLatin1String("EXECUTE")) {
             step = callStep(t, 1, &parameters);
@@ -232,6 +233,28 @@ PlanStep BatchPlanner::callStep(const SqlTokens &statement, int at, int *paramet
     return step;
 }
 
+bool BatchPlanner::writesDatabase(const SqlTokens &statement)
+{
+    // The table an INSERT, UPDATE or DELETE names first; a #table belongs to the connection.
+    for (int i = 0; i < statement.size(); ++i) {
+        const SqlToken &token = statement[i];
+        if (!token.isWord(QLatin1String("INSERT")) && !token.isWord(QLatin1String("UPDATE")) &&
+            !token.isWord(QLatin1String("DELETE")))
+            continue;
+        int target = i + 1;
+        while (target < statement.size() && (statement[target].isWord(QLatin1String("INTO")) ||
+                                             statement[target].isWord(QLatin1String("FROM")) ||
+                                             statement[target].isWord(QLatin1String("TOP")) ||
+                                             statement[target].kind == SqlToken::Number ||
+                                             statement[target].isSymbol(QLatin1String("(")) ||
+                                             statement[target].isSymbol(QLatin1String(")"))))
+            ++target;
+        if (target >= statement.size() || statement[target].kind != SqlToken::TempName)
+            return true;
+    }
+    return false;
+}
+
 Routine BatchPlanner::parseRoutine(Routine::Kind kind, const QString &name, const SqlTokens &params, const SqlTokens &body) const
 {
     Routine routine;
@@ -304,6 +327,7 @@ Routine BatchPlanner::parseRoutine(Routine::Kind kind, const QString &name, cons
             if (out.placeholders > 0)
                 TsqlTranslator::refuse("construct", QStringLiteral("?"), t, 0);
             routine.statements.append(out.sql);
+            routine.writes = routine.writes || writesDatabase(t);
         } else if (word == QLatin1String("CREATE") && t.size() > 2 && t[1].isWord(QLatin1String("TABLE"))
                    && t[2].kind == SqlToken::TempName) {
             routine.statements.append(mTranslator.createTable(t));

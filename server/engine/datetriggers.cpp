@@ -3,7 +3,10 @@
 #include "sqlitecalls.h"
 #include "tsqltranslator.h"
 
+#include "base/dberror.h"
+
 #include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -26,25 +29,14 @@ bool isDateTimeType(const QString &declared, bool *dateOnly)
 
 namespace DateTriggers {
 
-// SQLite stores whatever is written into a datetime column and compares texts, where SQL Server
-// converts on assignment; so '2026-12-13T10:15:07' or a day-first '13.12.2026' would sort wrong.
-// Each date/time column gets an AFTER INSERT and an AFTER UPDATE OF trigger that rewrites a
-// value not in the stored form through olm_storedate, which reads it by this session's
-// DATEFORMAT as CONVERT does. The triggers are TEMP, made anew on each connection from the
-// declared column types: a file needs no added metadata (files made before them get them too),
-// and a connection without olm_storedate (a plain sqlite3 one) never compiles a call to it.
-// The WHEN clause keeps values already in the stored form (all that GETDATE() and bound
-// QDateTimes give) byte for byte and costs a bulk insert one strftime per value.
-void sync(sqlite3 *db, bool enabled)
+namespace {
+
+// The triggers a schema wants, by name, each with the statement that makes it.
+using Wanted = QHash<QString, QByteArray>;
+
+Wanted wantedFor(sqlite3 *db)
 {
-    struct Wanted
-    {
-        QString table;
-        QString column;
-        bool dateOnly;
-        bool update;
-    };
-    QHash<QString, Wanted> wanted;
+    Wanted wanted;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT m.name, c.name, c.type FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
@@ -55,45 +47,116 @@ void sync(sqlite3 *db, bool enabled)
     auto text = [&stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         bool dateOnly = false;
-        if (!enabled || !isDateTimeType(text(2), &dateOnly))
+        if (!isDateTimeType(text(2), &dateOnly))
             continue;
-        const QString table = text(0);
-        const QString column = text(1);
+        const QString table = TsqlTranslator::quoteName(text(0));
+        const QString column = TsqlTranslator::quoteName(text(1));
+        const QString value = QLatin1String("NEW.") + column;
         for (const bool update : {false, true}) {
             // The kind of column is in the name, so a column of another type gets new triggers.
-            const QString name = QLatin1String(kDateTriggerPrefix) + QLatin1String(update ? "update " : "insert ")
-                + QLatin1String(dateOnly ? "date " : "datetime ") + table + QLatin1Char('.') + column;
-            wanted.insert(name, {table, column, dateOnly, update});
+            const QString name = QLatin1String(kDateTriggerPrefix) +
+                                 QLatin1String(update ? "update " : "insert ") +
+                                 QLatin1String(dateOnly ? "date " : "datetime ") + text(0) +
+                                 QLatin1Char('.') + text(1);
+            wanted.insert(name,
+                          (QLatin1String("CREATE TEMP TRIGGER ") + TsqlTranslator::quoteName(name) +
+                           (update ? QLatin1String(" AFTER UPDATE OF ") + column
+                                   : QStringLiteral(" AFTER INSERT")) +
+                           QLatin1String(" ON main.") + table + QLatin1String(" WHEN ") + value +
+                           QLatin1String(" IS NOT NULL AND NOT olm_isstored(") + value +
+                           QLatin1String(dateOnly ? ", 1)" : ", 0)") +
+                           QLatin1String(" BEGIN UPDATE ") + table + QLatin1String(" SET ") +
+                           column + QLatin1String(" = olm_storedate(") + value +
+                           QLatin1String(dateOnly ? ", 'date'" : ", 'datetime'") +
+                           QLatin1String(") WHERE rowid = NEW.rowid; END"))
+                              .toUtf8());
         }
     }
     sqlite3_finalize(stmt);
+    return wanted;
+}
+
+// The wanted triggers of the schemas this process has seen, by the text of their tables'
+// definitions: every connection to a file needs the same ones, and reading each column's type
+// of every table costs more than making the triggers.
+Wanted cachedWantedFor(sqlite3 *db)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, Wanted> schemas;
+    QByteArray key;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'table'", -1,
+                           &stmt, nullptr) != SQLITE_OK)
+        SqliteCalls::fail(db);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < 2; ++c) {
+            const int size = sqlite3_column_bytes(stmt, c);
+            key.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), size);
+            key.append(reinterpret_cast<const char *>(&size), sizeof size);
+        }
+    }
+    sqlite3_finalize(stmt);
+    {
+        QMutexLocker lock(&mutex);
+        const auto found = schemas.constFind(key);
+        if (found != schemas.constEnd())
+            return *found;
+    }
+    Wanted wanted = wantedFor(db);
+    QMutexLocker lock(&mutex);
+    if (schemas.size() >= 16)
+        schemas.clear();
+    schemas.insert(key, wanted);
+    return wanted;
+}
+
+} // namespace
+
+// SQLite stores whatever is written into a datetime column and compares texts, where SQL Server
+// converts on assignment; so '2026-12-13T10:15:07' or a day-first '13.12.2026' would sort wrong.
+// Each date/time column gets an AFTER INSERT and an AFTER UPDATE OF trigger that rewrites a
+// value not in the stored form through olm_storedate, which reads it by this session's
+// DATEFORMAT as CONVERT does. The triggers are TEMP, made anew on each connection from the
+// declared column types: a file needs no added metadata (files made before them get them too),
+// and a connection without olm_storedate (a plain sqlite3 one) never compiles a call to it.
+// The WHEN clause keeps values already in the stored form (all that GETDATE() and bound
+// QDateTimes give) byte for byte; olm_isstored tells them by their shape and calendar, which
+// costs a row written far less than formatting its date with strftime to compare.
+// Only the missing and stale triggers are made or dropped, all in one transaction of the
+// temporary database, so that SQLite reloads the schema once rather than once per trigger.
+void sync(sqlite3 *db, bool enabled)
+{
+    Wanted wanted = enabled ? cachedWantedFor(db) : Wanted();
 
     QStringList stale;
+    sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND substr(name, 1, ?1) = ?2", -1,
                        &stmt, nullptr);
     sqlite3_bind_int(stmt, 1, int(sizeof(kDateTriggerPrefix) - 1));
     sqlite3_bind_text(stmt, 2, kDateTriggerPrefix, -1, SQLITE_STATIC);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const QString name = text(0);
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
         if (!wanted.remove(name))
             stale.append(name);
     }
     sqlite3_finalize(stmt);
+    if (stale.isEmpty() && wanted.isEmpty())
+        return;
 
-    auto run = [db](const QString &sql) { SqliteCalls::execText(db, sql.toUtf8()); };
+    QByteArray script = "SAVEPOINT olm_datetriggers;\n";
     for (const QString &name : std::as_const(stale))
-        run(QLatin1String("DROP TRIGGER IF EXISTS temp.") + TsqlTranslator::quoteName(name));
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        const Wanted &w = it.value();
-        const QString table = TsqlTranslator::quoteName(w.table);
-        const QString value = QLatin1String("NEW.") + TsqlTranslator::quoteName(w.column);
-        const QLatin1String form(w.dateOnly ? "'%Y-%m-%d 00:00:00.000'" : "'%Y-%m-%d %H:%M:%f'");
-        run(QLatin1String("CREATE TEMP TRIGGER ") + TsqlTranslator::quoteName(it.key())
-            + (w.update ? QLatin1String(" AFTER UPDATE OF ") + TsqlTranslator::quoteName(w.column) : QStringLiteral(" AFTER INSERT"))
-            + QLatin1String(" ON main.") + table + QLatin1String(" WHEN ") + value + QLatin1String(" IS NOT NULL AND ") + value
-            + QLatin1String(" IS NOT strftime(") + form + QLatin1String(", ") + value + QLatin1String(") BEGIN UPDATE ") + table
-            + QLatin1String(" SET ") + TsqlTranslator::quoteName(w.column) + QLatin1String(" = olm_storedate(") + value
-            + QLatin1String(w.dateOnly ? ", 'date'" : ", 'datetime'") + QLatin1String(") WHERE rowid = NEW.rowid; END"));
+        script += "DROP TRIGGER IF EXISTS temp." + TsqlTranslator::quoteName(name).toUtf8() + ";\n";
+    for (const QByteArray &create : std::as_const(wanted))
+        script += create + ";\n";
+    script += "RELEASE olm_datetriggers";
+    char *error = nullptr;
+    if (sqlite3_exec(db, script.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error);
+        sqlite3_free(error);
+        sqlite3_exec(db, "ROLLBACK TO olm_datetriggers; RELEASE olm_datetriggers", nullptr, nullptr,
+                     nullptr);
+        throw DbError(message);
     }
 }
 

@@ -1,10 +1,12 @@
 #include "olmengine.h"
 
 #include "bufferedcursor.h"
+#include "catalogcache.h"
 #include "datetriggers.h"
 #include "sqlitecalls.h"
 #include "sqltokenizer.h"
 #include "statementcursor.h"
+#include "statementshape.h"
 
 #include "base/dberror.h"
 #include "base/rowstore.h"
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <array>
+#include <atomic>
 
 #include <sqlite3.h>
 
@@ -54,6 +59,14 @@ int waitForLock(void *engine, int attempt)
     return 1;
 }
 
+// Whether a prepared statement writes a table of the database file (the authorizer noted it
+// while preparing); temporary tables belong to the connection and need no write lock.
+bool writesDatabase(const PreparedStatement &prepared)
+{
+    return std::any_of(prepared.access.cbegin(), prepared.access.cend(), [](const TableAccess &a) {
+        return a.permission != QLatin1String("SELECT");
+    });
+}
 
 // Whether a translated statement of a procedure is one whose count SQL Server reports.
 bool changesRows(const QByteArray &sql)
@@ -106,13 +119,18 @@ QVariant coerce(const QVariant &value, const QString &type)
 OlmEngine::OlmEngine(sqlite3 *db, QString path, QString database)
     : mDb(db), mPath(std::move(path)), mDatabase(std::move(database))
 {
+    static std::atomic<int> processIds{51}; // as SQL Server numbers the sessions of users
+    mProcessId = processIds++;
     mStatements = std::make_unique<StatementCache>(mDb);
     SqlFunctions::install(mDb, &mSession);
     sqlite3_busy_handler(mDb, waitForLock, this);
+    mWriteQueue = WriteQueue::forFile(mPath);
 }
 
 OlmEngine::~OlmEngine()
 {
+    if (mWriting)
+        mWriteQueue->release(this); // SQLite rolls back what is open when the connection closes
     mPlans.clear();
     mStatements.reset();
     sqlite3_close_v2(mDb);
@@ -142,8 +160,9 @@ sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool c
         cannotOpen(path, database, message);
     }
     configure(db);
-    // Until the engine installs its own handler, a connection opened while another writes (a
-    // login among many) waits for the lock instead of failing at once.
+    // Until the engine's own handler is installed: a connection opened while another one
+    // recovers the write-ahead log or makes the permission tables waits for it, rather than
+    // taking the busy file for one that is no OLM database.
     sqlite3_busy_timeout(db, 30000);
     try {
         if (!create) {
@@ -218,31 +237,52 @@ void OlmEngine::login(const QString &login, const QString &password)
 {
     ObjectDefiner::checkLogin(mDb, login, password);
     mPermissions.load(mDb, login, mDatabase);
-    schemaChanged();
+    // Plans and prepared statements carry no rights (each run checks them), but they were made
+    // before the sign-in; the objects themselves have not changed.
+    mPlans.clear();
+    mStatements->clear();
 }
 
 void OlmEngine::loadCatalog()
 {
-    mCatalog.clear();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(mDb, "SELECT name, kind, params, body FROM _objects", -1, &stmt, nullptr) != SQLITE_OK)
         SqliteCalls::fail(mDb);
-    QList<std::tuple<QString, QString, QString, QString>> rows;
+    // The rows as they are stored, each field followed by its length: the key under which
+    // another connection may have parsed them already.
+    QByteArray rows;
+    QList<std::array<std::pair<qsizetype, int>, 4>> fields; // where each field is in rows
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        auto text = [stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
-        rows.append({text(0), text(1), text(2), text(3)});
+        std::array<std::pair<qsizetype, int>, 4> row;
+        for (int c = 0; c < 4; ++c) {
+            const int size = sqlite3_column_bytes(stmt, c);
+            row[c] = {rows.size(), size};
+            rows.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), size);
+            rows.append(reinterpret_cast<const char *>(&size), sizeof size);
+        }
+        fields.append(row);
     }
     sqlite3_finalize(stmt);
-    // Functions first: procedure bodies may use them.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto &[name, kind, params, body] : rows) {
-            const bool function = kind == QLatin1String("FUNCTION");
-            if (function != (pass == 0))
-                continue;
-            mCatalog.insert(mPlanner.parseRoutine(function ? Routine::Function : Routine::Procedure, name,
-                                         SqlTokenizer::tokenize(params), SqlTokenizer::tokenize(body)));
+    mCatalog = CatalogCache::catalog(rows, [&rows, &fields] {
+        auto text = [&rows](std::pair<qsizetype, int> at) {
+            return QString::fromUtf8(rows.constData() + at.first, at.second);
+        };
+        ObjectCatalog catalog;
+        TsqlTranslator translator(catalog);
+        BatchPlanner planner(catalog, translator);
+        // Functions first: procedure bodies may use them.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto &row : fields) {
+                const bool function = text(row[1]) == QLatin1String("FUNCTION");
+                if (function != (pass == 0))
+                    continue;
+                catalog.insert(planner.parseRoutine(
+                    function ? Routine::Function : Routine::Procedure, text(row[0]),
+                    SqlTokenizer::tokenize(text(row[2])), SqlTokenizer::tokenize(text(row[3]))));
+            }
         }
-    }
+        return catalog;
+    });
     syncDateColumns();
     schemaChanged();
 }
@@ -317,7 +357,9 @@ void OlmEngine::setInterruptCheck(std::function<bool()> check)
         return;
     }
     sqlite3_progress_handler(
-        mDb, 4000, [](void *engine) { return static_cast<OlmEngine *>(engine)->mInterruptCheck() ? 1 : 0; }, this);
+        mDb, 4000,
+        [](void *engine) { return static_cast<OlmEngine *>(engine)->mInterruptCheck() ? 1 : 0; },
+        this);
 }
 
 void OlmEngine::resetSession(bool keepTransaction)
@@ -326,12 +368,15 @@ void OlmEngine::resetSession(bool keepTransaction)
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
     QList<QByteArray> tables;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_temp_master WHERE type = 'table'", -1, &stmt, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_temp_master WHERE type = 'table'", -1,
+                           &stmt, nullptr) == SQLITE_OK)
         while (sqlite3_step(stmt) == SQLITE_ROW)
             tables.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
     for (const QByteArray &table : std::as_const(tables))
-        execSql(("DROP TABLE IF EXISTS temp." + TsqlTranslator::quoteName(QString::fromUtf8(table)).toUtf8()).constData());
+        execSql(("DROP TABLE IF EXISTS temp." +
+                 TsqlTranslator::quoteName(QString::fromUtf8(table)).toUtf8())
+                    .constData());
     mSession = SqlFunctions::Session{};
     if (!tables.isEmpty())
         schemaChanged();
@@ -339,17 +384,79 @@ void OlmEngine::resetSession(bool keepTransaction)
 
 void OlmEngine::begin()
 {
-    execSql("BEGIN IMMEDIATE");
+    execSql("BEGIN");
 }
 
 void OlmEngine::commit()
 {
-    execSql("COMMIT");
+    try {
+        execSql("COMMIT");
+    } catch (...) {
+        releaseWriteLock();
+        throw;
+    }
+    releaseWriteLock();
 }
 
 void OlmEngine::rollback()
 {
-    execSql("ROLLBACK");
+    if (!sqlite3_get_autocommit(mDb))
+        execSql("ROLLBACK");
+    releaseWriteLock();
+}
+
+void OlmEngine::acquireWriteLock()
+{
+    if (mWriting || mReadOnly)
+        return;
+    // A transaction that has read holds a snapshot: if another connection writes before it
+    // does, SQLite cannot let it write any more, so it may not wait behind one that writes.
+    const bool snapshot =
+        !sqlite3_get_autocommit(mDb) && sqlite3_txn_state(mDb, "main") == SQLITE_TXN_READ;
+    if (snapshot ? !mWriteQueue->tryAcquire(this) : !mWriteQueue->acquire(this, mLockTimeout)) {
+        if (snapshot)
+            deadlockVictim();
+        throw DbError(QStringLiteral("Lock request time out period exceeded."));
+    }
+    mWriting = true;
+    // Takes SQLite's write lock now (a statement that writes nothing takes it all the same),
+    // which fails at once when another connection has written since the snapshot was taken.
+    if (snapshot &&
+        sqlite3_exec(mDb, "DELETE FROM _logins WHERE 0", nullptr, nullptr, nullptr) != SQLITE_OK)
+        deadlockVictim();
+}
+
+void OlmEngine::releaseWriteLock()
+{
+    if (mWriting && sqlite3_get_autocommit(mDb)) {
+        mWriting = false;
+        mWriteQueue->release(this);
+    }
+}
+
+void OlmEngine::deadlockVictim()
+{
+    sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    releaseWriteLock();
+    throw DbError(
+        QStringLiteral(
+            "Transaction (Process ID %1) was deadlocked on lock resources with another process "
+            "and has been chosen as the deadlock victim. Rerun the transaction.")
+            .arg(mProcessId));
+}
+
+bool OlmEngine::planWrites(const Plan &plan) const
+{
+    for (const PlanStep &step : plan.steps) {
+        if (step.kind == PlanStep::Definition || (step.kind == PlanStep::Query && step.writes))
+            return true;
+        if (step.kind == PlanStep::Call) {
+            const Routine *routine = mCatalog.procedure(step.routine);
+            if (!routine || routine->writes)
+                return true;
+        }
+    }
+    return false;
 }
 
 void OlmEngine::runScript(const QString &script)
@@ -368,25 +475,99 @@ QList<PermissionEntry> OlmEngine::permissions() const
     return Permissions::entries(mDb);
 }
 
-std::shared_ptr<const Plan> OlmEngine::planFor(const QString &sql)
+std::shared_ptr<const Plan> OlmEngine::planFor(const QString &sql, const QVariantList &params,
+                                               QVariantList *bound)
 {
+    *bound = params;
     const auto found = mPlans.constFind(sql);
     if (found != mPlans.constEnd())
         return *found;
-    auto plan = std::make_shared<const Plan>(mPlanner.compile(sql));
-    if (plan->cacheable) {
+    auto keep = [this](const QString &key, const std::shared_ptr<const Plan> &plan) {
         if (mPlans.size() >= kPlanCacheSize)
             mPlans.clear();
-        mPlans.insert(sql, plan);
+        mPlans.insert(key, plan);
+    };
+    // The same batch with other values in its comparisons shares a plan (StatementShape). A
+    // count of parameters that does not fit is refused by the batch's own plan, in its words.
+    auto shape = mShapes.constFind(sql);
+    if (shape == mShapes.constEnd()) {
+        if (mShapes.size() >= kPlanCacheSize)
+            mShapes.clear();
+        shape = mShapes.insert(sql, StatementShape::of(sql));
     }
+    if (!shape->text.isEmpty() && shape->placeholders == params.size()) {
+        const auto same = mPlans.constFind(shape->text);
+        if (same != mPlans.constEnd()) {
+            *bound = shape->bind(params);
+            return *same;
+        }
+        std::shared_ptr<const Plan> plan;
+        try {
+            plan = std::make_shared<const Plan>(mPlanner.compile(shape->text));
+        } catch (const DbError &) {
+            // Refused: the batch's own text is refused in its own words below.
+        }
+        if (plan && plan->cacheable && plan->parameters == shape->values.size()) {
+            keep(shape->text, plan);
+            *bound = shape->bind(params);
+            return plan;
+        }
+    }
+    auto plan = std::make_shared<const Plan>(mPlanner.compile(sql));
+    if (plan->cacheable)
+        keep(sql, plan);
     return plan;
+}
+
+QList<StatementPlan> OlmEngine::queryPlans(const QString &sql, const QVariantList &params)
+{
+    QList<StatementPlan> plans;
+    execSql("SAVEPOINT olm_explain");
+    mExplaining = &plans;
+    auto undo = [this] {
+        mExplaining = nullptr;
+        sqlite3_exec(mDb, "ROLLBACK TO olm_explain", nullptr, nullptr, nullptr);
+        sqlite3_exec(mDb, "RELEASE olm_explain", nullptr, nullptr, nullptr);
+        releaseWriteLock();
+    };
+    try {
+        const std::unique_ptr<Cursor> cursor = exec(sql, params);
+        while (cursor->next()) {
+        }
+    } catch (...) {
+        undo();
+        throw;
+    }
+    undo();
+    return plans;
+}
+
+void OlmEngine::notePlan(const QByteArray &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray explain = "EXPLAIN QUERY PLAN " + sql;
+    if (sqlite3_prepare_v2(mDb, explain.constData(), int(explain.size()), &stmt, nullptr) !=
+        SQLITE_OK)
+        SqliteCalls::fail(mDb);
+    StatementPlan plan{sql, {}};
+    QHash<int, int> depth; // by the id of a plan line
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int level = depth.value(sqlite3_column_int(stmt, 1), -1) + 1;
+        depth.insert(sqlite3_column_int(stmt, 0), level);
+        plan.steps.append(
+            QString(level * 2, QLatin1Char(' ')) +
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))));
+    }
+    sqlite3_finalize(stmt);
+    mExplaining->append(plan);
 }
 
 // ---- execution --------------------------------------------------------------------------
 
-std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &params)
+std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &given)
 {
-    const std::shared_ptr<const Plan> plan = planFor(sql);
+    QVariantList params;
+    const std::shared_ptr<const Plan> plan = planFor(sql, given, &params);
     if (params.size() != plan->parameters)
         throw DbError(QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
                           .arg(plan->parameters)
@@ -397,9 +578,10 @@ std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &
     return runSteps(*plan, params);
 }
 
-void OlmEngine::execBatch(const QString &sql, const QVariantList &params, BatchSink &sink)
+void OlmEngine::execBatch(const QString &sql, const QVariantList &given, BatchSink &sink)
 {
-    const std::shared_ptr<const Plan> plan = planFor(sql);
+    QVariantList params;
+    const std::shared_ptr<const Plan> plan = planFor(sql, given, &params);
     if (params.size() != plan->parameters)
         throw DbError(QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
                           .arg(plan->parameters)
@@ -425,6 +607,22 @@ std::unique_ptr<Cursor> OlmEngine::runQuery(const PlanStep &step, const QVariant
     const int bound = sqlite3_bind_parameter_count(stmt);
     for (int k = 1; k <= step.paramCount && k <= bound; ++k)
         SqliteCalls::bind(stmt, k, params[step.firstParam + k - 1]);
+    if (mExplaining)
+        notePlan(step.sql);
+    const bool writes = writesDatabase(cursor->prepared());
+    if (writes)
+        acquireWriteLock();
+    // A lone statement's write is done when this returns, and the lock goes with it.
+    struct Release
+    {
+        OlmEngine *engine;
+        bool writes;
+        ~Release()
+        {
+            if (writes)
+                engine->releaseWriteLock();
+        }
+    } release{this, writes};
     if (cursor->columns().isEmpty()) {
         while (cursor->next()) {
         }
@@ -443,10 +641,21 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
         effects = effects || step.kind == PlanStep::Query || step.kind == PlanStep::Call || step.kind == PlanStep::Definition;
         definitions = definitions || step.kind == PlanStep::Definition;
     }
-    // A batch is atomic: it runs in its own transaction, or a savepoint of the caller's.
+    // A batch is atomic: it runs in its own transaction, or a savepoint of the caller's. One
+    // that may write waits for the file's write lock before it reads anything (its reads then
+    // see what it writes on); one that only reads takes a snapshot and waits for no one.
     const bool own = effects && sqlite3_get_autocommit(mDb);
-    if (effects)
-        execSql(own ? "BEGIN IMMEDIATE" : "SAVEPOINT olm_batch");
+    const bool writes = own && planWrites(plan);
+    if (writes)
+        acquireWriteLock();
+    if (effects) {
+        try {
+            execSql(own ? (writes ? "BEGIN IMMEDIATE" : "BEGIN") : "SAVEPOINT olm_batch");
+        } catch (...) {
+            releaseWriteLock();
+            throw;
+        }
+    }
     std::unique_ptr<Cursor> result;
     qint64 changed = -1;
     try {
@@ -476,12 +685,15 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
                 runDefinition(step);
                 break;
             case PlanStep::Nothing:
-                if (!step.database.isEmpty() && step.database.compare(mDatabase, Qt::CaseInsensitive) != 0)
-                    throw DbError(QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
+                if (!step.database.isEmpty() &&
+                    step.database.compare(mDatabase, Qt::CaseInsensitive) != 0)
+                    throw DbError(QStringLiteral("Database '%1' does not exist. Make sure that the "
+                                                 "name is entered correctly.")
                                       .arg(step.database));
                 if (!step.option.isEmpty()) {
                     const quint32 bit = SqlFunctions::sessionOptionBit(step.option);
-                    mSession.options = step.optionOn ? mSession.options | bit : mSession.options & ~bit;
+                    mSession.options =
+                        step.optionOn ? mSession.options | bit : mSession.options & ~bit;
                     if (sink)
                         sink->option(step.option, step.optionOn);
                 }
@@ -492,6 +704,7 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
         if (effects) {
             if (own) {
                 sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+                releaseWriteLock();
             } else {
                 sqlite3_exec(mDb, "ROLLBACK TO olm_batch", nullptr, nullptr, nullptr);
                 sqlite3_exec(mDb, "RELEASE olm_batch", nullptr, nullptr, nullptr);
@@ -501,8 +714,15 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
         }
         throw;
     }
-    if (effects)
-        execSql(own ? "COMMIT" : "RELEASE olm_batch");
+    if (effects) {
+        try {
+            execSql(own ? "COMMIT" : "RELEASE olm_batch");
+        } catch (...) {
+            releaseWriteLock();
+            throw;
+        }
+        releaseWriteLock();
+    }
     if (!result)
         result = std::make_unique<BufferedCursor>(changed);
     return result;
@@ -564,6 +784,10 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
                 if (index > 0)
                     SqliteCalls::bind(cursor.statement(), index, values[p]);
             }
+            if (mExplaining)
+                notePlan(sql);
+            if (writesDatabase(cursor.prepared()))
+                acquireWriteLock();
             if (cursor.columns().isEmpty()) {
                 while (cursor.next()) {
                 }
@@ -590,6 +814,7 @@ void OlmEngine::runDefinition(const PlanStep &step)
     mPermissions.requireOwner(ObjectDefiner::action(step.tokens));
     if (mReadOnly)
         throw DbError(QStringLiteral("Failed to update database \"%1\" because the database is read-only.").arg(mDatabase));
+    acquireWriteLock();
     if (mDefiner.run(step))
         syncDateColumns();
     schemaChanged();

@@ -8,7 +8,9 @@
 #include "plan.h"
 #include "sqlfunctions.h"
 #include "statementcache.h"
+#include "statementshape.h"
 #include "tsqltranslator.h"
+#include "writequeue.h"
 
 #include "base/cursor.h"
 
@@ -20,6 +22,14 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The query plan SQLite chose for one statement: its text and the lines of EXPLAIN QUERY PLAN,
+// each indented by two spaces per level.
+struct StatementPlan
+{
+    QByteArray sql;
+    QStringList steps;
+};
 
 // The embedded stand-in of the OLM SQL Server: one SQLite connection that takes the T-SQL the
 // client sends. It plans a batch (BatchPlanner), runs its queries and procedure calls, and
@@ -47,12 +57,25 @@ public:
     std::unique_ptr<Cursor> exec(const QString &sql, const QVariantList &params = {});
     // Runs a batch as exec() does, handing every result to sink as it is produced.
     void execBatch(const QString &sql, const QVariantList &params, BatchSink &sink);
+    // Runs a batch inside a savepoint that is then rolled back, noting the plan of every SQLite
+    // statement it runs, the statements of the procedures it calls included; each is explained
+    // just before it runs, so a statement over a temporary table of its procedure has one too.
+    QList<StatementPlan> queryPlans(const QString &sql, const QVariantList &params = {});
     // Runs a script whose batches are separated by GO lines, discarding results.
     void runScript(const QString &script);
 
+    // A transaction reads from a snapshot of the file and takes the write lock only when it first
+    // writes, so it keeps no other connection waiting before then, and a reader never waits for a
+    // writer. A transaction that has read and then wants to write while another transaction
+    // holds the lock, or after another has written since it read, could only wait to fail: it
+    // is rolled back at once with SQL Server's deadlock answer (error 1205).
     void begin();
     void commit();
+    // Rolls back the open transaction; nothing when it has been rolled back already (a deadlock
+    // victim's).
     void rollback();
+    // The number SQL Server's messages give this connection ("Process ID"), unique in the process.
+    int processId() const { return mProcessId; }
 
     // Texts assigned to date/time columns are converted to the stored form by triggers of this
     // connection. A bulk loader that writes only stored forms through handle() may turn them
@@ -88,13 +111,23 @@ private:
     void schemaChanged();
     void syncDateColumns();
 
-    std::shared_ptr<const Plan> planFor(const QString &sql);
+    // The plan of sql and, in *bound, the parameters to run it with: those given, and the values
+    // of the literals the plan takes as parameters when it is shared (StatementShape).
+    std::shared_ptr<const Plan> planFor(const QString &sql, const QVariantList &params,
+                                        QVariantList *bound);
 
     std::unique_ptr<Cursor> runQuery(const PlanStep &step, const QVariantList &params);
     std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params, BatchSink *sink = nullptr);
     std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params, BatchSink *sink = nullptr);
     void runDefinition(const PlanStep &step);
     void checkAccess(const PlanStep &step, const PreparedStatement &prepared) const;
+    void notePlan(const QByteArray &sql);
+    // Takes this connection's place in the file's write queue before it writes (see begin());
+    // releaseWriteLock() lets go once no transaction is open.
+    void acquireWriteLock();
+    void releaseWriteLock();
+    [[noreturn]] void deadlockVictim();
+    bool planWrites(const Plan &plan) const;
 
     sqlite3 *mDb;
     QString mPath;
@@ -112,5 +145,10 @@ private:
     ObjectDefiner mDefiner{mDb, mCatalog, mTranslator, mPlanner};
     std::unique_ptr<StatementCache> mStatements;
     QHash<QString, std::shared_ptr<const Plan>> mPlans;
+    QHash<QString, StatementShape> mShapes;      // by the batch's text
+    QList<StatementPlan> *mExplaining = nullptr; // set while queryPlans() runs its batch
+    std::shared_ptr<WriteQueue> mWriteQueue;
+    bool mWriting = false; // holds the file's write lock
+    int mProcessId;
     std::function<bool()> mInterruptCheck;
 };

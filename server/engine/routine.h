@@ -30,6 +30,7 @@ struct Routine
     SqlTokens body;
     QList<QByteArray> statements; // procedures: SQLite text of each body statement
     QStringList tempTables;       // procedures: #tables the body creates, dropped after a call
+    bool writes = false;          // procedures: a body statement writes a table of the database
 
     const RoutineParameter *parameter(const QString &lowerName) const
     {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace SqlFunctions {
@@ -81,17 +82,41 @@ QString formatDate(const QDateTime &dt, int style)
     }
 }
 
+// A date CONVERT of a constant text, the CONVERT(DATE, '31.08.2027') of an UPDATE's SET,
+// gives the same value on every row. Its result is kept as SQLite's auxiliary data of the text
+// argument, which SQLite keeps only while that argument is the same constant of the same run
+// of the statement, and handed out again while the type, style and date order are the same.
+// The function stays non-deterministic all the same: a statement that meets no row converts
+// nothing and so fails on nothing, as on the server.
+struct DateConversion
+{
+    QByteArray type;
+    int style;
+    DateOrder order;
+    QByteArray result;
+};
+
 void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    const QString type = textArg(argv[0]);
     sqlite3_value *value = argv[1];
     if (sqlite3_value_type(value) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const int style = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? sqlite3_value_int(argv[2]) : -1;
-    const QString base = type.section(QLatin1Char('('), 0, 0);
+    const int style =
+        argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? sqlite3_value_int(argv[2]) : -1;
     auto *session = static_cast<Session *>(sqlite3_user_data(ctx));
+    if (const auto *done = static_cast<const DateConversion *>(sqlite3_get_auxdata(ctx, 1))) {
+        const QByteArrayView type(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                                  sqlite3_value_bytes(argv[0]));
+        if (done->style == style && done->order == session->dateOrder && done->type == type) {
+            sqlite3_result_text(ctx, done->result.constData(), int(done->result.size()),
+                                SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    const QString type = textArg(argv[0]);
+    const QString base = type.section(QLatin1Char('('), 0, 0);
     const int valueType = sqlite3_value_type(value);
 
     if (base == QLatin1String("date") || base.startsWith(QLatin1String("datetime")) || base == QLatin1String("smalldatetime")) {
@@ -105,7 +130,11 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
         if (base == QLatin1String("date"))
             dt.setTime(QTime(0, 0));
-        resultText(ctx, dateTimeToStoreText(dt));
+        auto *done = new DateConversion{type.toUtf8(), style, session->dateOrder,
+                                        dateTimeToStoreText(dt).toUtf8()};
+        sqlite3_result_text(ctx, done->result.constData(), int(done->result.size()),
+                            SQLITE_TRANSIENT);
+        sqlite3_set_auxdata(ctx, 1, done, [](void *p) { delete static_cast<DateConversion *>(p); });
         return;
     }
     if (base.endsWith(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
@@ -277,6 +306,32 @@ void storeDateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (argc > 1 && textArg(argv[1]) == QLatin1String("date"))
         dt.setTime(QTime(0, 0));
     resultText(ctx, dateTimeToStoreText(dt));
+}
+
+// olm_isstored(value, dateOnly): whether a text is already in the stored form
+// "yyyy-MM-dd HH:mm:ss.zzz" (midnight when dateOnly): the same answer as
+// value IS strftime('%Y-%m-%d %H:%M:%f', value) (or '%Y-%m-%d 00:00:00.000'), which keeps the
+// fields of a text it could read as they were written, so the fields are held to the ranges
+// SQLite reads (month 1-12, day 1-31, hour 0-24, minute and second 0-59), not to the calendar;
+// without reading and formatting a date for every row written.
+void isStoredFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_bytes(argv[0]) != 23)
+        return sqlite3_result_int(ctx, 0);
+    const auto *t = sqlite3_value_text(argv[0]);
+    static const char kShape[] = "dddd-dd-dd dd:dd:dd.ddd";
+    for (int i = 0; i < 23; ++i) {
+        const bool digit = t[i] >= '0' && t[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : t[i] != kShape[i])
+            return sqlite3_result_int(ctx, 0);
+    }
+    auto number = [t](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+    const int month = number(5), day = number(8), hour = number(11), minute = number(14),
+              second = number(17);
+    const bool date = month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    const bool time = sqlite3_value_int(argv[1]) ? std::memcmp(t + 11, "00:00:00.000", 12) == 0
+                                                 : hour <= 24 && minute < 60 && second < 60;
+    sqlite3_result_int(ctx, date && time ? 1 : 0);
 }
 
 void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
@@ -506,14 +561,29 @@ struct OptionBit
 };
 
 const OptionBit kOptionBits[] = {
-    {"DISABLE_DEF_CNST_CHK", 1},     {"IMPLICIT_TRANSACTIONS", 2}, {"CURSOR_CLOSE_ON_COMMIT", 4},
-    {"ANSI_WARNINGS", 8},            {"ANSI_PADDING", 16},         {"ANSI_NULLS", 32},
-    {"ARITHABORT", 64},              {"ARITHIGNORE", 128},         {"QUOTED_IDENTIFIER", 256},
-    {"NOCOUNT", 512},                {"ANSI_NULL_DFLT_ON", 1024},  {"ANSI_NULL_DFLT_OFF", 2048},
-    {"CONCAT_NULL_YIELDS_NULL", 4096}, {"NUMERIC_ROUNDABORT", 8192}, {"XACT_ABORT", 16384},
-    {"ANSI_DEFAULTS", 0},            {"FMTONLY", 0},               {"NOEXEC", 0},
-    {"STATISTICS", 0},               {"SHOWPLAN_ALL", 0},          {"SHOWPLAN_TEXT", 0},
-    {"FORCEPLAN", 0},                {"PARSEONLY", 0},
+    {"DISABLE_DEF_CNST_CHK", 1},
+    {"IMPLICIT_TRANSACTIONS", 2},
+    {"CURSOR_CLOSE_ON_COMMIT", 4},
+    {"ANSI_WARNINGS", 8},
+    {"ANSI_PADDING", 16},
+    {"ANSI_NULLS", 32},
+    {"ARITHABORT", 64},
+    {"ARITHIGNORE", 128},
+    {"QUOTED_IDENTIFIER", 256},
+    {"NOCOUNT", 512},
+    {"ANSI_NULL_DFLT_ON", 1024},
+    {"ANSI_NULL_DFLT_OFF", 2048},
+    {"CONCAT_NULL_YIELDS_NULL", 4096},
+    {"NUMERIC_ROUNDABORT", 8192},
+    {"XACT_ABORT", 16384},
+    {"ANSI_DEFAULTS", 0},
+    {"FMTONLY", 0},
+    {"NOEXEC", 0},
+    {"STATISTICS", 0},
+    {"SHOWPLAN_ALL", 0},
+    {"SHOWPLAN_TEXT", 0},
+    {"FORCEPLAN", 0},
+    {"PARSEONLY", 0},
 };
 
 // @@OPTIONS and @@TRANCOUNT of the session.
@@ -556,19 +626,32 @@ void install(sqlite3 *db, Session *session)
         bool deterministic;
     };
     const Entry entries[] = {
-        {"olm_convert", -1, convertFunction, false}, {"olm_divisor", 1, divisorFunction, true},
+        {"olm_convert", -1, convertFunction, false},
+        {"olm_divisor", 1, divisorFunction, true},
         {"olm_recursion", 2, recursionFunction, true},
-        {"olm_add", 2, addFunction<false>, true}, {"olm_sub", 2, addFunction<true>, true}, {"olm_getdate", 0, getdateFunction, false},
+        {"olm_add", 2, addFunction<false>, true},
+        {"olm_sub", 2, addFunction<true>, true},
+        {"olm_getdate", 0, getdateFunction, false},
         {"olm_storedate", -1, storeDateFunction, false},
-        {"raiserror", -1, raiserrorFunction, false}, {"olm_dateadd", -1, dateaddFunction, false},
-        {"olm_datediff", -1, datediffFunction, false}, {"olm_datepart", -1, datepartFunction, false},
-        {"olm_year", 1, partFunction<kYear>, false}, {"olm_month", 1, partFunction<kMonth>, false},
-        {"olm_day", 1, partFunction<kDay>, false}, {"olm_len", 1, lenFunction, true},
-        {"olm_datalength", 1, datalengthFunction, true}, {"olm_charindex", -1, charindexFunction, true},
-        {"olm_left", 2, leftFunction, true}, {"olm_right", 2, rightFunction, true},
-        {"olm_upper", 1, upperFunction, true}, {"olm_lower", 1, lowerFunction, true},
-        {"olm_concat", -1, concatFunction, true}, {"olm_floor", 1, mathFunction<floorOf>, true},
-        {"olm_ceiling", 1, mathFunction<ceilOf>, true}, {"olm_power", 2, powerFunction, true},
+        {"olm_isstored", 2, isStoredFunction, true},
+        {"raiserror", -1, raiserrorFunction, false},
+        {"olm_dateadd", -1, dateaddFunction, false},
+        {"olm_datediff", -1, datediffFunction, false},
+        {"olm_datepart", -1, datepartFunction, false},
+        {"olm_year", 1, partFunction<kYear>, false},
+        {"olm_month", 1, partFunction<kMonth>, false},
+        {"olm_day", 1, partFunction<kDay>, false},
+        {"olm_len", 1, lenFunction, true},
+        {"olm_datalength", 1, datalengthFunction, true},
+        {"olm_charindex", -1, charindexFunction, true},
+        {"olm_left", 2, leftFunction, true},
+        {"olm_right", 2, rightFunction, true},
+        {"olm_upper", 1, upperFunction, true},
+        {"olm_lower", 1, lowerFunction, true},
+        {"olm_concat", -1, concatFunction, true},
+        {"olm_floor", 1, mathFunction<floorOf>, true},
+        {"olm_ceiling", 1, mathFunction<ceilOf>, true},
+        {"olm_power", 2, powerFunction, true},
         {"olm_session", 1, sessionValueFunction, false},
     };
     for (const Entry &e : entries)

@@ -31,6 +31,8 @@ int sqlServerErrorNumber(const QString &message)
         {"Procedure or function .* has too many arguments specified\\.", 8144},
         {"Procedure or function '.*' expects parameter '@.*', which was not supplied\\.", 201},
         {"Login failed for user '.*'\\.", 18456},
+        {"Transaction \\(Process ID \\d+\\) was deadlocked on lock resources", 1205},
+        {"Lock request time out period exceeded\\.", 1222},
         {"Database '.*' does not exist\\. Make sure that the name is entered correctly\\.", 911},
         {"The statement was cancelled\\.", 3617},
     };

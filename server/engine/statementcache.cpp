@@ -166,25 +166,48 @@ const ColumnList &StatementCache::columns(PreparedStatement *statement)
             ColumnInfo info;
             info.name = QString::fromUtf8(sqlite3_column_name(statement->stmt, i));
             const char *declared = sqlite3_column_decltype(statement->stmt, i);
-            // Identity columns are declared INTEGER, the spelling SQLite needs for a row key.
-            if (declared && qstrcmp(declared, "INTEGER") == 0)
-                info.type = FieldType::AutoInc;
-            else if (declared)
-                info.type = fieldTypeFromDeclared(QString::fromUtf8(declared), &info.size);
-            if (declared)
-                info.declared = qstrcmp(declared, "INTEGER") == 0 ? QStringLiteral("int")
-                                                                 : QString::fromUtf8(declared).toLower();
+            if (declared) {
+                // A handful of spellings recur in every statement over the same tables.
+                auto known = mDeclared.constFind(
+                    QByteArray::fromRawData(declared, qsizetype(qstrlen(declared))));
+                if (known == mDeclared.constEnd()) {
+                    DeclaredType type;
+                    type.field = fieldTypeFromDeclared(QString::fromUtf8(declared), &type.size);
+                    type.lower = qstrcmp(declared, "INTEGER") == 0
+                                     ? QStringLiteral("int")
+                                     : QString::fromUtf8(declared).toLower();
+                    known = mDeclared.insert(QByteArray(declared), type);
+                }
+                // Identity columns are declared INTEGER, the spelling SQLite needs for a row key.
+                if (qstrcmp(declared, "INTEGER") == 0) {
+                    info.type = FieldType::AutoInc;
+                } else {
+                    info.type = known->field;
+                    info.size = known->size;
+                }
+                info.declared = known->lower;
+            }
             const char *table = sqlite3_column_table_name(statement->stmt, i);
             const char *origin = sqlite3_column_origin_name(statement->stmt, i);
-            int notNull = 0;
-            int primaryKey = 0;
-            if (table && origin
-                && sqlite3_table_column_metadata(mDb, sqlite3_column_database_name(statement->stmt, i), table, origin,
-                                                 nullptr, nullptr, &notNull, &primaryKey, nullptr)
-                       == SQLITE_OK)
+            if (table && origin) {
+                const char *database = sqlite3_column_database_name(statement->stmt, i);
+                const QByteArray key = QByteArray(database) + '.' + table + '.' + origin;
+                auto required = mRequired.constFind(key);
+                if (required == mRequired.constEnd()) {
+                    int notNull = 0;
+                    int primaryKey = 0;
+                    const bool known = sqlite3_table_column_metadata(
+                                           mDb, database, table, origin, nullptr, nullptr, &notNull,
+                                           &primaryKey, nullptr) == SQLITE_OK;
+                    required =
+                        mRequired.insert(key, known ? std::optional<bool>(notNull || primaryKey)
+                                                    : std::optional<bool>());
+                }
                 // A column reached through an outer join may be NULL all the same; SQLite does not
                 // say, so only a query of one table is trusted.
-                info.nullable = !(notNull || primaryKey) || !singleTable(statement->sql);
+                if (required->has_value())
+                    info.nullable = !**required || !singleTable(statement->sql);
+            }
             statement->columns.append(info);
         }
         statement->columnsKnown = true;
@@ -194,6 +217,7 @@ const ColumnList &StatementCache::columns(PreparedStatement *statement)
 
 void StatementCache::clear()
 {
+    mRequired.clear();
     for (auto it = mEntries.begin(); it != mEntries.end();) {
         if (it->busy) {
             // Stays usable by its holder; forgotten by the index so it is not handed out again.

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <list>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -64,4 +65,14 @@ private:
     int mCapacity;
     std::list<PreparedStatement> mEntries; // most recent first
     QHash<QByteArray, std::list<PreparedStatement>::iterator> mIndex;
+    struct DeclaredType
+    {
+        FieldType field = FieldType::Unknown;
+        int size = 0;
+        QString lower; // the declaration in lower case ("int" for an identity's INTEGER)
+    };
+    // What is known of columns, read once: types by their declaration, and whether a column
+    // (by "database.table.column") holds no NULL, unknown when SQLite could not say.
+    QHash<QByteArray, DeclaredType> mDeclared;
+    QHash<QByteArray, std::optional<bool>> mRequired;
 };

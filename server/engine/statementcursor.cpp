@@ -35,25 +35,28 @@ bool StatementCursor::next()
     throw DbError(message);
 }
 
+// Each cell is read through its sqlite3_value: one call into the statement per cell rather
+// than two (its type, then its value), each of which takes and leaves the connection's mutex.
 void StatementCursor::read(RowWriter &writer)
 {
     sqlite3_stmt *stmt = mStatement->stmt;
     for (int c = 0; c < mCount; ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
+        sqlite3_value *value = sqlite3_column_value(stmt, c);
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            writer.setInt(c, sqlite3_column_int64(stmt, c));
+            writer.setInt(c, sqlite3_value_int64(value));
             break;
         case SQLITE_FLOAT:
-            writer.setReal(c, sqlite3_column_double(stmt, c));
+            writer.setReal(c, sqlite3_value_double(value));
             break;
         case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            writer.setText(c, text, std::size_t(sqlite3_column_bytes(stmt, c)));
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            writer.setText(c, text, std::size_t(sqlite3_value_bytes(value)));
             break;
         }
         case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
-            writer.setBytes(c, data, std::size_t(sqlite3_column_bytes(stmt, c)));
+            const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
+            writer.setBytes(c, data, std::size_t(sqlite3_value_bytes(value)));
             break;
         }
         default:

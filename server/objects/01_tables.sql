@@ -104,6 +104,9 @@ CREATE TABLE ZELK_gr_kolst (
     kol_k int NULL
 );
 GO
+-- The planned students of one group (the fixed window asks for them by group and rate).
+CREATE INDEX IX_ZELK_gr_kolst ON ZELK_gr_kolst (id_group, id_rate);
+GO
 CREATE TABLE bk (
     id_bk int PRIMARY KEY,
     name nvarchar(20) NOT NULL
@@ -311,6 +314,9 @@ CREATE TABLE User_Kafedra (
     id_kafedra int NOT NULL
 );
 GO
+-- The departments of one user.
+CREATE INDEX IX_User_Kafedra ON User_Kafedra (id_login, id_kafedra);
+GO
 CREATE TABLE prog_list (
     id_prog_list int PRIMARY KEY,
     n_prog nvarchar(100) NOT NULL
@@ -322,6 +328,9 @@ CREATE TABLE user_prog (
     id_prog_list int NOT NULL,
     securitys int NOT NULL DEFAULT 0
 );
+GO
+-- A user's rights in one list of the program.
+CREATE INDEX IX_user_prog ON user_prog (id_olm_user, id_prog_list);
 GO
 
 ---------------------------------------------------------------------------------------------
@@ -520,6 +529,9 @@ CREATE TABLE ZELKDop (
     id_kassa int NULL,
     id_ZELK_naznachenie int NULL
 );
+GO
+-- A department's additional load of one half-year.
+CREATE INDEX IX_ZELKDop ON ZELKDop (id_kafedra, id_a_year, id_ws);
 GO
 -- Filling schedule: while today lies between begDate and endDate the department may plan.
 CREATE TABLE zelkPermiss (

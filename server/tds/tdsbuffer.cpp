@@ -1,5 +1,6 @@
 #include "tdsbuffer.h"
 
+#include <QSysInfo>
 #include <QtEndian>
 
 void TdsReader::need(qsizetype n) const
@@ -77,45 +78,31 @@ QString TdsReader::ucs2(qsizetype chars)
     return text;
 }
 
-void TdsWriter::u16(quint16 v)
+void TdsWriter::flush() const
 {
-    char b[2];
-    qToLittleEndian(v, b);
-    mData.append(b, 2);
+    if (mStaged == 0)
+        return;
+    mData.append(mStage, mStaged);
+    mStaged = 0;
 }
 
-void TdsWriter::u32(quint32 v)
+char *TdsWriter::growBody(qsizetype size)
 {
-    char b[4];
-    qToLittleEndian(v, b);
-    mData.append(b, 4);
-}
-
-void TdsWriter::u64(quint64 v)
-{
-    char b[8];
-    qToLittleEndian(v, b);
-    mData.append(b, 8);
-}
-
-void TdsWriter::u16be(quint16 v)
-{
-    char b[2];
-    qToBigEndian(v, b);
-    mData.append(b, 2);
-}
-
-void TdsWriter::u32be(quint32 v)
-{
-    char b[4];
-    qToBigEndian(v, b);
-    mData.append(b, 4);
+    flush();
+    const qsizetype at = mData.size();
+    mData.resize(at + size);
+    return mData.data() + at;
 }
 
 void TdsWriter::ucs2(const QString &text)
 {
-    for (const QChar c : text)
-        u16(c.unicode());
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        // UTF-16LE is how the text is held already.
+        bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    } else {
+        for (const QChar c : text)
+            u16(c.unicode());
+    }
 }
 
 void TdsWriter::bVarchar(const QString &text)
@@ -134,5 +121,6 @@ void TdsWriter::usVarchar(const QString &text)
 
 void TdsWriter::patchU16(qsizetype at, quint16 v)
 {
+    flush();
     qToLittleEndian(v, mData.data() + at);
 }

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 // A request the server cannot read: the session answers it by closing the connection, as SQL
@@ -46,21 +48,50 @@ private:
     qsizetype mAt;
 };
 
-// Appends little-endian fields to a TDS message body.
+// Appends little-endian fields to a TDS message body. A result streams millions of small
+// fields, so they are gathered in a small buffer of the writer's own, written inline, and moved
+// to the body in blocks; data() and size() see them all.
 class TdsWriter
 {
 public:
-    QByteArray &data() { return mData; }
-    const QByteArray &data() const { return mData; }
-    qsizetype size() const { return mData.size(); }
+    QByteArray &data()
+    {
+        flush();
+        return mData;
+    }
+    const QByteArray &data() const
+    {
+        flush();
+        return mData;
+    }
+    qsizetype size() const { return mData.size() + mStaged; }
 
-    void u8(quint8 v) { mData.append(char(v)); }
-    void u16(quint16 v);
-    void u32(quint32 v);
-    void u64(quint64 v);
-    void u16be(quint16 v);
-    void u32be(quint32 v);
-    void bytes(const QByteArray &b) { mData.append(b); }
+    void u8(quint8 v) { stage(&v, 1); }
+    void u16(quint16 v) { put(qToLittleEndian(v)); }
+    void u32(quint32 v) { put(qToLittleEndian(v)); }
+    void u64(quint64 v) { put(qToLittleEndian(v)); }
+    void u16be(quint16 v) { put(qToBigEndian(v)); }
+    void u32be(quint32 v) { put(qToBigEndian(v)); }
+    void bytes(const QByteArray &b) { bytes(b.constData(), b.size()); }
+    void bytes(const char *data, qsizetype size)
+    {
+        if (size <= kStage - mStaged) {
+            stage(data, size);
+            return;
+        }
+        flush();
+        mData.append(data, size);
+    }
+    // Room for size bytes at the end, to be written before the next call.
+    char *grow(qsizetype size)
+    {
+        if (size <= kStage - mStaged) {
+            char *at = mStage + mStaged;
+            mStaged += size;
+            return at;
+        }
+        return growBody(size);
+    }
     void ucs2(const QString &text);
     void bVarchar(const QString &text);  // at most 255 characters
     void usVarchar(const QString &text); // at most 65535 characters
@@ -68,5 +99,20 @@ public:
     void patchU16(qsizetype at, quint16 v);
 
 private:
-    QByteArray mData;
+    static constexpr qsizetype kStage = 8192;
+
+    template <typename T> void put(T v) { stage(&v, sizeof v); }
+    void stage(const void *data, qsizetype size)
+    {
+        if (size > kStage - mStaged)
+            flush();
+        std::memcpy(mStage + mStaged, data, std::size_t(size));
+        mStaged += size;
+    }
+    void flush() const;
+    char *growBody(qsizetype size);
+
+    mutable QByteArray mData;
+    mutable qsizetype mStaged = 0;
+    mutable char mStage[kStage];
 };

@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace {
 
 // Thrown out of a result when the client cancels it.
@@ -522,6 +524,8 @@ bool TdsSession::run(const QString &sql, const QVariantList &params, Context con
             return false;
         }
         error(e.message(), sqlServerErrorNumber(e.message()));
+        if (mTranCount > 0 && sqlite3_get_autocommit(mEngine->handle()))
+            dropTransaction(); // the engine rolled the transaction back (a deadlock victim's)
         if (context == Context::Batch)
             statementDone(TokenStream::Done, TokenStream::DoneError, 0);
         return false;
@@ -873,14 +877,18 @@ void TdsSession::rows(Cursor &cursor, bool inProcedure)
     };
     for (qsizetype r = 0; r < buffered; ++r)
         send(store.row(r));
+    // The rows past those: one at a time, its cells written over for each row; the store holds
+    // only their text, until it has gathered enough to be emptied.
+    constexpr std::size_t kTextKept = 256 * 1024;
+    std::vector<Cell> row(std::size_t(qMax(width, 1)));
     if (more)
         more = cursor.next();
     while (more) {
-        if (store.rowCount() >= RowStore::kChunkRows)
+        if (store.bytesReserved() > kTextKept)
             store.reset(width);
-        RowWriter writer(store, store.appendRow());
+        RowWriter writer(store, row.data());
         cursor.read(writer);
-        send(store.row(store.rowCount() - 1));
+        send(row.data());
         more = cursor.next();
     }
     const bool proc = inProcedure || mContext == Context::Rpc;
@@ -956,8 +964,8 @@ void TdsSession::sendPackets(bool endOfMessage)
     const qsizetype whole = endOfMessage ? data.size() : (data.size() / room) * room;
     if (whole == 0 && !endOfMessage)
         return;
-    QByteArray packets =
-        TdsPacket::frame(TdsPacket::TabularResult, data.left(whole), mPacketSize, 0);
+    QByteArray packets = TdsPacket::frame(
+        TdsPacket::TabularResult, QByteArray::fromRawData(data.constData(), whole), mPacketSize, 0);
     // Packets of a message count on from the last one sent; frame() numbers from 1 and marks its
     // last packet as the end, which only the final call may keep.
     for (qsizetype at = 0; at < packets.size();) {

@@ -8,6 +8,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 #include <QUuid>
 
 #include <cmath>
@@ -51,28 +52,74 @@ QString fromUtf16(const QByteArray &bytes)
     return r.ucs2(bytes.size() / 2);
 }
 
-void writeVariable(TdsWriter &out, const Column &column, const QByteArray *bytes)
+// A value of a variable-length column, data null for NULL.
+void writeVariable(TdsWriter &out, const Column &column, const char *data, qsizetype size)
 {
     if (column.maxLength != 0xFFFF) {
-        if (!bytes) {
+        if (!data) {
             out.u16(0xFFFF);
             return;
         }
-        const QByteArray b = bytes->left(column.maxLength);
-        out.u16(quint16(b.size()));
-        out.bytes(b);
+        size = qMin<qsizetype>(size, column.maxLength);
+        out.u16(quint16(size));
+        out.bytes(data, size);
         return;
     }
-    if (!bytes) {
+    if (!data) {
         out.u64(kPlpNull);
         return;
     }
-    out.u64(quint64(bytes->size()));
-    if (!bytes->isEmpty()) {
-        out.u32(quint32(bytes->size()));
-        out.bytes(*bytes);
+    out.u64(quint64(size));
+    if (size > 0) {
+        out.u32(quint32(size));
+        out.bytes(data, size);
     }
     out.u32(0);
+}
+
+void writeVariable(TdsWriter &out, const Column &column, const QByteArray *bytes)
+{
+    if (bytes)
+        writeVariable(out, column, bytes->constData(), bytes->size());
+    else
+        writeVariable(out, column, nullptr, 0);
+}
+
+// A text cell of plain ASCII as UTF-16LE, each byte widened straight into the stream (the
+// common case of codes, numbers and Latin names); false, writing nothing, for any other.
+bool writeAsciiText(TdsWriter &out, const Column &column, const Cell &cell)
+{
+    if (cell.tag != Cell::Text || column.maxLength % 2 != 0)
+        return false;
+    const auto *text = reinterpret_cast<const unsigned char *>(cell.p);
+    qsizetype length = cell.length;
+    for (qsizetype i = 0; i < length; ++i)
+        if (text[i] >= 0x80)
+            return false;
+    if (column.maxLength != 0xFFFF) {
+        length = qMin<qsizetype>(length, column.maxLength / 2);
+        out.u16(quint16(length * 2));
+    } else {
+        out.u64(quint64(length * 2));
+        if (length > 0)
+            out.u32(quint32(length * 2));
+    }
+    char *to = out.grow(length * 2);
+    for (qsizetype i = 0; i < length; ++i) {
+        to[2 * i] = char(text[i]);
+        to[2 * i + 1] = 0;
+    }
+    if (column.maxLength == 0xFFFF)
+        out.u32(0);
+    return true;
+}
+
+// The bytes of a text or binary cell as they are stored, without a copy.
+QByteArray storedBytes(const Cell &cell)
+{
+    return cell.tag == Cell::Text || cell.tag == Cell::Bytes
+               ? QByteArray::fromRawData(cell.p, cell.length)
+               : cell.bytes();
 }
 
 QByteArray readVariable(TdsReader &in, quint32 maxLength, bool *isNull)
@@ -618,7 +665,7 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
     }
     switch (c.code) {
     case IntN: {
-        const qint64 v = cell.toInt();
+        const qint64 v = cell.tag == Cell::Int ? cell.i : cell.toInt();
         out.u8(quint8(c.maxLength));
         writeLittle(out, quint64(v), c.maxLength);
         return;
@@ -672,7 +719,7 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
     case DateTimeN: {
         qint32 days;
         quint32 ticks;
-        bool valid = storeTextToParts(cell.bytes(), &days, &ticks);
+        bool valid = storeTextToParts(storedBytes(cell), &days, &ticks);
         if (!valid) {
             const QDateTime dt = dateTimeFromStoreText(cell.text());
             valid = dt.isValid();
@@ -731,8 +778,15 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
     case BigChar:
     case NVarChar:
     case NChar: {
+        if (c.code == NVarChar && writeAsciiText(out, c, cell))
+            return;
         QString text = cell.text();
         const bool wide = c.code == NVarChar || c.code == NChar;
+        if (c.code == NVarChar && QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            // UTF-16LE is how the text is held already.
+            writeVariable(out, c, reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            return;
+        }
         if (c.code == BigChar || c.code == NChar) {
             const int chars = wide ? c.maxLength / 2 : c.maxLength;
             if (text.size() < chars)
@@ -744,7 +798,7 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
     }
     case BigVarBinary:
     case BigBinary: {
-        QByteArray bytes = cell.bytes();
+        QByteArray bytes = storedBytes(cell);
         if (c.code == BigBinary && bytes.size() < c.maxLength)
             bytes.append(QByteArray(c.maxLength - bytes.size(), '\0'));
         writeVariable(out, c, &bytes);

@@ -4,6 +4,8 @@
 
 #include "base/rowstore.h"
 
+#include <cstring>
+
 namespace TokenStream {
 
 namespace {
@@ -85,11 +87,31 @@ void colMetadata(TdsWriter &out, const QList<TdsType::Column> &columns)
     }
 }
 
+// The cells most rows are made of, numbers and NULL, are written here inline; the others by
+// TdsType::writeValue, which writes these the same way.
 void row(TdsWriter &out, const QList<TdsType::Column> &columns, const Cell *cells)
 {
     out.u8(Row);
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        TdsType::writeValue(out, columns[i], cells[i]);
+    const qsizetype count = columns.size();
+    const TdsType::Column *column = columns.constData();
+    for (qsizetype i = 0; i < count; ++i) {
+        const TdsType::Column &c = column[i];
+        const Cell &cell = cells[i];
+        if (c.code == TdsType::FloatN && cell.tag == Cell::Real && c.maxLength == 8) {
+            quint64 bits;
+            std::memcpy(&bits, &cell.d, 8);
+            out.u8(8);
+            out.u64(bits);
+        } else if (c.code == TdsType::IntN && cell.tag == Cell::Int && c.maxLength == 4) {
+            out.u8(4);
+            out.u32(quint32(qint32(cell.i)));
+        } else if (cell.tag == Cell::Null &&
+                   (c.code == TdsType::IntN || c.code == TdsType::FloatN)) {
+            out.u8(0);
+        } else {
+            TdsType::writeValue(out, c, cell);
+        }
+    }
 }
 
 void returnStatus(TdsWriter &out, qint32 value)

@@ -97,7 +97,9 @@ TEST_F(OpeningTest, WriterThatWaitsInVainIsToldNothingWasWritten)
     waiter.engine()->setLockTimeout(50);
     const int before = rowCount(QStringLiteral("SELECT * FROM ZELK WHERE n_lk = 999"));
 
+    // A transaction holds the write lock from its first write on.
     holder.begin();
+    holder.exec(QStringLiteral("UPDATE kafedra SET f1 = f1 WHERE id_kafedra = 1"), {});
     QString error;
     try {
         waiter.exec(QStringLiteral("UPDATE ZELK SET n_lk = 999"), {});

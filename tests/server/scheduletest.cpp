@@ -137,4 +137,36 @@ TEST_F(ScheduleTest, CurrentPeriodFollowsTheCalendar)
               firstYear - 2000);
 }
 
+// A date CONVERT of a constant is read once per statement, by the date order in force when the
+// statement runs: every row gets the same date, a cached statement run again after SET DATEFORMAT
+// reads the text anew, and a statement that meets no row fails on no text.
+TEST_F(ScheduleTest, ConvertedDatesFollowTheDateOrderOfEachRun)
+{
+    const QString update = QStringLiteral(
+        "UPDATE zelkPermiss SET [begDate] = CONVERT(DATE, '01.06.2026'), [endDate] = "
+        "CONVERT(DATE, '31.08.2027') WHERE id_a_year = %1 and id_ws = %2");
+    const QString dates =
+        QStringLiteral("SELECT DISTINCT CONVERT(varchar(10), begDate, 120) AS d FROM zelkPermiss "
+                       "WHERE id_a_year = %1 AND id_ws = %2");
+    connection().execute(update.arg(Demo::kCurrentYear).arg(Demo::kFirstHalf));
+    EXPECT_EQ(column(dates.arg(Demo::kCurrentYear).arg(Demo::kFirstHalf), QStringLiteral("d")),
+              QVariantList{QStringLiteral("2026-06-01")});
+
+    connection().execute(QStringLiteral("SET DATEFORMAT mdy"));
+    const QString monthFirst =
+        QStringLiteral("UPDATE zelkPermiss SET [begDate] = CONVERT(DATE, '01.06.2026') WHERE "
+                       "id_a_year = %1 and id_ws = %2");
+    connection().execute(monthFirst.arg(Demo::kCurrentYear).arg(Demo::kFirstHalf));
+    EXPECT_EQ(column(dates.arg(Demo::kCurrentYear).arg(Demo::kFirstHalf), QStringLiteral("d")),
+              QVariantList{QStringLiteral("2026-01-06")});
+    connection().execute(QStringLiteral("SET DATEFORMAT dmy"));
+
+    EXPECT_NO_THROW(connection().execute(QStringLiteral(
+        "UPDATE zelkPermiss SET [begDate] = CONVERT(DATE, '45.45.2026') WHERE id_a_year = -1")));
+    EXPECT_ANY_THROW(connection().execute(
+        QStringLiteral(
+            "UPDATE zelkPermiss SET [begDate] = CONVERT(DATE, '45.45.2026') WHERE id_a_year = %1")
+            .arg(Demo::kCurrentYear)));
+}
+
 } // namespace
