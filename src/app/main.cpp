@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -23,7 +23,8 @@ int main(int argc, char *argv[])
     MainWindow mainWindow;
     if (!mainWindow.isSignedIn())
         return 0;
-    // Without a window manager (a bare X server) maximising does nothing: start at the screen's size.
+    // Without a window manager (a bare X server) maximising does nothing: start at the screen's
+    // size.
     mainWindow.setGeometry(mainWindow.screen()->availableGeometry());
     mainWindow.showMaximized();
     return QApplication::exec();

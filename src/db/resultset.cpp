@@ -1,7 +1,7 @@
 #include "resultset.h"
 
-#include "connection.h"
 #include "base/dberror.h"
+#include "connection.h"
 
 #include <QRegularExpression>
 
@@ -71,15 +71,17 @@ QVariant coerce(const FieldDef &def, const QVariant &value, const QString &setNa
             bool ok = false;
             const qint64 v = text.toLongLong(&ok);
             // A number the field cannot hold is refused rather than wrapped around.
-            if (!ok || (def.type != FieldType::LargeInt &&
-                        (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())))
+            if (!ok ||
+                (def.type != FieldType::LargeInt && (v < std::numeric_limits<qint32>::min() ||
+                                                     v > std::numeric_limits<qint32>::max())))
                 throw invalid("целое");
             return def.type == FieldType::LargeInt ? QVariant(v) : QVariant(int(v));
         }
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
             return def.type == FieldType::LargeInt ? QVariant(qRound64(value.toDouble()))
-                                                    : QVariant(int(qRound64(value.toDouble())));
-        return def.type == FieldType::LargeInt ? QVariant(value.toLongLong()) : QVariant(value.toInt());
+                                                   : QVariant(int(qRound64(value.toDouble())));
+        return def.type == FieldType::LargeInt ? QVariant(value.toLongLong())
+                                               : QVariant(value.toInt());
     }
     case FieldType::Float: {
         if (value.typeId() == QMetaType::QString) {
@@ -324,7 +326,8 @@ void ResultSet::bindFields(const ColumnList &columns)
         // Reopening the same statement gives the same columns: the fields stand as they are.
         const auto sameField = [&columns](const FieldDef &def, int c) {
             const ColumnInfo &column = columns[c];
-            return def.column == c && def.type == column.type && def.size == column.size && def.name == column.name;
+            return def.column == c && def.type == column.type && def.size == column.size &&
+                   def.name == column.name;
         };
         bool same = mFields.size() == std::size_t(columns.size());
         for (int c = 0; same && c < columns.size(); ++c)
@@ -641,7 +644,8 @@ QString ResultSet::updateTable() const
     if (!mUpdateTable.isEmpty())
         return mUpdateTable;
     static const QRegularExpression from(
-        QStringLiteral("\\bFROM\\s+((?:\\[[^\\]]+\\]|[A-Za-z_][\\w]*)(?:\\s*\\.\\s*(?:\\[[^\\]]+\\]|[A-Za-z_][\\w]*))*)"),
+        QStringLiteral("\\bFROM\\s+((?:\\[[^\\]]+\\]|[A-Za-z_][\\w]*)(?:\\s*\\.\\s*(?:\\[[^\\]]+\\]"
+                       "|[A-Za-z_][\\w]*))*)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = from.match(mSql);
     if (!m.hasMatch())
@@ -718,7 +722,8 @@ void ResultSet::writeField(int fieldIndex, const QVariant &value)
         if (!value.isNull()) {
             const int resultIndex = source->fieldIndex(def.lookupResultField);
             const int keyIndex = source->fieldIndex(def.lookupKeyField);
-            for (qsizetype p = 0; p < source->recordCount() && resultIndex >= 0 && keyIndex >= 0; ++p)
+            for (qsizetype p = 0; p < source->recordCount() && resultIndex >= 0 && keyIndex >= 0;
+                 ++p)
                 if (source->readField(resultIndex, p, false).toString() == value.toString()) {
                     key = source->readField(keyIndex, p, false);
                     break;
@@ -864,7 +869,8 @@ void ResultSet::remove()
 
     const QString table = updateTable();
     if (table.isEmpty())
-        throw DbError(QStringLiteral("%1: не задана таблица или ключ для записи изменений").arg(mName));
+        throw DbError(
+            QStringLiteral("%1: не задана таблица или ключ для записи изменений").arg(mName));
     QStringList where;
     QVariantList keyValues;
     appendKeyCondition(table, where, keyValues);
@@ -872,9 +878,10 @@ void ResultSet::remove()
                             .arg(bracket(table), where.join(QStringLiteral(" AND ")));
     const qint64 rows = mConnection.execute(sql, keyValues);
     if (rows == 0)
-        throw DbError(QStringLiteral("Запись не найдена: её удалил или изменил другой пользователь. "
-                                     "Обновите данные."),
-                      sql);
+        throw DbError(
+            QStringLiteral("Запись не найдена: её удалил или изменил другой пользователь. "
+                           "Обновите данные."),
+            sql);
 
     const qsizetype position = mCurrent;
     emit rowAboutToBeRemoved(position);
@@ -890,7 +897,8 @@ void ResultSet::writeBack()
 {
     const QString table = updateTable();
     if (table.isEmpty())
-        throw DbError(QStringLiteral("%1: не задана таблица для записи изменений").arg(mName), mSql);
+        throw DbError(QStringLiteral("%1: не задана таблица для записи изменений").arg(mName),
+                      mSql);
 
     if (mState == State::Insert) {
         const QStringList keys = keyFields();
@@ -907,11 +915,12 @@ void ResultSet::writeBack()
             columns << def.name;
             values << mBuffer[i];
         }
-        const bool serverKey = keyIndex >= 0 && mFields[std::size_t(keyIndex)].type == FieldType::AutoInc;
+        const bool serverKey =
+            keyIndex >= 0 && mFields[std::size_t(keyIndex)].type == FieldType::AutoInc;
         if (serverKey) {
-            mBuffer[keyIndex] = coerce(mFields[std::size_t(keyIndex)],
-                                       mConnection.insertReturningKey(table, columns, values, key),
-                                       mName);
+            mBuffer[keyIndex] =
+                coerce(mFields[std::size_t(keyIndex)],
+                       mConnection.insertReturningKey(table, columns, values, key), mName);
         } else {
             QStringList marks;
             for (QString &column : columns) {

@@ -18,7 +18,12 @@ class ResultSet;
 // A field of a result set, as declared by a window (persistent) or taken from the result.
 struct FieldDef
 {
-    enum class Kind { Data, Lookup, Calculated };
+    enum class Kind
+    {
+        Data,
+        Lookup,
+        Calculated
+    };
 
     QString name;
     FieldType type = FieldType::Unknown;
@@ -85,7 +90,13 @@ class ResultSet : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     ResultSet(Connection &connection, QString name, QObject *parent = nullptr);
     ~ResultSet() override;
@@ -183,7 +194,8 @@ public:
     // Totals of stored numeric fields over all records but `except` (a footer adds the record
     // being edited from its buffer), one per field, in one pass over the rows; text that is no
     // number and nulls count as 0.
-    std::vector<double> storedSums(const std::vector<int> &fieldIndexes, qsizetype except = -1) const;
+    std::vector<double> storedSums(const std::vector<int> &fieldIndexes,
+                                   qsizetype except = -1) const;
     // The lookup value of another result set: used by lookup fields of other result sets.
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField);
 
@@ -230,7 +242,7 @@ private:
     std::vector<FieldDef> mFields;
     QHash<QString, int> mFieldIndex; // lower-case name → field
     RowStore mStore;
-    std::vector<qint32> mOrder;      // position → stored row
+    std::vector<qint32> mOrder; // position → stored row
     qsizetype mCurrent = -1;
     bool mBof = true;
     bool mEof = true;

@@ -7,8 +7,8 @@
 #include "data/datamodule.h"
 #include "data/session.h"
 #include "widgets/actionguard.h"
-#include "widgets/dialogrunner.h"
 #include "widgets/datagrid.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/griditemdelegate.h"
@@ -119,8 +119,7 @@ private:
 
 } // namespace
 
-FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session,
-                                             QWidget *parent)
+FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkDialog(parent), schedule(dm.connection, QStringLiteral("schedule")),
       departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session),
       mCascade(this)
@@ -290,8 +289,8 @@ void FillingScheduleWindow::reload()
     if (yearBox->isEmpty())
         return;
     schedule.close();
-    schedule.setSql(ScheduleStatements::listRows(
-        yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt(), mSession.userId));
+    schedule.setSql(ScheduleStatements::listRows(yearBox->keyValue().toInt(),
+                                                 halfYearBox->keyValue().toInt(), mSession.userId));
     if (!departmentNames.isActive())
         departmentNames.open();
     schedule.open();

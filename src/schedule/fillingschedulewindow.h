@@ -26,7 +26,6 @@ public:
     FillingScheduleWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~FillingScheduleWindow() override;
 
-
     LookupBox *yearBox = nullptr;          // "Учебный год:"
     LookupBox *halfYearBox = nullptr;      // "Полугодие:"
     QPushButton *setDatesButton = nullptr; // "Установить дату всем"

@@ -17,8 +17,7 @@
 // box, Ctrl+F4, the program closing; for a dialog also Escape, accept and reject, which all pass
 // through QDialog::done). Ctrl+W and Ctrl+F4 close a work window from the keyboard, as the close
 // box does. A window says only what is its own: onShow() and mayClose().
-template <class Base>
-class WindowLife : public Base
+template <class Base> class WindowLife : public Base
 {
 public:
     using Base::Base;
@@ -58,7 +57,8 @@ private:
     void addClosingKeys()
     {
         auto *closing = new QAction(this);
-        closing->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
+        closing->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
         closing->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(closing, &QAction::triggered, this, [this] {
             // A window in the main window's area closes with its frame.

@@ -1,8 +1,8 @@
 // The elective load window on the demo university: what the user sees after each choice and
 // each click, and every statement the server receives, byte for byte and in order.
 
-#include "electivewindowfixture.h"
 #include "accessibilitywalk.h"
+#include "electivewindowfixture.h"
 #include "qtprinters.h"
 
 #include "app/mainwindow.h"

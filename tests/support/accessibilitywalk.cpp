@@ -30,10 +30,12 @@ void walk(QAccessibleInterface *node, QStringList &silent, int depth)
     if (!node || depth > 40 || node->state().invisible)
         return;
     const QAccessible::Role role = node->role();
-    if (role == QAccessible::Cell || role == QAccessible::ColumnHeader || role == QAccessible::RowHeader)
+    if (role == QAccessible::Cell || role == QAccessible::ColumnHeader ||
+        role == QAccessible::RowHeader)
         return;
     // A label that shows nothing says nothing, and is no control.
-    const bool blankText = role == QAccessible::StaticText && node->text(QAccessible::Name).isEmpty();
+    const bool blankText =
+        role == QAccessible::StaticText && node->text(QAccessible::Name).isEmpty();
     if (speaks(role) && !blankText && node->text(QAccessible::Name).trimmed().isEmpty() &&
         node->relations(QAccessible::Label).isEmpty()) {
         QObject *object = node->object();
