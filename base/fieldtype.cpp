@@ -24,18 +24,30 @@ bool isTextType(FieldType type)
 const char *fieldTypeName(FieldType type)
 {
     switch (type) {
-    case FieldType::Unknown: return "unknown";
-    case FieldType::Integer: return "integer";
-    case FieldType::Word: return "word";
-    case FieldType::SmallInt: return "smallint";
-    case FieldType::LargeInt: return "largeint";
-    case FieldType::AutoInc: return "autoinc";
-    case FieldType::Float: return "float";
-    case FieldType::Boolean: return "boolean";
-    case FieldType::String: return "string";
-    case FieldType::WideString: return "widestring";
-    case FieldType::DateTime: return "datetime";
-    case FieldType::Blob: return "blob";
+    case FieldType::Unknown:
+        return "unknown";
+    case FieldType::Integer:
+        return "integer";
+    case FieldType::Word:
+        return "word";
+    case FieldType::SmallInt:
+        return "smallint";
+    case FieldType::LargeInt:
+        return "largeint";
+    case FieldType::AutoInc:
+        return "autoinc";
+    case FieldType::Float:
+        return "float";
+    case FieldType::Boolean:
+        return "boolean";
+    case FieldType::String:
+        return "string";
+    case FieldType::WideString:
+        return "widestring";
+    case FieldType::DateTime:
+        return "datetime";
+    case FieldType::Blob:
+        return "blob";
     }
     return "unknown";
 }

@@ -4,13 +4,14 @@
 #include <QString>
 
 // Field types of result sets, as the windows declare their persistent fields.
-enum class FieldType {
+enum class FieldType
+{
     Unknown,
-    Integer,    // 32-bit signed
-    Word,       // 16-bit unsigned
-    SmallInt,   // 16-bit signed
-    LargeInt,   // 64-bit signed
-    AutoInc,    // integer key assigned by the server
+    Integer,  // 32-bit signed
+    Word,     // 16-bit unsigned
+    SmallInt, // 16-bit signed
+    LargeInt, // 64-bit signed
+    AutoInc,  // integer key assigned by the server
     Float,
     Boolean,
     String,     // text of the ANSI code page on the server (varchar)

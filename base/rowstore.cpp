@@ -214,7 +214,9 @@ void RowStore::setVariant(Cell &c, const QVariant &value)
 std::size_t RowStore::bytesReserved() const
 {
     const std::size_t chunkRows =
-        mChunks.empty() ? 0 : std::size_t(mFirstChunkRows) + (mChunks.size() - 1) * std::size_t(kChunkRows);
+        mChunks.empty()
+            ? 0
+            : std::size_t(mFirstChunkRows) + (mChunks.size() - 1) * std::size_t(kChunkRows);
     return chunkRows * std::size_t(qMax(mColumns, 1)) * sizeof(Cell) + mArena.bytesReserved();
 }
 
@@ -226,8 +228,9 @@ QString dateTimeToStoreText(const QDateTime &dt)
 QDateTime dateTimeFromStoreText(const QString &text)
 {
     const QString t = text.trimmed();
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
-                               "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+    for (const char *format :
+         {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+          "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         const QDateTime dt = QDateTime::fromString(t, QLatin1String(format));
         if (dt.isValid())
             return dt;

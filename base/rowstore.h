@@ -12,7 +12,14 @@
 // so a cell never owns memory and rows can be kept in large flat chunks.
 struct Cell
 {
-    enum Tag : std::uint8_t { Null, Int, Real, Text, Bytes };
+    enum Tag : std::uint8_t
+    {
+        Null,
+        Int,
+        Real,
+        Text,
+        Bytes
+    };
 
     union {
         qint64 i;
@@ -23,8 +30,8 @@ struct Cell
     Tag tag;
 
     bool isNull() const { return tag == Null; }
-    QString text() const;      // Text as UTF-8 decoded; numbers formatted; empty for null
-    QByteArray bytes() const;  // raw bytes of Text or Bytes
+    QString text() const;     // Text as UTF-8 decoded; numbers formatted; empty for null
+    QByteArray bytes() const; // raw bytes of Text or Bytes
     // 0 for null or text that is no number. Inline for numbers: footers call it for every cell.
     double toDouble() const
     {
@@ -34,7 +41,7 @@ struct Cell
             return double(i);
         return tag == Null ? 0.0 : textToDouble();
     }
-    qint64 toInt() const;      // 0 for null; reals rounded
+    qint64 toInt() const; // 0 for null; reals rounded
     QVariant toVariant() const;
 
 private:
@@ -79,15 +86,26 @@ public:
 
     // Appends a row of null cells and returns it.
     Cell *appendRow();
-    Cell *row(qsizetype r) { return mChunks[r >> kChunkShift].get() + (r & (kChunkRows - 1)) * mColumns; }
+    Cell *row(qsizetype r)
+    {
+        return mChunks[r >> kChunkShift].get() + (r & (kChunkRows - 1)) * mColumns;
+    }
     const Cell *row(qsizetype r) const
     {
         return mChunks[r >> kChunkShift].get() + (r & (kChunkRows - 1)) * mColumns;
     }
 
     void setNull(Cell &c) { c.tag = Cell::Null; }
-    void setInt(Cell &c, qint64 v) { c.i = v; c.tag = Cell::Int; }
-    void setReal(Cell &c, double v) { c.d = v; c.tag = Cell::Real; }
+    void setInt(Cell &c, qint64 v)
+    {
+        c.i = v;
+        c.tag = Cell::Int;
+    }
+    void setReal(Cell &c, double v)
+    {
+        c.d = v;
+        c.tag = Cell::Real;
+    }
     void setText(Cell &c, const char *utf8, std::size_t size);
     void setBytes(Cell &c, const char *data, std::size_t size);
     // Stores a value given as a variant: numbers stay numbers, dates become ISO text.
@@ -115,7 +133,10 @@ public:
     void setInt(int c, qint64 v) { mStore.setInt(mRow[c], v); }
     void setReal(int c, double v) { mStore.setReal(mRow[c], v); }
     void setText(int c, const char *utf8, std::size_t size) { mStore.setText(mRow[c], utf8, size); }
-    void setBytes(int c, const char *data, std::size_t size) { mStore.setBytes(mRow[c], data, size); }
+    void setBytes(int c, const char *data, std::size_t size)
+    {
+        mStore.setBytes(mRow[c], data, size);
+    }
     void setVariant(int c, const QVariant &v) { mStore.setVariant(mRow[c], v); }
 
 private:

@@ -13,10 +13,10 @@
 #include "benchfigures.h"
 #include "universitygenerator.h"
 
+#include "base/dberror.h"
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
 #include "data/session.h"
-#include "base/dberror.h"
 #include "elective/electiveloadwindow.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/lookupbox.h"

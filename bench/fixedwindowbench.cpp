@@ -16,9 +16,9 @@
 #include "benchfigures.h"
 #include "universitygenerator.h"
 
-#include "data/session.h"
-#include "data/datamodule.h"
 #include "base/dberror.h"
+#include "data/datamodule.h"
+#include "data/session.h"
 #include "fixed/fixedloadwindow.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/lookupbox.h"
@@ -140,8 +140,8 @@ public:
             pick(Faculty, mWindow.facultyBox, t.faculty, mDM.disciplines) &&
             pick(Discipline, mWindow.disciplineBox, disciplineRow(t), mDM.controlForms) &&
             pick(ControlForm, mWindow.controlFormBox, t.controlForm, mDM.groups) &&
-            pick(groupOnly ? GroupOfThirty : Group, mWindow.groupBox, t.group,
-                 mDM.loadRecords, true);
+            pick(groupOnly ? GroupOfThirty : Group, mWindow.groupBox, t.group, mDM.loadRecords,
+                 true);
         if (!reached)
             return false;
         const int educSh = mDM.groups.field(QStringLiteral("id_educ_sh")).asInteger();
@@ -350,7 +350,7 @@ int main(int argc, char **argv)
         // As after sign-in as admin and the main window's first show.
         DataModule dm;
         dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
-                        QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
+                            QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
         dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         Session session;
         session.userId = kAdminLogin;
@@ -365,8 +365,7 @@ int main(int argc, char **argv)
                            "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
                 .arg(kAdminLogin));
         dm.departments.open();
-        for (ResultSet *list :
-             {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes})
+        for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes})
             list->open();
 
         // Every current-year curriculum row of every group that has load records.

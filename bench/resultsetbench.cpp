@@ -8,8 +8,8 @@
 //   open-resultset           SELECT * FROM ZELK into ResultSet via Connection + EmbeddedBackend
 //   open-floor               the same rows read by a bare sqlite3 loop into flat 16-byte cells
 //   open-qsqlquerymodel      the same rows in a QSqlQueryModel (QSQLITE), every row fetched
-//   sum-resultset            totals of the 29 hour columns through ResultSet::storedSums, as a footer
-//   sum-resultset-value      ... through ResultSet::value(position, field)
+//   sum-resultset            totals of the 29 hour columns through ResultSet::storedSums, as a
+//   footer sum-resultset-value      ... through ResultSet::value(position, field)
 //   sum-resultset-field      ... through Field::asFloat while walking first()/next()
 //   sum-floor                ... over the floor's flat cells
 //   sum-qsqlquerymodel       ... through QSqlQueryModel::data()
@@ -26,11 +26,11 @@
 // Memory kept is what is still held once the result is open: the growth of the resident set
 // (/proc/self/statm) and of the bytes the allocator hands out (mallinfo2: arena + mmapped).
 
-#include "db/connection.h"
 #include "base/dberror.h"
+#include "base/rowstore.h"
+#include "db/connection.h"
 #include "db/embeddedbackend.h"
 #include "db/resultset.h"
-#include "base/rowstore.h"
 #include "engine/olmengine.h"
 
 #include <QCoreApplication>
@@ -68,12 +68,35 @@
 namespace {
 
 constexpr int kHourColumns = 29;
-const char *const kHourNames[kHourColumns] = {
-    "n_lk", "n_lb", "n_pr", "n_sem", "manual_kp", "gr_kons", "ind_zan", "ind_kons",
-    "prov_reyt", "recenth_reyt", "recenth_kr", "rukov_uch_pr", "rukov_pr_pr", "rukov_pd_pr",
-    "rukov_d_proj", "konsul_dl", "recenth_dp", "uchastie_v_gak", "irs", "prochie", "recenth",
-    "rucov", "indivKonsult", "groupKonsult", "srsPriemKontrol", "interactive", "online", "offline",
-    "rec_ruk_kontrrab"};
+const char *const kHourNames[kHourColumns] = {"n_lk",
+                                              "n_lb",
+                                              "n_pr",
+                                              "n_sem",
+                                              "manual_kp",
+                                              "gr_kons",
+                                              "ind_zan",
+                                              "ind_kons",
+                                              "prov_reyt",
+                                              "recenth_reyt",
+                                              "recenth_kr",
+                                              "rukov_uch_pr",
+                                              "rukov_pr_pr",
+                                              "rukov_pd_pr",
+                                              "rukov_d_proj",
+                                              "konsul_dl",
+                                              "recenth_dp",
+                                              "uchastie_v_gak",
+                                              "irs",
+                                              "prochie",
+                                              "recenth",
+                                              "rucov",
+                                              "indivKonsult",
+                                              "groupKonsult",
+                                              "srsPriemKontrol",
+                                              "interactive",
+                                              "online",
+                                              "offline",
+                                              "rec_ruk_kontrrab"};
 // Pairs (id_educ_sh, id_group): record k belongs to pair k % kPairs, so a pair has rows/kPairs
 // records spread over the whole table, as load records of one plan line are.
 constexpr int kGroupsPerEduc = 5;
@@ -120,8 +143,8 @@ struct Result
     qint64 rssKept = 0;
     qint64 heapKept = 0;
     qint64 rows = 0;
-    int ops = 1;        // operations per run (point queries)
-    double check = 0;   // a checksum, so that the variants can be seen to agree
+    int ops = 1;      // operations per run (point queries)
+    double check = 0; // a checksum, so that the variants can be seen to agree
     bool memory = false;
 };
 
@@ -274,8 +297,8 @@ void readFlat(sqlite3_stmt *stmt, FlatTable &table, qsizetype expectedRows)
 sqlite3 *openRaw(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         qFatal("cannot open %s", qPrintable(path));
     return db;
 }
@@ -295,23 +318,22 @@ QString ddl()
     QString hours;
     for (const char *h : kHourNames)
         hours += QStringLiteral("    %1 float NULL,\n").arg(QLatin1String(h));
-    return QStringLiteral(
-               "CREATE TABLE ZELK (\n"
-               "    id_zelk int IDENTITY(1,1) PRIMARY KEY,\n"
-               "    id_educ_sh int NULL,\n"
-               "    id_teacher int NULL,\n"
-               "    id_group int NULL,\n"
-               "%1"
-               "    isKPV bit NULL,\n"
-               "    id_type_chasov int NULL,\n"
-               "    plan_fakt smallint NULL,\n"
-               "    id_ebe_var int NULL,\n"
-               "    beg_nedel int NULL,\n"
-               "    end_nedel int NULL,\n"
-               "    Vedomost bit NULL,\n"
-               "    OLM_user nvarchar(20) NULL,\n"
-               "    OLM_update datetime NULL\n"
-               ")\n")
+    return QStringLiteral("CREATE TABLE ZELK (\n"
+                          "    id_zelk int IDENTITY(1,1) PRIMARY KEY,\n"
+                          "    id_educ_sh int NULL,\n"
+                          "    id_teacher int NULL,\n"
+                          "    id_group int NULL,\n"
+                          "%1"
+                          "    isKPV bit NULL,\n"
+                          "    id_type_chasov int NULL,\n"
+                          "    plan_fakt smallint NULL,\n"
+                          "    id_ebe_var int NULL,\n"
+                          "    beg_nedel int NULL,\n"
+                          "    end_nedel int NULL,\n"
+                          "    Vedomost bit NULL,\n"
+                          "    OLM_user nvarchar(20) NULL,\n"
+                          "    OLM_update datetime NULL\n"
+                          ")\n")
         .arg(hours);
 }
 
@@ -320,13 +342,15 @@ bool databaseReady(const QString &path, int rows)
     if (!QFileInfo::exists(path))
         return false;
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
     sqlite3_stmt *stmt = nullptr;
-    bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM ZELK", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == rows;
+    bool ok =
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM ZELK", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == rows;
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return ok;
@@ -354,7 +378,8 @@ void prepareDatabase(const Options &o)
             columns += h;
             marks += ", ?";
         }
-        columns += ", isKPV, id_type_chasov, plan_fakt, id_ebe_var, beg_nedel, end_nedel, Vedomost, OLM_user, OLM_update";
+        columns += ", isKPV, id_type_chasov, plan_fakt, id_ebe_var, beg_nedel, end_nedel, "
+                   "Vedomost, OLM_user, OLM_update";
         marks += ", ?, ?, ?, ?, ?, ?, ?, ?, ?";
         const QByteArray insert = "INSERT INTO ZELK (" + columns + ") VALUES (" + marks + ")";
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -388,9 +413,9 @@ void prepareDatabase(const Options &o)
             const QByteArray user = "user" + QByteArray::number(int(random() % 50));
             sqlite3_bind_text(stmt, p++, user.constData(), int(user.size()), SQLITE_TRANSIENT);
             char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "2024-%02d-%02d %02d:%02d:%02d.%03d", int(random() % 12) + 1,
-                          int(random() % 28) + 1, int(random() % 24), int(random() % 60), int(random() % 60),
-                          int(random() % 1000));
+            std::snprintf(stamp, sizeof stamp, "2024-%02d-%02d %02d:%02d:%02d.%03d",
+                          int(random() % 12) + 1, int(random() % 28) + 1, int(random() % 24),
+                          int(random() % 60), int(random() % 60), int(random() % 1000));
             sqlite3_bind_text(stmt, p++, stamp, -1, SQLITE_TRANSIENT);
             if (sqlite3_step(stmt) != SQLITE_DONE)
                 qFatal("insert: %s", sqlite3_errmsg(db));
@@ -398,9 +423,10 @@ void prepareDatabase(const Options &o)
         }
         sqlite3_finalize(stmt);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        engine->runScript(QStringLiteral("CREATE INDEX IX_ZELK_educ_group ON ZELK (id_educ_sh, id_group)\nGO\n"
-                                         "CREATE LOGIN bench WITH PASSWORD = 'bench'\nGO\n"
-                                         "GRANT SELECT, INSERT, UPDATE, DELETE ON ZELK TO bench\n"));
+        engine->runScript(
+            QStringLiteral("CREATE INDEX IX_ZELK_educ_group ON ZELK (id_educ_sh, id_group)\nGO\n"
+                           "CREATE LOGIN bench WITH PASSWORD = 'bench'\nGO\n"
+                           "GRANT SELECT, INSERT, UPDATE, DELETE ON ZELK TO bench\n"));
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -422,8 +448,8 @@ struct OurSide
     explicit OurSide(const QString &db)
     {
         connection.open(std::make_unique<EmbeddedBackend>(db),
-                        {QStringLiteral("embedded:") + db, QStringLiteral("OLM"), QStringLiteral("bench"),
-                         QStringLiteral("bench")});
+                        {QStringLiteral("embedded:") + db, QStringLiteral("OLM"),
+                         QStringLiteral("bench"), QStringLiteral("bench")});
     }
 };
 
@@ -512,8 +538,7 @@ void measureOpen(const QString &mode, const Options &o, Result &r)
 
 // ---- footer sums --------------------------------------------------------------------------
 
-template<typename Sum>
-void timeSums(const Options &o, Result &r, Sum sum)
+template <typename Sum> void timeSums(const Options &o, Result &r, Sum sum)
 {
     const int runs = runsOr(o, 9);
     std::vector<double> times;
@@ -623,7 +648,8 @@ void measurePoint(const QString &mode, const Options &o, Result &r)
     if (mode.startsWith(QLatin1String("point-resultset"))) {
         OurSide side(o.db);
         ResultSet set(side.connection, QStringLiteral("qZelkLine"));
-        const QString text = QStringLiteral("SELECT * FROM ZELK WHERE id_educ_sh = %1 AND id_group = %2");
+        const QString text =
+            QStringLiteral("SELECT * FROM ZELK WHERE id_educ_sh = %1 AND id_group = %2");
         const auto [educ0, group0] = pairFor(0, 0);
         if (mode == QLatin1String("point-resultset-same"))
             set.setSql(text.arg(educ0).arg(group0));
@@ -653,7 +679,8 @@ void measurePoint(const QString &mode, const Options &o, Result &r)
             qint64 rows = 0;
             Region region;
             region.begin();
-            sqlite3_stmt *stmt = prepareRaw(db, "SELECT * FROM ZELK WHERE id_educ_sh = ?1 AND id_group = ?2");
+            sqlite3_stmt *stmt =
+                prepareRaw(db, "SELECT * FROM ZELK WHERE id_educ_sh = ?1 AND id_group = ?2");
             for (int k = 0; k < o.reps; ++k) {
                 const auto [educ, group] = pairFor(run, k);
                 sqlite3_bind_int64(stmt, 1, educ);
@@ -675,13 +702,18 @@ void measurePoint(const QString &mode, const Options &o, Result &r)
 
 const QStringList &allModes()
 {
-    static const QStringList modes = {
-        QStringLiteral("open-resultset"),       QStringLiteral("open-floor"),
-        QStringLiteral("open-qsqlquerymodel"),  QStringLiteral("sum-resultset"),
-        QStringLiteral("sum-resultset-value"),  QStringLiteral("sum-resultset-field"),
-        QStringLiteral("sum-floor"),            QStringLiteral("sum-qsqlquerymodel"),
-        QStringLiteral("point-resultset-text"), QStringLiteral("point-resultset-same"),
-        QStringLiteral("point-resultset-params"), QStringLiteral("point-floor")};
+    static const QStringList modes = {QStringLiteral("open-resultset"),
+                                      QStringLiteral("open-floor"),
+                                      QStringLiteral("open-qsqlquerymodel"),
+                                      QStringLiteral("sum-resultset"),
+                                      QStringLiteral("sum-resultset-value"),
+                                      QStringLiteral("sum-resultset-field"),
+                                      QStringLiteral("sum-floor"),
+                                      QStringLiteral("sum-qsqlquerymodel"),
+                                      QStringLiteral("point-resultset-text"),
+                                      QStringLiteral("point-resultset-same"),
+                                      QStringLiteral("point-resultset-params"),
+                                      QStringLiteral("point-floor")};
     return modes;
 }
 
@@ -742,8 +774,9 @@ void printResults(const std::vector<Result> &results)
         const QString g = mode.section(QLatin1Char('-'), 0, 0);
         if (g != group) {
             group = g;
-            std::printf("\n%-24s %10s %10s %9s %11s %10s %8s %7s %7s %14s\n", "mode", "median ms", "min ms",
-                        "per op us", "rows", "RSS kept", "heap kept", "time x", "heap x", "checksum");
+            std::printf("\n%-24s %10s %10s %9s %11s %10s %8s %7s %7s %14s\n", "mode", "median ms",
+                        "min ms", "per op us", "rows", "RSS kept", "heap kept", "time x", "heap x",
+                        "checksum");
         }
         const auto floor = byMode.find(floorOf(mode));
         const Result *f = floor == byMode.end() ? nullptr : floor->second;
@@ -752,16 +785,17 @@ void printResults(const std::vector<Result> &results)
         if (f && f->medianMs > 0)
             std::snprintf(timeRatio, sizeof timeRatio, "%.2f", r.medianMs / f->medianMs);
         if (f && r.memory && f->heapKept > 0)
-            std::snprintf(heapRatio, sizeof heapRatio, "%.2f", double(r.heapKept) / double(f->heapKept));
+            std::snprintf(heapRatio, sizeof heapRatio, "%.2f",
+                          double(r.heapKept) / double(f->heapKept));
         char rss[24] = "-";
         char heap[24] = "-";
         if (r.memory) {
             std::snprintf(rss, sizeof rss, "%.1f MB", double(r.rssKept) / 1048576.0);
             std::snprintf(heap, sizeof heap, "%.1f MB", double(r.heapKept) / 1048576.0);
         }
-        std::printf("%-24s %10.2f %10.2f %9.1f %11lld %10s %8s %7s %7s %14.2f\n", r.mode, r.medianMs, r.minMs,
-                    r.medianMs * 1000.0 / r.ops, static_cast<long long>(r.rows), rss, heap, timeRatio, heapRatio,
-                    r.check);
+        std::printf("%-24s %10.2f %10.2f %9.1f %11lld %10s %8s %7s %7s %14.2f\n", r.mode,
+                    r.medianMs, r.minMs, r.medianMs * 1000.0 / r.ops,
+                    static_cast<long long>(r.rows), rss, heap, timeRatio, heapRatio, r.check);
     }
     std::printf("\nmedian of %s runs; time x and heap x are against the floor of the same group.\n",
                 results.empty() ? "?" : std::to_string(results.front().runs).c_str());
@@ -769,8 +803,9 @@ void printResults(const std::vector<Result> &results)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_resultset [--db FILE] [--rows N] [--runs N] [--reps N] MODE...\n"
-                         "modes: prepare all %s\n",
+    std::fprintf(stderr,
+                 "usage: bench_resultset [--db FILE] [--rows N] [--runs N] [--reps N] MODE...\n"
+                 "modes: prepare all %s\n",
                  qPrintable(allModes().join(QLatin1Char(' '))));
     return 2;
 }
@@ -794,7 +829,8 @@ int main(int argc, char **argv)
             o.runs = args[++i].toInt();
         else if (a == QLatin1String("--reps") && hasValue)
             o.reps = args[++i].toInt();
-        else if (a == QLatin1String("all") || a == QLatin1String("prepare") || allModes().contains(a))
+        else if (a == QLatin1String("all") || a == QLatin1String("prepare") ||
+                 allModes().contains(a))
             modes << a;
         else
             return usage();
@@ -808,7 +844,8 @@ int main(int argc, char **argv)
         if (modes.contains(QLatin1String("all")) || modes.contains(QLatin1String("prepare")))
             prepareDatabase(o);
         else if (!databaseReady(o.db, o.rows)) {
-            std::fprintf(stderr, "no database at %s: run 'bench_resultset prepare' first\n", qPrintable(o.db));
+            std::fprintf(stderr, "no database at %s: run 'bench_resultset prepare' first\n",
+                         qPrintable(o.db));
             return 1;
         }
         std::vector<Result> results;

@@ -6,10 +6,10 @@
 #include "app/credentialsfile.h"
 #include "app/mainwindow.h"
 #include "app/signindialog.h"
+#include "builder/demodatabase.h"
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
 #include "widgets/messageservice.h"
-#include "builder/demodatabase.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,8 +17,8 @@
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -152,7 +152,8 @@ int drive(int argc, char **argv)
     writeCredentialsFile(dir.filePath(QStringLiteral("Data/OLM")),
                          {demo.login, demo.password, demo.database, demo.server});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
     env.insert(QStringLiteral("ZELK_EMBEDDED_DB"), dir.filePath(QStringLiteral("Data/OLM.db")));
     const int runs = 15;
     double load[1] = {0};
@@ -174,7 +175,8 @@ int drive(int argc, char **argv)
             const qint64 elapsed = timer.nsecsElapsed();
             const QByteArray out = child.readAllStandardOutput();
             if (child.exitCode() != 0 || !out.startsWith("shown ")) {
-                std::fprintf(stderr, "%s failed: %s\n", mode, child.readAllStandardError().constData());
+                std::fprintf(stderr, "%s failed: %s\n", mode,
+                             child.readAllStandardError().constData());
                 return 1;
             }
             const QList<QByteArray> figures = out.mid(6).trimmed().split(' ');

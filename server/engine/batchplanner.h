@@ -19,7 +19,8 @@ public:
 
     Plan compile(const QString &sql) const;
     // Reads a routine as kept in the object table; refuses a body that could never run.
-    Routine parseRoutine(Routine::Kind kind, const QString &name, const SqlTokens &params, const SqlTokens &body) const;
+    Routine parseRoutine(Routine::Kind kind, const QString &name, const SqlTokens &params,
+                         const SqlTokens &body) const;
 
     // Whether a query or command writes a table of the database: an INSERT, UPDATE or DELETE
     // anywhere in it whose target is not a #table. Errs towards yes.

@@ -19,11 +19,21 @@ void BufferedCursor::read(RowWriter &writer)
     for (int c = 0; c < mRows->columnCount(); ++c) {
         const Cell &cell = row[c];
         switch (cell.tag) {
-        case Cell::Int: writer.setInt(c, cell.i); break;
-        case Cell::Real: writer.setReal(c, cell.d); break;
-        case Cell::Text: writer.setText(c, cell.p, cell.length); break;
-        case Cell::Bytes: writer.setBytes(c, cell.p, cell.length); break;
-        case Cell::Null: writer.setNull(c); break;
+        case Cell::Int:
+            writer.setInt(c, cell.i);
+            break;
+        case Cell::Real:
+            writer.setReal(c, cell.d);
+            break;
+        case Cell::Text:
+            writer.setText(c, cell.p, cell.length);
+            break;
+        case Cell::Bytes:
+            writer.setBytes(c, cell.p, cell.length);
+            break;
+        case Cell::Null:
+            writer.setNull(c);
+            break;
         }
     }
 }

@@ -22,8 +22,8 @@ bool isDateTimeType(const QString &declared, bool *dateOnly)
 {
     const QString base = declared.section(QLatin1Char('('), 0, 0).trimmed().toLower();
     *dateOnly = base == QLatin1String("date");
-    return *dateOnly || base == QLatin1String("datetime") || base == QLatin1String("datetime2")
-        || base == QLatin1String("smalldatetime");
+    return *dateOnly || base == QLatin1String("datetime") || base == QLatin1String("datetime2") ||
+           base == QLatin1String("smalldatetime");
 }
 
 } // namespace
@@ -36,13 +36,16 @@ Wanted wantedFor(sqlite3 *db)
 {
     Wanted wanted;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT m.name, c.name, c.type FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
-                           "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name NOT IN ('_objects', '_logins')",
-                           -1, &stmt, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT m.name, c.name, c.type FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+            "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name NOT IN "
+            "('_objects', '_logins')",
+            -1, &stmt, nullptr) != SQLITE_OK)
         SqliteCalls::fail(db);
-    auto text = [&stmt](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c))); };
+    auto text = [&stmt](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
+    };
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         bool dateOnly = false;
         if (!isDateTimeType(text(2), &dateOnly))
@@ -149,8 +152,10 @@ std::shared_ptr<const Wanted> sync(sqlite3 *db, bool enabled)
             names.insert(name);
     QStringList stale;
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND substr(name, 1, ?1) = ?2", -1,
-                       &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND substr(name, 1, ?1) = ?2",
+        -1, &stmt, nullptr);
     sqlite3_bind_int(stmt, 1, int(sizeof(kDateTriggerPrefix) - 1));
     sqlite3_bind_text(stmt, 2, kDateTriggerPrefix, -1, SQLITE_STATIC);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -201,18 +206,23 @@ void dropFor(sqlite3 *db, const QString &table)
 {
     QStringList names;
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
-                            "AND substr(name, 1, ?2) = ?3",
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = "
+                       "?1 COLLATE NOCASE "
+                       "AND substr(name, 1, ?2) = ?3",
                        -1, &stmt, nullptr);
     const QByteArray name = table.toUtf8();
     sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(stmt, 2, int(sizeof(kDateTriggerPrefix) - 1));
     sqlite3_bind_text(stmt, 3, kDateTriggerPrefix, -1, SQLITE_STATIC);
     while (sqlite3_step(stmt) == SQLITE_ROW)
-        names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+        names.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
     sqlite3_finalize(stmt);
     for (const QString &trigger : std::as_const(names))
-        SqliteCalls::execText(db, (QLatin1String("DROP TRIGGER IF EXISTS temp.") + TsqlTranslator::quoteName(trigger)).toUtf8());
+        SqliteCalls::execText(
+            db, (QLatin1String("DROP TRIGGER IF EXISTS temp.") + TsqlTranslator::quoteName(trigger))
+                    .toUtf8());
 }
 
 } // namespace DateTriggers

@@ -39,8 +39,10 @@ void ObjectDefiner::checkLogin(sqlite3 *db, const QString &login, const QString 
     sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     bool ok = false;
     if (sqlite3_step(stmt) == SQLITE_ROW) {
-        const QByteArray salt(static_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-        const QString hash = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+        const QByteArray salt(static_cast<const char *>(sqlite3_column_blob(stmt, 0)),
+                              sqlite3_column_bytes(stmt, 0));
+        const QString hash =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
         ok = passwordHash(salt, password) == hash;
     }
     sqlite3_finalize(stmt);
@@ -57,12 +59,14 @@ bool ObjectDefiner::run(const PlanStep &step)
     for (const SqlToken &token : s)
         if (token.isName() && TsqlTranslator::isEngineName(token.text))
             throw DbError(QStringLiteral("Invalid object name '%1'.").arg(token.text));
-    auto word = [&](int i) { return i < n && s[i].kind == SqlToken::Word ? s[i].text.toUpper() : QString(); };
+    auto word = [&](int i) {
+        return i < n && s[i].kind == SqlToken::Word ? s[i].text.toUpper() : QString();
+    };
     const QString verb = word(0);
     auto rawKeyword = [&](int from) {
         for (int i = from; i < raw.size(); ++i)
-            if (raw[i].isWord(QLatin1String("PROC")) || raw[i].isWord(QLatin1String("PROCEDURE"))
-                || raw[i].isWord(QLatin1String("FUNCTION")))
+            if (raw[i].isWord(QLatin1String("PROC")) || raw[i].isWord(QLatin1String("PROCEDURE")) ||
+                raw[i].isWord(QLatin1String("FUNCTION")))
                 return i;
         return -1;
     };
@@ -84,14 +88,16 @@ bool ObjectDefiner::run(const PlanStep &step)
             tables = true;
             if (word(3) == QLatin1String("ADD"))
                 execText(mTranslator.alterTableAdd(s));
-            else if (word(3) == QLatin1String("DROP") && word(4) == QLatin1String("COLUMN") && n == 6 && s[5].isName()) {
+            else if (word(3) == QLatin1String("DROP") && word(4) == QLatin1String("COLUMN") &&
+                     n == 6 && s[5].isName()) {
                 DateTriggers::dropFor(mDb, s[2].text);
-                execText("ALTER TABLE " + TsqlTranslator::quoteName(s[2].text).toUtf8() + " DROP COLUMN "
-                         + TsqlTranslator::quoteName(s[5].text).toUtf8());
+                execText("ALTER TABLE " + TsqlTranslator::quoteName(s[2].text).toUtf8() +
+                         " DROP COLUMN " + TsqlTranslator::quoteName(s[5].text).toUtf8());
             } else
                 TsqlTranslator::refuse("statement", QStringLiteral("ALTER TABLE"), s, 0);
-        } else if (verb == QLatin1String("CREATE") && (what == QLatin1String("INDEX") || what == QLatin1String("UNIQUE")
-                                                       || what == QLatin1String("CLUSTERED") || what == QLatin1String("NONCLUSTERED"))) {
+        } else if (verb == QLatin1String("CREATE") &&
+                   (what == QLatin1String("INDEX") || what == QLatin1String("UNIQUE") ||
+                    what == QLatin1String("CLUSTERED") || what == QLatin1String("NONCLUSTERED"))) {
             execText(mTranslator.createIndex(s));
         } else if (what == QLatin1String("VIEW") && k + 1 < n && s[k + 1].isName()) {
             const QString name = s[k + 1].text;
@@ -113,7 +119,8 @@ bool ObjectDefiner::run(const PlanStep &step)
                 TsqlTranslator::refuse("construct", QStringLiteral("?"), s, 0);
             if (replace)
                 execText("DROP VIEW IF EXISTS " + TsqlTranslator::quoteName(name).toUtf8());
-            execText("CREATE VIEW " + TsqlTranslator::quoteName(name).toUtf8() + columns.toUtf8() + " AS " + out.sql);
+            execText("CREATE VIEW " + TsqlTranslator::quoteName(name).toUtf8() + columns.toUtf8() +
+                     " AS " + out.sql);
         } else if (what == QLatin1String("PROC") || what == QLatin1String("PROCEDURE")) {
             defineRoutine(raw, step.source, Routine::Procedure, rawKeyword(1), replace);
         } else if (what == QLatin1String("FUNCTION")) {
@@ -125,13 +132,15 @@ bool ObjectDefiner::run(const PlanStep &step)
         } else {
             TsqlTranslator::refuse("statement", verb + QLatin1Char(' ') + what, s, 0);
         }
-    } else if (verb == QLatin1String("GRANT") || verb == QLatin1String("DENY") || verb == QLatin1String("REVOKE")) {
+    } else if (verb == QLatin1String("GRANT") || verb == QLatin1String("DENY") ||
+               verb == QLatin1String("REVOKE")) {
         definePermission(s);
     } else if (verb == QLatin1String("DROP") && word(1) == QLatin1String("ROLE")) {
         if (n != 3 || !s[2].isName())
             TsqlTranslator::refuse("statement", QStringLiteral("DROP ROLE"), s, 0);
         if (SqliteCalls::execBound(mDb, "DELETE FROM _roles WHERE name = ?1", {s[2].text}) == 0)
-            throw DbError(QStringLiteral("Cannot drop the role '%1', because it does not exist or you do not have permission.")
+            throw DbError(QStringLiteral("Cannot drop the role '%1', because it does not exist or "
+                                         "you do not have permission.")
                               .arg(s[2].text));
         SqliteCalls::execBound(mDb, "DELETE FROM _members WHERE role = ?1", {s[2].text});
         SqliteCalls::execBound(mDb, "DELETE FROM _grants WHERE principal = ?1", {s[2].text});
@@ -154,26 +163,36 @@ bool ObjectDefiner::run(const PlanStep &step)
         for (const QString &name : std::as_const(names)) {
             const QByteArray quoted = TsqlTranslator::quoteName(name).toUtf8();
             if (what == QLatin1String("TABLE")) {
-                execText("DROP TABLE " + guard + (name.startsWith(QLatin1Char('#')) ? "temp." : "") + quoted);
+                execText("DROP TABLE " + guard +
+                         (name.startsWith(QLatin1Char('#')) ? "temp." : "") + quoted);
                 tables = true;
             } else if (what == QLatin1String("VIEW"))
                 execText("DROP VIEW " + guard + quoted);
             else if (what == QLatin1String("INDEX")) {
                 execText("DROP INDEX " + guard + quoted);
                 break; // "DROP INDEX name ON table": the table is not dropped
-            } else if (what == QLatin1String("PROC") || what == QLatin1String("PROCEDURE") || what == QLatin1String("FUNCTION")) {
+            } else if (what == QLatin1String("PROC") || what == QLatin1String("PROCEDURE") ||
+                       what == QLatin1String("FUNCTION")) {
                 const bool function = what == QLatin1String("FUNCTION");
-                const bool exists = function ? mCatalog.function(name) != nullptr : mCatalog.procedure(name) != nullptr;
+                const bool exists = function ? mCatalog.function(name) != nullptr
+                                             : mCatalog.procedure(name) != nullptr;
                 if (!exists && !ifExists)
-                    throw DbError(QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you do not have permission.")
-                                      .arg(function ? QStringLiteral("function") : QStringLiteral("procedure"), name));
+                    throw DbError(QStringLiteral("Cannot drop the %1 '%2', because it does not "
+                                                 "exist or you do not have permission.")
+                                      .arg(function ? QStringLiteral("function")
+                                                    : QStringLiteral("procedure"),
+                                           name));
                 if (exists) {
                     SqliteCalls::execBound(mDb, "DELETE FROM _objects WHERE name = ?1", {name});
                     mCatalog.remove(name);
                 }
             } else if (what == QLatin1String("LOGIN")) {
-                if (SqliteCalls::execBound(mDb, "DELETE FROM _logins WHERE name = ?1", {name}) == 0 && !ifExists)
-                    throw DbError(QStringLiteral("Cannot drop the login '%1', because it does not exist or you do not have permission.").arg(name));
+                if (SqliteCalls::execBound(mDb, "DELETE FROM _logins WHERE name = ?1", {name}) ==
+                        0 &&
+                    !ifExists)
+                    throw DbError(QStringLiteral("Cannot drop the login '%1', because it does not "
+                                                 "exist or you do not have permission.")
+                                      .arg(name));
             } else {
                 TsqlTranslator::refuse("statement", QLatin1String("DROP ") + what, s, 0);
             }
@@ -184,7 +203,8 @@ bool ObjectDefiner::run(const PlanStep &step)
     return tables;
 }
 
-void ObjectDefiner::defineRoutine(const SqlTokens &t, const QString &source, Routine::Kind kind, int keyword, bool replace)
+void ObjectDefiner::defineRoutine(const SqlTokens &t, const QString &source, Routine::Kind kind,
+                                  int keyword, bool replace)
 {
     const int n = int(t.size()) - (t.last().isSymbol(QLatin1String(";")) ? 1 : 0);
     int k = keyword + 1;
@@ -199,20 +219,22 @@ void ObjectDefiner::defineRoutine(const SqlTokens &t, const QString &source, Rou
     int bodyEnd = n;
     if (kind == Routine::Procedure) {
         int as = k + 1;
-        while (as < n && !(t[as].isWord(QLatin1String("AS")) && t[as - 1].kind != SqlToken::Variable))
+        while (as < n &&
+               !(t[as].isWord(QLatin1String("AS")) && t[as - 1].kind != SqlToken::Variable))
             ++as;
         if (as >= n)
             TsqlTranslator::refuse("statement", QStringLiteral("CREATE PROCEDURE"), t, 0);
         paramsEnd = as;
-        if (paramsBegin < paramsEnd && t[paramsBegin].isSymbol(QLatin1String("("))
-            && TsqlTranslator::matchingParen(t, paramsBegin) == paramsEnd - 1) {
+        if (paramsBegin < paramsEnd && t[paramsBegin].isSymbol(QLatin1String("(")) &&
+            TsqlTranslator::matchingParen(t, paramsBegin) == paramsEnd - 1) {
             ++paramsBegin;
             --paramsEnd;
         }
         bodyBegin = as + 1;
         if (bodyBegin < n && t[bodyBegin].isWord(QLatin1String("BEGIN"))) {
             if (!t[bodyEnd - 1].isWord(QLatin1String("END")))
-                TsqlTranslator::refuse("statement", QStringLiteral("BEGIN without END"), t, bodyBegin);
+                TsqlTranslator::refuse("statement", QStringLiteral("BEGIN without END"), t,
+                                       bodyBegin);
             ++bodyBegin;
             --bodyEnd;
         }
@@ -223,26 +245,32 @@ void ObjectDefiner::defineRoutine(const SqlTokens &t, const QString &source, Rou
         paramsEnd = close;
         ++paramsBegin;
         int as = close + 1;
-        if (!(as + 1 < n && t[as].isWord(QLatin1String("RETURNS")) && t[as + 1].isWord(QLatin1String("TABLE"))))
-            TsqlTranslator::refuse("construct", QStringLiteral("function that does not return a table"), t, as);
+        if (!(as + 1 < n && t[as].isWord(QLatin1String("RETURNS")) &&
+              t[as + 1].isWord(QLatin1String("TABLE"))))
+            TsqlTranslator::refuse("construct",
+                                   QStringLiteral("function that does not return a table"), t, as);
         while (as < n && !t[as].isWord(QLatin1String("AS")))
             ++as;
         if (as + 1 >= n || !t[as + 1].isWord(QLatin1String("RETURN")))
             TsqlTranslator::refuse("statement", QStringLiteral("CREATE FUNCTION"), t, 0);
         bodyBegin = as + 2;
-        if (bodyBegin < bodyEnd && t[bodyBegin].isSymbol(QLatin1String("("))
-            && TsqlTranslator::matchingParen(t, bodyBegin) == bodyEnd - 1) {
+        if (bodyBegin < bodyEnd && t[bodyBegin].isSymbol(QLatin1String("(")) &&
+            TsqlTranslator::matchingParen(t, bodyBegin) == bodyEnd - 1) {
             ++bodyBegin;
             --bodyEnd;
         }
     }
     const QString params = sourceOf(source, t, paramsBegin, paramsEnd);
     const QString body = sourceOf(source, t, bodyBegin, bodyEnd);
-    Routine routine = mPlanner.parseRoutine(kind, name, SqlTokenizer::tokenize(params), SqlTokenizer::tokenize(body));
+    Routine routine = mPlanner.parseRoutine(kind, name, SqlTokenizer::tokenize(params),
+                                            SqlTokenizer::tokenize(body));
     if (!replace && (mCatalog.procedure(name) || mCatalog.function(name)))
-        throw DbError(QStringLiteral("There is already an object named '%1' in the database.").arg(name));
-    SqliteCalls::execBound(mDb, "INSERT OR REPLACE INTO _objects (name, kind, params, body) VALUES (?1, ?2, ?3, ?4)",
-              {name, kind == Routine::Function ? QStringLiteral("FUNCTION") : QStringLiteral("PROCEDURE"), params, body});
+        throw DbError(
+            QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+    SqliteCalls::execBound(
+        mDb, "INSERT OR REPLACE INTO _objects (name, kind, params, body) VALUES (?1, ?2, ?3, ?4)",
+        {name, kind == Routine::Function ? QStringLiteral("FUNCTION") : QStringLiteral("PROCEDURE"),
+         params, body});
     mCatalog.remove(name);
     mCatalog.insert(std::move(routine));
 }
@@ -250,16 +278,22 @@ void ObjectDefiner::defineRoutine(const SqlTokens &t, const QString &source, Rou
 void ObjectDefiner::defineLogin(const SqlTokens &s, bool alter)
 {
     const int n = int(s.size()) - (s.last().isSymbol(QLatin1String(";")) ? 1 : 0);
-    if (n != 7 || !s[2].isName() || !s[3].isWord(QLatin1String("WITH")) || !s[4].isWord(QLatin1String("PASSWORD"))
-        || !s[5].isSymbol(QLatin1String("=")) || s[6].kind != SqlToken::String)
-        TsqlTranslator::refuse("statement", alter ? QStringLiteral("ALTER LOGIN") : QStringLiteral("CREATE LOGIN"), s, 0);
+    if (n != 7 || !s[2].isName() || !s[3].isWord(QLatin1String("WITH")) ||
+        !s[4].isWord(QLatin1String("PASSWORD")) || !s[5].isSymbol(QLatin1String("=")) ||
+        s[6].kind != SqlToken::String)
+        TsqlTranslator::refuse(
+            "statement", alter ? QStringLiteral("ALTER LOGIN") : QStringLiteral("CREATE LOGIN"), s,
+            0);
     const QString name = s[2].text;
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
     const QString hash = passwordHash(salt, s[6].text);
     if (alter) {
-        if (SqliteCalls::execBound(mDb, "UPDATE _logins SET salt = ?1, hash = ?2 WHERE name = ?3", {salt, hash, name}) == 0)
-            throw DbError(QStringLiteral("Cannot alter the login '%1', because it does not exist or you do not have permission.").arg(name));
+        if (SqliteCalls::execBound(mDb, "UPDATE _logins SET salt = ?1, hash = ?2 WHERE name = ?3",
+                                   {salt, hash, name}) == 0)
+            throw DbError(QStringLiteral("Cannot alter the login '%1', because it does not exist "
+                                         "or you do not have permission.")
+                              .arg(name));
         return;
     }
     sqlite3_stmt *stmt = nullptr;
@@ -269,7 +303,8 @@ void ObjectDefiner::defineLogin(const SqlTokens &s, bool alter)
     sqlite3_finalize(stmt);
     if (exists)
         throw DbError(QStringLiteral("The server principal '%1' already exists.").arg(name));
-    SqliteCalls::execBound(mDb, "INSERT INTO _logins (name, salt, hash) VALUES (?1, ?2, ?3)", {name, salt, hash});
+    SqliteCalls::execBound(mDb, "INSERT INTO _logins (name, salt, hash) VALUES (?1, ?2, ?3)",
+                           {name, salt, hash});
 }
 
 QString ObjectDefiner::action(const SqlTokens &t)
@@ -288,12 +323,13 @@ QString ObjectDefiner::action(const SqlTokens &t)
 
 bool ObjectDefiner::principalExists(const QString &name) const
 {
-    if (name.compare(QLatin1String("public"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("db_owner"), Qt::CaseInsensitive) == 0)
+    if (name.compare(QLatin1String("public"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QLatin1String("db_owner"), Qt::CaseInsensitive) == 0)
         return true;
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(mDb, "SELECT 1 FROM _logins WHERE name = ?1 UNION ALL SELECT 1 FROM _roles WHERE name = ?1", -1,
-                       &stmt, nullptr);
+    sqlite3_prepare_v2(
+        mDb, "SELECT 1 FROM _logins WHERE name = ?1 UNION ALL SELECT 1 FROM _roles WHERE name = ?1",
+        -1, &stmt, nullptr);
     SqliteCalls::bind(stmt, 1, name);
     const bool exists = sqlite3_step(stmt) == SQLITE_ROW;
     sqlite3_finalize(stmt);
@@ -305,8 +341,9 @@ void ObjectDefiner::definePermission(const SqlTokens &s)
 {
     const int n = int(s.size()) - (s.last().isSymbol(QLatin1String(";")) ? 1 : 0);
     const QString verb = s[0].text.toUpper();
-    static const QStringList known = {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
-                                      QStringLiteral("DELETE"), QStringLiteral("EXECUTE")};
+    static const QStringList known = {QStringLiteral("SELECT"), QStringLiteral("INSERT"),
+                                      QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                      QStringLiteral("EXECUTE")};
     QStringList permissions;
     int k = 1;
     for (; k < n && !s[k].isWord(QLatin1String("ON")); ++k) {
@@ -326,34 +363,44 @@ void ObjectDefiner::definePermission(const SqlTokens &s)
         TsqlTranslator::refuse("statement", verb, s, 0);
     ++k;
     QString object;
-    if (k + 2 < n && s[k + 1].isSymbol(QLatin1String("::")) && s[k].isWord(QLatin1String("SCHEMA"))) {
-        if (!s[k + 2].isName() || s[k + 2].text.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
-            throw DbError(QStringLiteral("Cannot find the schema '%1', because it does not exist or you do not have permission.")
+    if (k + 2 < n && s[k + 1].isSymbol(QLatin1String("::")) &&
+        s[k].isWord(QLatin1String("SCHEMA"))) {
+        if (!s[k + 2].isName() ||
+            s[k + 2].text.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+            throw DbError(QStringLiteral("Cannot find the schema '%1', because it does not exist "
+                                         "or you do not have permission.")
                               .arg(s[k + 2].text));
         object = QStringLiteral("*");
         k += 3;
     } else {
-        if (k + 2 < n && s[k + 1].isSymbol(QLatin1String("::")) && s[k].isWord(QLatin1String("OBJECT")))
+        if (k + 2 < n && s[k + 1].isSymbol(QLatin1String("::")) &&
+            s[k].isWord(QLatin1String("OBJECT")))
             k += 2;
         if (k >= n || !s[k].isName())
             TsqlTranslator::refuse("statement", verb, s, 0);
         object = s[k].text;
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE "
-                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE '\\_%' ESCAPE '\\' "
-                                "UNION ALL SELECT name FROM _objects WHERE name = ?1",
-                           -1, &stmt, nullptr);
+        sqlite3_prepare_v2(
+            mDb,
+            "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE "
+            "NOCASE "
+            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE '\\_%' ESCAPE '\\' "
+            "UNION ALL SELECT name FROM _objects WHERE name = ?1",
+            -1, &stmt, nullptr);
         SqliteCalls::bind(stmt, 1, object);
         const bool exists = sqlite3_step(stmt) == SQLITE_ROW;
         if (exists)
-            object = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            object =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
         sqlite3_finalize(stmt);
         if (!exists)
-            throw DbError(QStringLiteral("Cannot find the object '%1', because it does not exist or you do not have permission.")
+            throw DbError(QStringLiteral("Cannot find the object '%1', because it does not exist "
+                                         "or you do not have permission.")
                               .arg(s[k].text));
         ++k;
     }
-    if (k >= n || !(s[k].isWord(QLatin1String("TO")) || (verb == QLatin1String("REVOKE") && s[k].isWord(QLatin1String("FROM")))))
+    if (k >= n || !(s[k].isWord(QLatin1String("TO")) ||
+                    (verb == QLatin1String("REVOKE") && s[k].isWord(QLatin1String("FROM")))))
         TsqlTranslator::refuse("statement", verb, s, k < n ? k : 0);
     QStringList principals;
     for (++k; k < n; ++k) {
@@ -364,7 +411,8 @@ void ObjectDefiner::definePermission(const SqlTokens &s)
         if (!s[k].isName())
             TsqlTranslator::refuse("statement", verb, s, k);
         if (!principalExists(s[k].text))
-            throw DbError(QStringLiteral("Cannot find the user '%1', because it does not exist or you do not have permission.")
+            throw DbError(QStringLiteral("Cannot find the user '%1', because it does not exist or "
+                                         "you do not have permission.")
                               .arg(s[k].text));
         principals << s[k].text;
     }
@@ -373,12 +421,16 @@ void ObjectDefiner::definePermission(const SqlTokens &s)
     for (const QString &principal : std::as_const(principals)) {
         for (const QString &permission : std::as_const(permissions)) {
             if (verb == QLatin1String("REVOKE"))
-                SqliteCalls::execBound(mDb, "DELETE FROM _grants WHERE principal = ?1 AND permission = ?2 AND object = ?3",
-                                       {principal, permission, object});
+                SqliteCalls::execBound(
+                    mDb,
+                    "DELETE FROM _grants WHERE principal = ?1 AND permission = ?2 AND object = ?3",
+                    {principal, permission, object});
             else
-                SqliteCalls::execBound(mDb, "INSERT OR REPLACE INTO _grants (principal, permission, object, state) "
-                                            "VALUES (?1, ?2, ?3, ?4)",
-                                       {principal, permission, object, verb});
+                SqliteCalls::execBound(
+                    mDb,
+                    "INSERT OR REPLACE INTO _grants (principal, permission, object, state) "
+                    "VALUES (?1, ?2, ?3, ?4)",
+                    {principal, permission, object, verb});
         }
     }
 }
@@ -388,18 +440,22 @@ void ObjectDefiner::defineRole(const SqlTokens &s, bool alter)
 {
     const int n = int(s.size()) - (s.last().isSymbol(QLatin1String(";")) ? 1 : 0);
     if (n < 3 || !s[2].isName())
-        TsqlTranslator::refuse("statement", alter ? QStringLiteral("ALTER ROLE") : QStringLiteral("CREATE ROLE"), s, 0);
+        TsqlTranslator::refuse("statement",
+                               alter ? QStringLiteral("ALTER ROLE") : QStringLiteral("CREATE ROLE"),
+                               s, 0);
     const QString role = s[2].text;
     if (!alter) {
         if (n != 3 && !(n == 5 && s[3].isWord(QLatin1String("AUTHORIZATION"))))
             TsqlTranslator::refuse("statement", QStringLiteral("CREATE ROLE"), s, 3);
         if (principalExists(role))
-            throw DbError(QStringLiteral("User, group, or role '%1' already exists in the current database.").arg(role));
+            throw DbError(
+                QStringLiteral("User, group, or role '%1' already exists in the current database.")
+                    .arg(role));
         SqliteCalls::execBound(mDb, "INSERT INTO _roles (name) VALUES (?1)", {role});
         return;
     }
-    if (n != 6 || !(s[3].isWord(QLatin1String("ADD")) || s[3].isWord(QLatin1String("DROP")))
-        || !s[4].isWord(QLatin1String("MEMBER")) || !s[5].isName())
+    if (n != 6 || !(s[3].isWord(QLatin1String("ADD")) || s[3].isWord(QLatin1String("DROP"))) ||
+        !s[4].isWord(QLatin1String("MEMBER")) || !s[5].isName())
         TsqlTranslator::refuse("statement", QStringLiteral("ALTER ROLE"), s, 0);
     bool isRole = role.compare(QLatin1String("db_owner"), Qt::CaseInsensitive) == 0;
     if (!isRole) {
@@ -410,17 +466,22 @@ void ObjectDefiner::defineRole(const SqlTokens &s, bool alter)
         sqlite3_finalize(stmt);
     }
     if (!isRole)
-        throw DbError(QStringLiteral("Cannot alter the role '%1', because it does not exist or you do not have permission.")
+        throw DbError(QStringLiteral("Cannot alter the role '%1', because it does not exist or you "
+                                     "do not have permission.")
                           .arg(role));
     const QString member = s[5].text;
     if (s[3].isWord(QLatin1String("ADD"))) {
         if (!principalExists(member))
-            throw DbError(QStringLiteral("Cannot add the principal '%1', because it does not exist or you do not have permission.")
+            throw DbError(QStringLiteral("Cannot add the principal '%1', because it does not exist "
+                                         "or you do not have permission.")
                               .arg(member));
         SqliteCalls::execBound(mDb, "INSERT OR IGNORE INTO _members (role, member) VALUES (?1, ?2)",
-                               {role.compare(QLatin1String("db_owner"), Qt::CaseInsensitive) == 0 ? QStringLiteral("db_owner") : role,
+                               {role.compare(QLatin1String("db_owner"), Qt::CaseInsensitive) == 0
+                                    ? QStringLiteral("db_owner")
+                                    : role,
                                 member});
     } else {
-        SqliteCalls::execBound(mDb, "DELETE FROM _members WHERE role = ?1 AND member = ?2", {role, member});
+        SqliteCalls::execBound(mDb, "DELETE FROM _members WHERE role = ?1 AND member = ?2",
+                               {role, member});
     }
 }

@@ -14,7 +14,8 @@ struct sqlite3;
 class ObjectDefiner
 {
 public:
-    ObjectDefiner(sqlite3 *db, ObjectCatalog &catalog, const TsqlTranslator &translator, const BatchPlanner &planner)
+    ObjectDefiner(sqlite3 *db, ObjectCatalog &catalog, const TsqlTranslator &translator,
+                  const BatchPlanner &planner)
         : mDb(db), mCatalog(catalog), mTranslator(translator), mPlanner(planner)
     {
     }
@@ -29,7 +30,8 @@ public:
     static void checkLogin(sqlite3 *db, const QString &login, const QString &password);
 
 private:
-    void defineRoutine(const SqlTokens &t, const QString &source, Routine::Kind kind, int keyword, bool replace);
+    void defineRoutine(const SqlTokens &t, const QString &source, Routine::Kind kind, int keyword,
+                       bool replace);
     void defineLogin(const SqlTokens &t, bool alter);
     void defineRole(const SqlTokens &t, bool alter);
     void definePermission(const SqlTokens &t);

@@ -38,7 +38,8 @@ void configure(sqlite3 *db)
 
 [[noreturn]] void cannotOpen(const QString &path, const QString &database, const QString &why)
 {
-    throw DbError(QStringLiteral("Cannot open database file '%1' of database '%2': %3").arg(path, database, why));
+    throw DbError(QStringLiteral("Cannot open database file '%1' of database '%2': %3")
+                      .arg(path, database, why));
 }
 
 // Waits for another connection's write lock with growing, jittered pauses, so that a steady
@@ -90,10 +91,12 @@ QVariant coerce(const QVariant &value, const QString &type)
     if (!value.isValid() || value.isNull())
         return value;
     const QString base = type.section(QLatin1Char('('), 0, 0);
-    const bool integral = base == QLatin1String("int") || base == QLatin1String("bigint") || base == QLatin1String("smallint")
-        || base == QLatin1String("tinyint") || base == QLatin1String("bit");
-    const bool real = base == QLatin1String("float") || base == QLatin1String("real") || base == QLatin1String("decimal")
-        || base == QLatin1String("numeric") || base == QLatin1String("money");
+    const bool integral = base == QLatin1String("int") || base == QLatin1String("bigint") ||
+                          base == QLatin1String("smallint") || base == QLatin1String("tinyint") ||
+                          base == QLatin1String("bit");
+    const bool real = base == QLatin1String("float") || base == QLatin1String("real") ||
+                      base == QLatin1String("decimal") || base == QLatin1String("numeric") ||
+                      base == QLatin1String("money");
     if (value.typeId() == QMetaType::QString && (integral || real)) {
         bool ok = false;
         const QString text = value.toString().trimmed();
@@ -137,7 +140,8 @@ OlmEngine::~OlmEngine()
     sqlite3_close_v2(mDb);
 }
 
-sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool create, bool *readOnly)
+sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool create,
+                            bool *readOnly)
 {
     *readOnly = false;
     if (!create) {
@@ -153,10 +157,11 @@ sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool c
         *readOnly = !QFileInfo(path).isWritable();
     }
     sqlite3 *db = nullptr;
-    const int flags = (*readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
-        | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = (*readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         cannotOpen(path, database, message);
     }
@@ -168,9 +173,11 @@ sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool c
     try {
         if (!create) {
             sqlite3_stmt *stmt = nullptr;
-            sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('_objects', '_logins')", -1, &stmt,
-                               nullptr);
-            const bool ours = stmt && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 2;
+            sqlite3_prepare_v2(
+                db, "SELECT count(*) FROM sqlite_master WHERE name IN ('_objects', '_logins')", -1,
+                &stmt, nullptr);
+            const bool ours =
+                stmt && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 2;
             sqlite3_finalize(stmt);
             if (!ours)
                 cannotOpen(path, database, QStringLiteral("it is not an OLM database."));
@@ -185,9 +192,9 @@ sqlite3 *OlmEngine::connect(const QString &path, const QString &database, bool c
                     throw;
                 sqlite3_close_v2(db);
                 db = nullptr;
-                if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                    nullptr)
-                    != SQLITE_OK)
+                if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                    nullptr) != SQLITE_OK)
                     throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
                 *readOnly = true;
                 configure(db);
@@ -220,9 +227,11 @@ std::unique_ptr<OlmEngine> OlmEngine::create(const QString &path)
     bool readOnly = false;
     sqlite3 *db = connect(path, QStringLiteral("OLM"), true, &readOnly);
     std::unique_ptr<OlmEngine> engine(new OlmEngine(db, path, QStringLiteral("OLM")));
-    engine->execSql("CREATE TABLE IF NOT EXISTS _objects (name TEXT PRIMARY KEY COLLATE NOCASE, kind TEXT NOT NULL, "
+    engine->execSql("CREATE TABLE IF NOT EXISTS _objects (name TEXT PRIMARY KEY COLLATE NOCASE, "
+                    "kind TEXT NOT NULL, "
                     "params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL)");
-    engine->execSql("CREATE TABLE IF NOT EXISTS _logins (name TEXT PRIMARY KEY COLLATE NOCASE, salt BLOB NOT NULL, "
+    engine->execSql("CREATE TABLE IF NOT EXISTS _logins (name TEXT PRIMARY KEY COLLATE NOCASE, "
+                    "salt BLOB NOT NULL, "
                     "hash TEXT NOT NULL)");
     Permissions::createTables(db);
     engine->loadCatalog();
@@ -247,7 +256,8 @@ void OlmEngine::login(const QString &login, const QString &password)
 void OlmEngine::loadCatalog()
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(mDb, "SELECT name, kind, params, body FROM _objects", -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(mDb, "SELECT name, kind, params, body FROM _objects", -1, &stmt,
+                           nullptr) != SQLITE_OK)
         SqliteCalls::fail(mDb);
     // The rows as they are stored, each field followed by its length: the key under which
     // another connection may have read them already.
@@ -305,11 +315,15 @@ void OlmEngine::schemaChanged()
     mViews.clear();
     mTables.clear();
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(mDb, "SELECT name, type FROM sqlite_master WHERE type IN ('view', 'table')", -1, &stmt, nullptr)
-        == SQLITE_OK)
+    if (sqlite3_prepare_v2(mDb,
+                           "SELECT name, type FROM sqlite_master WHERE type IN ('view', 'table')",
+                           -1, &stmt, nullptr) == SQLITE_OK)
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-            (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)), "view") == 0 ? mViews : mTables)
+            const QString name =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            (qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)), "view") == 0
+                 ? mViews
+                 : mTables)
                 .insert(name.toLower(), name);
         }
     sqlite3_finalize(stmt);
@@ -328,8 +342,8 @@ void OlmEngine::checkAccess(const PlanStep &step, const PreparedStatement &prepa
     // A write is reported before the reads it makes, as SQL Server does.
     for (const bool writes : {true, false}) {
         for (const TableAccess &access : prepared.access) {
-            if (!access.via.isEmpty() || !step.names.contains(access.table.toLower())
-                || writes == (access.permission == QLatin1String("SELECT")))
+            if (!access.via.isEmpty() || !step.names.contains(access.table.toLower()) ||
+                writes == (access.permission == QLatin1String("SELECT")))
                 continue;
             mPermissions.require(access.permission, access.table);
         }
@@ -340,9 +354,10 @@ void OlmEngine::checkAccess(const PlanStep &step, const PreparedStatement &prepa
             mPermissions.require(QStringLiteral("SELECT"), *view);
         // A table named but never read column by column (count(*) FROM t) is still read.
         const auto table = mTables.constFind(name);
-        if (table != mTables.constEnd()
-            && std::none_of(prepared.access.cbegin(), prepared.access.cend(),
-                            [&](const TableAccess &a) { return a.via.isEmpty() && a.table.toLower() == name; }))
+        if (table != mTables.constEnd() &&
+            std::none_of(
+                prepared.access.cbegin(), prepared.access.cend(),
+                [&](const TableAccess &a) { return a.via.isEmpty() && a.table.toLower() == name; }))
             mPermissions.require(QStringLiteral("SELECT"), *table);
     }
 }
@@ -478,7 +493,8 @@ bool OlmEngine::planWrites(const Plan &plan) const
 void OlmEngine::runScript(const QString &script)
 {
     static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::MultilineOption);
     for (const QString &batch : script.split(go)) {
         if (!batch.trimmed().isEmpty())
             exec(batch);
@@ -585,10 +601,11 @@ std::unique_ptr<Cursor> OlmEngine::exec(const QString &sql, const QVariantList &
     QVariantList params;
     const std::shared_ptr<const Plan> plan = planFor(sql, given, &params);
     if (params.size() != plan->parameters)
-        throw DbError(QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
-                          .arg(plan->parameters)
-                          .arg(params.size()),
-                      sql);
+        throw DbError(
+            QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
+                .arg(plan->parameters)
+                .arg(params.size()),
+            sql);
     if (plan->steps.size() == 1 && plan->steps[0].kind == PlanStep::Query)
         return runQuery(plan->steps[0], params);
     return runSteps(*plan, params);
@@ -599,10 +616,11 @@ void OlmEngine::execBatch(const QString &sql, const QVariantList &given, BatchSi
     QVariantList params;
     const std::shared_ptr<const Plan> plan = planFor(sql, given, &params);
     if (params.size() != plan->parameters)
-        throw DbError(QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
-                          .arg(plan->parameters)
-                          .arg(params.size()),
-                      sql);
+        throw DbError(
+            QStringLiteral("Embedded OLM server: the statement takes %1 parameters, %2 were given")
+                .arg(plan->parameters)
+                .arg(params.size()),
+            sql);
     // A lone query runs outside a batch transaction, so readers do not lock out writers.
     if (plan->steps.size() == 1 && plan->steps[0].kind == PlanStep::Query) {
         std::unique_ptr<Cursor> cursor = runQuery(plan->steps[0], params);
@@ -651,12 +669,14 @@ std::unique_ptr<Cursor> OlmEngine::runQuery(const PlanStep &step, const QVariant
     return cursor;
 }
 
-std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList &params, BatchSink *sink)
+std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList &params,
+                                            BatchSink *sink)
 {
     bool effects = false;
     bool definitions = false;
     for (const PlanStep &step : plan.steps) {
-        effects = effects || step.kind == PlanStep::Query || step.kind == PlanStep::Call || step.kind == PlanStep::Definition;
+        effects = effects || step.kind == PlanStep::Query || step.kind == PlanStep::Call ||
+                  step.kind == PlanStep::Definition;
         definitions = definitions || step.kind == PlanStep::Definition;
     }
     // A batch is atomic: it runs in its own transaction, or a savepoint of the caller's. One
@@ -746,7 +766,8 @@ std::unique_ptr<Cursor> OlmEngine::runSteps(const Plan &plan, const QVariantList
     return result;
 }
 
-std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVariantList &params, BatchSink *sink)
+std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVariantList &params,
+                                                 BatchSink *sink)
 {
     const Routine *routine = mCatalog.procedure(step.routine);
     if (!routine)
@@ -760,27 +781,34 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
         int index = -1;
         if (arg.name.isEmpty()) {
             if (position >= count)
-                throw DbError(QStringLiteral("Procedure or function %1 has too many arguments specified.").arg(routine->name));
+                throw DbError(
+                    QStringLiteral("Procedure or function %1 has too many arguments specified.")
+                        .arg(routine->name));
             index = position++;
         } else {
             for (int p = 0; p < count && index < 0; ++p)
                 if (routine->parameters[p].name == arg.name)
                     index = p;
             if (index < 0)
-                throw DbError(QStringLiteral("Embedded OLM server: '@%1' is not a parameter for procedure '%2'.")
-                                  .arg(arg.name, routine->name));
+                throw DbError(
+                    QStringLiteral(
+                        "Embedded OLM server: '@%1' is not a parameter for procedure '%2'.")
+                        .arg(arg.name, routine->name));
         }
         if (arg.useDefault)
             continue;
-        values[index] = coerce(arg.placeholder >= 0 ? params[arg.placeholder] : arg.value, routine->parameters[index].type);
+        values[index] = coerce(arg.placeholder >= 0 ? params[arg.placeholder] : arg.value,
+                               routine->parameters[index].type);
         given[index] = true;
     }
     for (int p = 0; p < count; ++p) {
         if (given[p])
             continue;
         if (!routine->parameters[p].hasDefault)
-            throw DbError(QStringLiteral("Procedure or function '%1' expects parameter '@%2', which was not supplied.")
-                              .arg(routine->name, routine->parameters[p].name));
+            throw DbError(
+                QStringLiteral(
+                    "Procedure or function '%1' expects parameter '@%2', which was not supplied.")
+                    .arg(routine->name, routine->parameters[p].name));
         values[p] = routine->parameters[p].defaultValue;
     }
     QList<QByteArray> names;
@@ -790,7 +818,8 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
     std::unique_ptr<Cursor> result;
     auto dropTemporary = [&] {
         for (const QString &table : routine->tempTables) {
-            const QByteArray drop = "DROP TABLE IF EXISTS temp." + TsqlTranslator::quoteName(table).toUtf8();
+            const QByteArray drop =
+                "DROP TABLE IF EXISTS temp." + TsqlTranslator::quoteName(table).toUtf8();
             sqlite3_exec(mDb, drop.constData(), nullptr, nullptr, nullptr);
         }
     };
@@ -798,7 +827,8 @@ std::unique_ptr<Cursor> OlmEngine::callProcedure(const PlanStep &step, const QVa
         for (const QByteArray &sql : routine->statements) {
             StatementCursor cursor(*mStatements, mStatements->acquire(sql));
             for (int p = 0; p < count; ++p) {
-                const int index = sqlite3_bind_parameter_index(cursor.statement(), names[p].constData());
+                const int index =
+                    sqlite3_bind_parameter_index(cursor.statement(), names[p].constData());
                 if (index > 0)
                     SqliteCalls::bind(cursor.statement(), index, values[p]);
             }
@@ -833,7 +863,9 @@ void OlmEngine::runDefinition(const PlanStep &step)
 {
     mPermissions.requireOwner(ObjectDefiner::action(step.tokens));
     if (mReadOnly)
-        throw DbError(QStringLiteral("Failed to update database \"%1\" because the database is read-only.").arg(mDatabase));
+        throw DbError(
+            QStringLiteral("Failed to update database \"%1\" because the database is read-only.")
+                .arg(mDatabase));
     acquireWriteLock();
     if (mDefiner.run(step))
         syncDateColumns();

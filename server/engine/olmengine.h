@@ -43,7 +43,8 @@ public:
     OlmEngine &operator=(const OlmEngine &) = delete;
 
     // Opens an existing database file; database names it in messages only.
-    static std::unique_ptr<OlmEngine> open(const QString &path, const QString &database = QStringLiteral("OLM"));
+    static std::unique_ptr<OlmEngine> open(const QString &path,
+                                           const QString &database = QStringLiteral("OLM"));
     // Opens or makes a database file with the system tables, for building databases.
     static std::unique_ptr<OlmEngine> create(const QString &path);
 
@@ -106,7 +107,8 @@ public:
 private:
     OlmEngine(sqlite3 *db, QString path, QString database);
 
-    static sqlite3 *connect(const QString &path, const QString &database, bool create, bool *readOnly);
+    static sqlite3 *connect(const QString &path, const QString &database, bool create,
+                            bool *readOnly);
     void execSql(const char *sql);
     void loadCatalog();
     void schemaChanged();
@@ -118,8 +120,10 @@ private:
                                         QVariantList *bound);
 
     std::unique_ptr<Cursor> runQuery(const PlanStep &step, const QVariantList &params);
-    std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params, BatchSink *sink = nullptr);
-    std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params, BatchSink *sink = nullptr);
+    std::unique_ptr<Cursor> runSteps(const Plan &plan, const QVariantList &params,
+                                     BatchSink *sink = nullptr);
+    std::unique_ptr<Cursor> callProcedure(const PlanStep &step, const QVariantList &params,
+                                          BatchSink *sink = nullptr);
     void runDefinition(const PlanStep &step);
     void checkAccess(const PlanStep &step, const PreparedStatement &prepared) const;
     void notePlan(const QByteArray &sql);

@@ -6,28 +6,35 @@
 #include <QByteArray>
 #include <QList>
 #include <QSet>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // An argument of a procedure call as written: by name or by position, a literal, a '?' of
 // the caller, or DEFAULT.
 struct CallArgument
 {
-    QString name;          // lower case without '@'; empty for a positional argument
+    QString name; // lower case without '@'; empty for a positional argument
     QVariant value;
-    int placeholder = -1;  // index into the caller's parameters
+    int placeholder = -1; // index into the caller's parameters
     bool useDefault = false;
 };
 
 // One statement of a batch, ready to run.
 struct PlanStep
 {
-    enum Kind { Query, Call, SetDateFormat, Nothing, Definition };
+    enum Kind
+    {
+        Query,
+        Call,
+        SetDateFormat,
+        Nothing,
+        Definition
+    };
 
     Kind kind = Nothing;
-    QByteArray sql;        // Query: SQLite text with ?1..?n
-    int firstParam = 0;    // Query: index of its first parameter in the caller's list
+    QByteArray sql;     // Query: SQLite text with ?1..?n
+    int firstParam = 0; // Query: index of its first parameter in the caller's list
     int paramCount = 0;
     QSet<QString> names;   // Query: names its text uses, lower case (for the permission check)
     QStringList functions; // Query: table-valued functions it calls
@@ -35,10 +42,10 @@ struct PlanStep
     QString routine;       // Call
     QList<CallArgument> arguments;
     SqlFunctions::DateOrder dateOrder = SqlFunctions::DateOrder::Dmy;
-    QString option;        // Nothing: a SET option the engine ignores, upper case
+    QString option; // Nothing: a SET option the engine ignores, upper case
     bool optionOn = false;
-    QString database;      // Nothing: the database a USE names, which must be this one
-    SqlTokens tokens;      // Definition: the statement, positions into source
+    QString database; // Nothing: the database a USE names, which must be this one
+    SqlTokens tokens; // Definition: the statement, positions into source
     QString source;
 };
 

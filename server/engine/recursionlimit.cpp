@@ -14,8 +14,9 @@ const QSet<QString> &clauseWords()
 {
     static const QSet<QString> set = [] {
         QSet<QString> s;
-        for (const char *w : {"ON", "WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER", "GROUP",
-                              "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT", "WITH", "OPTION"})
+        for (const char *w :
+             {"ON", "WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER", "GROUP",
+              "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT", "WITH", "OPTION"})
             s.insert(QLatin1String(w));
         return s;
     }();
@@ -38,8 +39,7 @@ void insertTokens(SqlTokens &tokens, int at, const SqlTokens &added)
 }
 
 // Top-level positions in [begin, end) where `test` holds (outside parentheses).
-template<typename Test>
-QList<int> topLevel(const SqlTokens &t, int begin, int end, Test test)
+template <typename Test> QList<int> topLevel(const SqlTokens &t, int begin, int end, Test test)
 {
     QList<int> found;
     for (int i = begin; i < end; ++i) {
@@ -55,8 +55,8 @@ QList<int> topLevel(const SqlTokens &t, int begin, int end, Test test)
 int selectListEnd(const SqlTokens &t, int select, int end)
 {
     const QList<int> from = topLevel(t, select + 1, end, [](const SqlToken &k) {
-        return k.isWord(QLatin1String("FROM")) || k.isWord(QLatin1String("WHERE")) || k.isWord(QLatin1String("GROUP"))
-            || k.isWord(QLatin1String("ORDER"));
+        return k.isWord(QLatin1String("FROM")) || k.isWord(QLatin1String("WHERE")) ||
+               k.isWord(QLatin1String("GROUP")) || k.isWord(QLatin1String("ORDER"));
     });
     return from.isEmpty() ? end : from.first();
 }
@@ -68,20 +68,26 @@ QStringList anchorColumns(const SqlTokens &t, int select, int end, const QString
     if (k < end && (t[k].isWord(QLatin1String("DISTINCT")) || t[k].isWord(QLatin1String("ALL"))))
         ++k;
     if (k < end && t[k].isWord(QLatin1String("TOP")))
-        k = t[k + 1].isSymbol(QLatin1String("(")) ? TsqlTranslator::matchingParen(t, k + 1) + 1 : k + 2;
+        k = t[k + 1].isSymbol(QLatin1String("(")) ? TsqlTranslator::matchingParen(t, k + 1) + 1
+                                                  : k + 2;
     const int listEnd = selectListEnd(t, select, end);
     QStringList names;
     int start = k;
-    QList<int> commas = topLevel(t, k, listEnd, [](const SqlToken &c) { return c.isSymbol(QLatin1String(",")); });
+    QList<int> commas =
+        topLevel(t, k, listEnd, [](const SqlToken &c) { return c.isSymbol(QLatin1String(",")); });
     commas.append(listEnd);
     for (const int comma : std::as_const(commas)) {
         const int last = comma - 1;
-        const bool named = last >= start && t[last].isName()
-            && (last == start || t[last - 1].isWord(QLatin1String("AS")) || t[last - 1].isSymbol(QLatin1String("."))
-                || t[last - 1].isName() || t[last - 1].isSymbol(QLatin1String(")")) || t[last - 1].kind == SqlToken::String
-                || t[last - 1].kind == SqlToken::Number);
+        const bool named =
+            last >= start && t[last].isName() &&
+            (last == start || t[last - 1].isWord(QLatin1String("AS")) ||
+             t[last - 1].isSymbol(QLatin1String(".")) || t[last - 1].isName() ||
+             t[last - 1].isSymbol(QLatin1String(")")) || t[last - 1].kind == SqlToken::String ||
+             t[last - 1].kind == SqlToken::Number);
         if (!named)
-            throw DbError(QStringLiteral("No column name was specified for column %1 of '%2'.").arg(names.size() + 1).arg(cte));
+            throw DbError(QStringLiteral("No column name was specified for column %1 of '%2'.")
+                              .arg(names.size() + 1)
+                              .arg(cte));
         names.append(t[last].text);
         start = comma + 1;
     }
@@ -95,13 +101,14 @@ SqlTokens RecursionLimit::apply(const SqlTokens &statement)
     SqlTokens t = statement;
     int limit = 100;
     const int n0 = int(t.size());
-    if (n0 >= 5 && t[n0 - 5].isWord(QLatin1String("OPTION")) && t[n0 - 4].isSymbol(QLatin1String("("))
-        && t[n0 - 3].isWord(QLatin1String("MAXRECURSION")) && t[n0 - 2].kind == SqlToken::Number
-        && t[n0 - 1].isSymbol(QLatin1String(")"))) {
+    if (n0 >= 5 && t[n0 - 5].isWord(QLatin1String("OPTION")) &&
+        t[n0 - 4].isSymbol(QLatin1String("(")) && t[n0 - 3].isWord(QLatin1String("MAXRECURSION")) &&
+        t[n0 - 2].kind == SqlToken::Number && t[n0 - 1].isSymbol(QLatin1String(")"))) {
         bool ok = false;
         limit = t[n0 - 2].text.toInt(&ok);
         if (!ok || limit < 0 || limit > 32767)
-            throw DbError(QStringLiteral("The value '%1' specified for the MAXRECURSION option exceeds the allowed maximum of 32767.")
+            throw DbError(QStringLiteral("The value '%1' specified for the MAXRECURSION option "
+                                         "exceeds the allowed maximum of 32767.")
                               .arg(t[n0 - 2].text));
         t.resize(n0 - 5);
     }
@@ -126,7 +133,8 @@ SqlTokens RecursionLimit::apply(const SqlTokens &statement)
                     columns.append(t[c].text);
             at = close + 1;
         }
-        if (at + 1 >= t.size() || !t[at].isWord(QLatin1String("AS")) || !t[at + 1].isSymbol(QLatin1String("(")))
+        if (at + 1 >= t.size() || !t[at].isWord(QLatin1String("AS")) ||
+            !t[at + 1].isSymbol(QLatin1String("(")))
             return t;
         const int open = at + 1;
         const int close = TsqlTranslator::matchingParen(t, open);
@@ -140,7 +148,9 @@ SqlTokens RecursionLimit::apply(const SqlTokens &statement)
             out.append(t.mid(k, close + 1 - k));
         } else {
             // anchor UNION ALL recursive member
-            const QList<int> unions = topLevel(t, open + 1, close, [](const SqlToken &c) { return c.isWord(QLatin1String("UNION")); });
+            const QList<int> unions = topLevel(t, open + 1, close, [](const SqlToken &c) {
+                return c.isWord(QLatin1String("UNION"));
+            });
             int split = -1;
             for (const int u : unions) {
                 bool later = false;
@@ -153,21 +163,27 @@ SqlTokens RecursionLimit::apply(const SqlTokens &statement)
                     split = split < 0 ? u : split;
             }
             if (split < 0 || unions.last() > split || !t[split + 2].isWord(QLatin1String("SELECT")))
-                TsqlTranslator::refuse("construct", QStringLiteral("recursive common table expression"), t, k);
+                TsqlTranslator::refuse("construct",
+                                       QStringLiteral("recursive common table expression"), t, k);
             if (columns.isEmpty())
                 columns = anchorColumns(t, open + 1, split, name.text);
             const QString levels = name.text + QLatin1String("__olm_levels");
 
             // The anchor: every member's rows are level 0.
             SqlTokens anchor = t.mid(open + 1, split - open - 1);
-            QList<int> members = topLevel(anchor, 0, int(anchor.size()), [](const SqlToken &c) { return c.isWord(QLatin1String("SELECT")); });
+            QList<int> members = topLevel(anchor, 0, int(anchor.size()), [](const SqlToken &c) {
+                return c.isWord(QLatin1String("SELECT"));
+            });
             for (int m = int(members.size()) - 1; m >= 0; --m) {
                 const int end = m + 1 < members.size() ? members[m + 1] : int(anchor.size());
                 int insertAt = selectListEnd(anchor, members[m], end);
-                while (insertAt > members[m] + 1 && m + 1 < members.size() && insertAt == end
-                       && (anchor[insertAt - 1].isWord(QLatin1String("ALL")) || anchor[insertAt - 1].isWord(QLatin1String("UNION"))))
+                while (insertAt > members[m] + 1 && m + 1 < members.size() && insertAt == end &&
+                       (anchor[insertAt - 1].isWord(QLatin1String("ALL")) ||
+                        anchor[insertAt - 1].isWord(QLatin1String("UNION"))))
                     --insertAt;
-                insertTokens(anchor, insertAt, {madeToken(SqlToken::Symbol, QStringLiteral(",")), madeToken(SqlToken::Number, QStringLiteral("0"))});
+                insertTokens(anchor, insertAt,
+                             {madeToken(SqlToken::Symbol, QStringLiteral(",")),
+                              madeToken(SqlToken::Number, QStringLiteral("0"))});
             }
             // The recursive member: one level more than the row it follows, and not past the limit.
             SqlTokens member = t.mid(split + 2, close - split - 2);
@@ -175,25 +191,28 @@ SqlTokens RecursionLimit::apply(const SqlTokens &statement)
             for (int c = 0; c < member.size(); ++c) {
                 if (!isSelf(member[c]))
                     continue;
-                const bool reference = c + 1 >= member.size() || !member[c + 1].isSymbol(QLatin1String("."));
+                const bool reference =
+                    c + 1 >= member.size() || !member[c + 1].isSymbol(QLatin1String("."));
                 member[c].kind = SqlToken::Quoted;
                 member[c].text = levels;
-                if (reference && c + 2 < member.size() && member[c + 1].isWord(QLatin1String("AS")) && member[c + 2].isName())
+                if (reference && c + 2 < member.size() &&
+                    member[c + 1].isWord(QLatin1String("AS")) && member[c + 2].isName())
                     alias = member[c + 2].text;
-                else if (reference && c + 1 < member.size() && member[c + 1].isName()
-                         && !clauseWords().contains(member[c + 1].text.toUpper()))
+                else if (reference && c + 1 < member.size() && member[c + 1].isName() &&
+                         !clauseWords().contains(member[c + 1].text.toUpper()))
                     alias = member[c + 1].text;
             }
             const int insertAt = selectListEnd(member, 0, int(member.size()));
-            insertTokens(member, insertAt, {madeToken(SqlToken::Symbol, QStringLiteral(",")),
-                                     madeToken(SqlToken::Word, QStringLiteral("olm_recursion")),
-                                     madeToken(SqlToken::Symbol, QStringLiteral("(")),
-                                     madeToken(SqlToken::Quoted, alias),
-                                     madeToken(SqlToken::Symbol, QStringLiteral(".")),
-                                     madeToken(SqlToken::Quoted, QStringLiteral("olm_level")),
-                                     madeToken(SqlToken::Symbol, QStringLiteral(",")),
-                                     madeToken(SqlToken::Number, QString::number(limit)),
-                                     madeToken(SqlToken::Symbol, QStringLiteral(")"))});
+            insertTokens(member, insertAt,
+                         {madeToken(SqlToken::Symbol, QStringLiteral(",")),
+                          madeToken(SqlToken::Word, QStringLiteral("olm_recursion")),
+                          madeToken(SqlToken::Symbol, QStringLiteral("(")),
+                          madeToken(SqlToken::Quoted, alias),
+                          madeToken(SqlToken::Symbol, QStringLiteral(".")),
+                          madeToken(SqlToken::Quoted, QStringLiteral("olm_level")),
+                          madeToken(SqlToken::Symbol, QStringLiteral(",")),
+                          madeToken(SqlToken::Number, QString::number(limit)),
+                          madeToken(SqlToken::Symbol, QStringLiteral(")"))});
             member[insertAt + 4].spaceBefore = false;
             member[insertAt + 5].spaceBefore = false;
 

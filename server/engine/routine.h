@@ -22,7 +22,11 @@ struct RoutineParameter
 // SELECT, inlined where they are used.
 struct Routine
 {
-    enum Kind { Procedure, Function };
+    enum Kind
+    {
+        Procedure,
+        Function
+    };
 
     Kind kind = Procedure;
     QString name;

@@ -16,7 +16,8 @@ namespace {
 
 QString textArg(sqlite3_value *v)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                             sqlite3_value_bytes(v));
 }
 
 void resultText(sqlite3_context *ctx, const QString &text)
@@ -44,20 +45,35 @@ QDateTime dateArg(sqlite3_context *ctx, sqlite3_value *v, bool *ok)
     auto *session = static_cast<Session *>(sqlite3_user_data(ctx));
     const QDateTime dt = parseDate(textArg(v), session ? session->dateOrder : DateOrder::Ymd, ok);
     if (!*ok)
-        resultError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        resultError(
+            ctx, QStringLiteral(
+                     "Conversion failed when converting date and/or time from character string."));
     return dt;
 }
 
 int styleOrder(int style, DateOrder fallback, DateOrder *order)
 {
     switch (style) {
-    case 103: case 104: case 105: case 3: case 4: case 5:
+    case 103:
+    case 104:
+    case 105:
+    case 3:
+    case 4:
+    case 5:
         *order = DateOrder::Dmy;
         return 1;
-    case 101: case 110: case 1: case 10:
+    case 101:
+    case 110:
+    case 1:
+    case 10:
         *order = DateOrder::Mdy;
         return 1;
-    case 111: case 120: case 121: case 23: case 126: case 11:
+    case 111:
+    case 120:
+    case 121:
+    case 23:
+    case 126:
+    case 11:
         *order = DateOrder::Ymd;
         return 1;
     default:
@@ -69,16 +85,26 @@ int styleOrder(int style, DateOrder fallback, DateOrder *order)
 QString formatDate(const QDateTime &dt, int style)
 {
     switch (style) {
-    case 104: return dt.toString(QStringLiteral("dd.MM.yyyy"));
-    case 4: return dt.toString(QStringLiteral("dd.MM.yy"));
-    case 103: return dt.toString(QStringLiteral("dd/MM/yyyy"));
-    case 105: return dt.toString(QStringLiteral("dd-MM-yyyy"));
-    case 101: return dt.toString(QStringLiteral("MM/dd/yyyy"));
-    case 108: return dt.toString(QStringLiteral("HH:mm:ss"));
-    case 112: return dt.toString(QStringLiteral("yyyyMMdd"));
-    case 23: return dt.toString(QStringLiteral("yyyy-MM-dd"));
-    case 120: return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default: return dateTimeToStoreText(dt);
+    case 104:
+        return dt.toString(QStringLiteral("dd.MM.yyyy"));
+    case 4:
+        return dt.toString(QStringLiteral("dd.MM.yy"));
+    case 103:
+        return dt.toString(QStringLiteral("dd/MM/yyyy"));
+    case 105:
+        return dt.toString(QStringLiteral("dd-MM-yyyy"));
+    case 101:
+        return dt.toString(QStringLiteral("MM/dd/yyyy"));
+    case 108:
+        return dt.toString(QStringLiteral("HH:mm:ss"));
+    case 112:
+        return dt.toString(QStringLiteral("yyyyMMdd"));
+    case 23:
+        return dt.toString(QStringLiteral("yyyy-MM-dd"));
+    case 120:
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return dateTimeToStoreText(dt);
     }
 }
 
@@ -119,13 +145,17 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const QString base = type.section(QLatin1Char('('), 0, 0);
     const int valueType = sqlite3_value_type(value);
 
-    if (base == QLatin1String("date") || base.startsWith(QLatin1String("datetime")) || base == QLatin1String("smalldatetime")) {
+    if (base == QLatin1String("date") || base.startsWith(QLatin1String("datetime")) ||
+        base == QLatin1String("smalldatetime")) {
         DateOrder order;
         styleOrder(style, session->dateOrder, &order);
         bool ok = false;
         QDateTime dt = parseDate(textArg(value), order, &ok);
         if (!ok || valueType != SQLITE_TEXT) {
-            resultError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            resultError(
+                ctx,
+                QStringLiteral(
+                    "Conversion failed when converting date and/or time from character string."));
             return;
         }
         if (base == QLatin1String("date"))
@@ -137,7 +167,8 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_set_auxdata(ctx, 1, done, [](void *p) { delete static_cast<DateConversion *>(p); });
         return;
     }
-    if (base.endsWith(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
+    if (base.endsWith(QLatin1String("char")) || base == QLatin1String("text") ||
+        base == QLatin1String("ntext")) {
         QString text;
         if (valueType == SQLITE_FLOAT)
             text = QString::number(sqlite3_value_double(value), 'g', 15);
@@ -156,8 +187,9 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         resultText(ctx, text);
         return;
     }
-    if (base == QLatin1String("int") || base == QLatin1String("bigint") || base == QLatin1String("smallint")
-        || base == QLatin1String("tinyint") || base == QLatin1String("bit")) {
+    if (base == QLatin1String("int") || base == QLatin1String("bigint") ||
+        base == QLatin1String("smallint") || base == QLatin1String("tinyint") ||
+        base == QLatin1String("bit")) {
         qint64 n = 0;
         qint64 low = std::numeric_limits<qint64>::min();
         qint64 high = std::numeric_limits<qint64>::max();
@@ -167,7 +199,9 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             low = -32768, high = 32767;
         else if (base == QLatin1String("tinyint"))
             low = 0, high = 255;
-        const QString overflow = QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(base);
+        const QString overflow =
+            QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
+                .arg(base);
         if (valueType == SQLITE_INTEGER) {
             n = sqlite3_value_int64(value);
         } else if (valueType == SQLITE_FLOAT) {
@@ -182,23 +216,32 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             if (!ok) {
                 static const QRegularExpression digits(QStringLiteral("^[-+]?\\d+$"));
                 if (digits.match(text).hasMatch())
-                    return resultError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column.")
-                                                .arg(text, base));
-                resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
-                                     .arg(text, base));
+                    return resultError(
+                        ctx,
+                        QStringLiteral(
+                            "The conversion of the varchar value '%1' overflowed an %2 column.")
+                            .arg(text, base));
+                resultError(
+                    ctx,
+                    QStringLiteral(
+                        "Conversion failed when converting the varchar value '%1' to data type %2.")
+                        .arg(text, base));
                 return;
             }
             if (base != QLatin1String("bit") && (n < low || n > high))
-                return resultError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column.")
-                                            .arg(text, base));
+                return resultError(
+                    ctx, QStringLiteral(
+                             "The conversion of the varchar value '%1' overflowed an %2 column.")
+                             .arg(text, base));
         }
         if (base != QLatin1String("bit") && (n < low || n > high))
             return resultError(ctx, overflow);
         sqlite3_result_int64(ctx, base == QLatin1String("bit") ? (n != 0) : n);
         return;
     }
-    if (base == QLatin1String("float") || base == QLatin1String("real") || base == QLatin1String("decimal")
-        || base == QLatin1String("numeric") || base == QLatin1String("money")) {
+    if (base == QLatin1String("float") || base == QLatin1String("real") ||
+        base == QLatin1String("decimal") || base == QLatin1String("numeric") ||
+        base == QLatin1String("money")) {
         double d = 0;
         if (valueType == SQLITE_INTEGER || valueType == SQLITE_FLOAT) {
             d = sqlite3_value_double(value);
@@ -206,14 +249,16 @@ void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             bool ok = false;
             d = textArg(value).trimmed().toDouble(&ok);
             if (!ok) {
-                resultError(ctx, QStringLiteral("Error converting data type varchar to %1.").arg(base));
+                resultError(ctx,
+                            QStringLiteral("Error converting data type varchar to %1.").arg(base));
                 return;
             }
         }
         sqlite3_result_double(ctx, d);
         return;
     }
-    resultError(ctx, QStringLiteral("Embedded OLM server: unsupported type '%1' in CONVERT").arg(type));
+    resultError(ctx,
+                QStringLiteral("Embedded OLM server: unsupported type '%1' in CONVERT").arg(type));
 }
 
 // The divisor of '/' and '%': itself, or the error SQL Server gives for a zero.
@@ -249,17 +294,18 @@ void recursionFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     const qint64 level = sqlite3_value_int64(argv[0]) + 1;
     const qint64 limit = sqlite3_value_int64(argv[1]);
     if (level > limit)
-        return resultError(ctx, QStringLiteral("The statement terminated. The maximum recursion %1 has been exhausted "
-                                               "before statement completion.")
-                                    .arg(limit));
+        return resultError(
+            ctx,
+            QStringLiteral("The statement terminated. The maximum recursion %1 has been exhausted "
+                           "before statement completion.")
+                .arg(limit));
     sqlite3_result_int64(ctx, level);
 }
 
 // T-SQL's '+' and '-' where the translator cannot tell the operands' types: two texts are
 // joined (by '+'); a text beside a number is converted to it, or the conversion fails; numbers
 // are added as SQLite does, except that an integer overflow fails instead of becoming a float.
-template<bool subtract>
-void addFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+template <bool subtract> void addFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_value *a = argv[0];
     sqlite3_value *b = argv[1];
@@ -269,23 +315,32 @@ void addFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_null(ctx);
     if (typeA == SQLITE_TEXT && typeB == SQLITE_TEXT) {
         if (subtract)
-            return resultError(ctx, QStringLiteral("Operand data type varchar is invalid for subtract operator."));
+            return resultError(
+                ctx, QStringLiteral("Operand data type varchar is invalid for subtract operator."));
         return resultText(ctx, textArg(a) + textArg(b));
     }
     const bool real = typeA == SQLITE_FLOAT || typeB == SQLITE_FLOAT;
     for (sqlite3_value *v : {a, b}) {
         if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_numeric_type(v) == SQLITE_TEXT) {
             const QString text = textArg(v);
-            return resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
-                                        .arg(text, real ? QStringLiteral("float") : QStringLiteral("int")));
+            return resultError(
+                ctx,
+                QStringLiteral(
+                    "Conversion failed when converting the varchar value '%1' to data type %2.")
+                    .arg(text, real ? QStringLiteral("float") : QStringLiteral("int")));
         }
     }
-    if (sqlite3_value_numeric_type(a) == SQLITE_INTEGER && sqlite3_value_numeric_type(b) == SQLITE_INTEGER) {
+    if (sqlite3_value_numeric_type(a) == SQLITE_INTEGER &&
+        sqlite3_value_numeric_type(b) == SQLITE_INTEGER) {
         long long result = 0;
-        const bool overflow = subtract ? __builtin_sub_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result)
-                                       : __builtin_add_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result);
+        const bool overflow =
+            subtract
+                ? __builtin_sub_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result)
+                : __builtin_add_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result);
         if (overflow)
-            return resultError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type bigint."));
+            return resultError(
+                ctx, QStringLiteral(
+                         "Arithmetic overflow error converting expression to data type bigint."));
         return sqlite3_result_int64(ctx, result);
     }
     const double x = sqlite3_value_double(a);
@@ -359,37 +414,54 @@ void dateaddFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const QString part = textArg(argv[0]);
     // The number is an int in SQL Server, and the result must be a datetime.
     const double given = sqlite3_value_double(argv[1]);
-    if (!(given >= std::numeric_limits<qint32>::min() && given <= std::numeric_limits<qint32>::max()))
-        return resultError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+    if (!(given >= std::numeric_limits<qint32>::min() &&
+          given <= std::numeric_limits<qint32>::max()))
+        return resultError(
+            ctx,
+            QStringLiteral("Arithmetic overflow error converting expression to data type int."));
     const qint64 n = sqlite3_value_int64(argv[1]);
     bool ok = false;
     QDateTime dt = dateArg(ctx, argv[2], &ok);
     if (!ok)
         return;
     const qint64 limitDays = 3000000; // beyond any datetime's range, within Qt's
-    if (((part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m")) && qAbs(n) > limitDays / 28)
-        || ((part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy")) && qAbs(n) > limitDays / 365)
-        || ((part == QLatin1String("week") || part == QLatin1String("wk")) && qAbs(n) > limitDays / 7)
-        || ((part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d")) && qAbs(n) > limitDays))
-        return resultError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
+    if (((part == QLatin1String("month") || part == QLatin1String("mm") ||
+          part == QLatin1String("m")) &&
+         qAbs(n) > limitDays / 28) ||
+        ((part == QLatin1String("year") || part == QLatin1String("yy") ||
+          part == QLatin1String("yyyy")) &&
+         qAbs(n) > limitDays / 365) ||
+        ((part == QLatin1String("week") || part == QLatin1String("wk")) &&
+         qAbs(n) > limitDays / 7) ||
+        ((part == QLatin1String("day") || part == QLatin1String("dd") ||
+          part == QLatin1String("d")) &&
+         qAbs(n) > limitDays))
+        return resultError(
+            ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
     if (part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d"))
         dt = dt.addDays(n);
-    else if (part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m"))
+    else if (part == QLatin1String("month") || part == QLatin1String("mm") ||
+             part == QLatin1String("m"))
         dt = dt.addMonths(int(n));
-    else if (part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy"))
+    else if (part == QLatin1String("year") || part == QLatin1String("yy") ||
+             part == QLatin1String("yyyy"))
         dt = dt.addYears(int(n));
     else if (part == QLatin1String("week") || part == QLatin1String("wk"))
         dt = dt.addDays(7 * n);
     else if (part == QLatin1String("hour") || part == QLatin1String("hh"))
         dt = dt.addSecs(3600 * n);
-    else if (part == QLatin1String("minute") || part == QLatin1String("mi") || part == QLatin1String("n"))
+    else if (part == QLatin1String("minute") || part == QLatin1String("mi") ||
+             part == QLatin1String("n"))
         dt = dt.addSecs(60 * n);
-    else if (part == QLatin1String("second") || part == QLatin1String("ss") || part == QLatin1String("s"))
+    else if (part == QLatin1String("second") || part == QLatin1String("ss") ||
+             part == QLatin1String("s"))
         dt = dt.addSecs(n);
     else
-        return resultError(ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
+        return resultError(
+            ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
     if (!dt.isValid() || dt.date() < QDate(1753, 1, 1) || dt.date() > QDate(9999, 12, 31))
-        return resultError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
+        return resultError(
+            ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
     resultText(ctx, dateTimeToStoreText(dt));
 }
 
@@ -410,18 +482,23 @@ void datediffFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     qint64 n = 0;
     if (part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d"))
         n = a.date().daysTo(b.date());
-    else if (part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m"))
+    else if (part == QLatin1String("month") || part == QLatin1String("mm") ||
+             part == QLatin1String("m"))
         n = monthIndex(b) - monthIndex(a);
-    else if (part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy"))
+    else if (part == QLatin1String("year") || part == QLatin1String("yy") ||
+             part == QLatin1String("yyyy"))
         n = b.date().year() - a.date().year();
     else if (part == QLatin1String("hour") || part == QLatin1String("hh"))
         n = (b.toSecsSinceEpoch() / 3600) - (a.toSecsSinceEpoch() / 3600);
-    else if (part == QLatin1String("minute") || part == QLatin1String("mi") || part == QLatin1String("n"))
+    else if (part == QLatin1String("minute") || part == QLatin1String("mi") ||
+             part == QLatin1String("n"))
         n = (b.toSecsSinceEpoch() / 60) - (a.toSecsSinceEpoch() / 60);
-    else if (part == QLatin1String("second") || part == QLatin1String("ss") || part == QLatin1String("s"))
+    else if (part == QLatin1String("second") || part == QLatin1String("ss") ||
+             part == QLatin1String("s"))
         n = b.toSecsSinceEpoch() - a.toSecsSinceEpoch();
     else
-        return resultError(ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
+        return resultError(
+            ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
     sqlite3_result_int64(ctx, n);
 }
 
@@ -433,11 +510,14 @@ void datepart(sqlite3_context *ctx, const QString &part, sqlite3_value *value)
     const QDateTime dt = dateArg(ctx, value, &ok);
     if (!ok)
         return;
-    if (part == QLatin1String("year") || part == QLatin1String("yy") || part == QLatin1String("yyyy"))
+    if (part == QLatin1String("year") || part == QLatin1String("yy") ||
+        part == QLatin1String("yyyy"))
         sqlite3_result_int(ctx, dt.date().year());
-    else if (part == QLatin1String("month") || part == QLatin1String("mm") || part == QLatin1String("m"))
+    else if (part == QLatin1String("month") || part == QLatin1String("mm") ||
+             part == QLatin1String("m"))
         sqlite3_result_int(ctx, dt.date().month());
-    else if (part == QLatin1String("day") || part == QLatin1String("dd") || part == QLatin1String("d"))
+    else if (part == QLatin1String("day") || part == QLatin1String("dd") ||
+             part == QLatin1String("d"))
         sqlite3_result_int(ctx, dt.date().day());
     else if (part == QLatin1String("weekday") || part == QLatin1String("dw"))
         sqlite3_result_int(ctx, dt.date().dayOfWeek() % 7 + 1);
@@ -446,7 +526,8 @@ void datepart(sqlite3_context *ctx, const QString &part, sqlite3_value *value)
     else if (part == QLatin1String("minute") || part == QLatin1String("mi"))
         sqlite3_result_int(ctx, dt.time().minute());
     else
-        resultError(ctx, QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
+        resultError(ctx,
+                    QStringLiteral("Embedded OLM server: unsupported date part '%1'").arg(part));
 }
 
 void datepartFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -456,8 +537,7 @@ void datepartFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     datepart(ctx, textArg(argv[0]), argv[1]);
 }
 
-template<const char *Part>
-void partFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+template <const char *Part> void partFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     datepart(ctx, QLatin1String(Part), argv[0]);
 }
@@ -491,7 +571,8 @@ void charindexFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (argc < 2 || anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     const int from = argc > 2 ? qMax(1, sqlite3_value_int(argv[2])) - 1 : 0;
-    sqlite3_result_int64(ctx, textArg(argv[1]).indexOf(textArg(argv[0]), from, Qt::CaseInsensitive) + 1);
+    sqlite3_result_int64(ctx,
+                         textArg(argv[1]).indexOf(textArg(argv[0]), from, Qt::CaseInsensitive) + 1);
 }
 
 void leftFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -527,12 +608,12 @@ void concatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     QByteArray out;
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) != SQLITE_NULL)
-            out.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+            out.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
+                       sqlite3_value_bytes(argv[i]));
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-template<double (*F)(double)>
-void mathFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+template <double (*F)(double)> void mathFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
@@ -540,14 +621,21 @@ void mathFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
     sqlite3_result_double(ctx, F(sqlite3_value_double(argv[0])));
 }
-double floorOf(double d) { return std::floor(d); }
-double ceilOf(double d) { return std::ceil(d); }
+double floorOf(double d)
+{
+    return std::floor(d);
+}
+double ceilOf(double d)
+{
+    return std::ceil(d);
+}
 
 void powerFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (anyNull(2, argv))
         return sqlite3_result_null(ctx);
-    sqlite3_result_double(ctx, std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+    sqlite3_result_double(ctx,
+                          std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
 }
 
 } // namespace
@@ -655,7 +743,9 @@ void install(sqlite3 *db, Session *session)
         {"olm_session", 1, sessionValueFunction, false},
     };
     for (const Entry &e : entries)
-        sqlite3_create_function_v2(db, e.name, e.args, SQLITE_UTF8 | SQLITE_INNOCUOUS | (e.deterministic ? SQLITE_DETERMINISTIC : 0),
+        sqlite3_create_function_v2(db, e.name, e.args,
+                                   SQLITE_UTF8 | SQLITE_INNOCUOUS |
+                                       (e.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    session, e.fn, nullptr, nullptr, nullptr);
 }
 
@@ -663,11 +753,13 @@ QDateTime parseDate(const QString &input, DateOrder order, bool *ok)
 {
     *ok = false;
     const QString text = input.trimmed();
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ "
+                       "T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
     static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-    static const QRegularExpression general(QStringLiteral(
-        "^(\\d{1,4})[./-](\\d{1,2})[./-](\\d{1,4})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
+    static const QRegularExpression general(
+        QStringLiteral("^(\\d{1,4})[./-](\\d{1,2})[./-](\\d{1,4})(?:[ "
+                       "T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
     int y = 0, mo = 0, d = 0;
     QRegularExpressionMatch m = iso.match(text);
     if (m.hasMatch()) {
@@ -699,7 +791,8 @@ QDateTime parseDate(const QString &input, DateOrder order, bool *ok)
     QTime time(0, 0);
     if (m.lastCapturedIndex() >= 4 && !m.captured(4).isEmpty()) {
         const QString fraction = (m.captured(7) + QLatin1String("000")).left(3);
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), fraction.toInt());
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                     fraction.toInt());
         if (!time.isValid())
             return {};
     }

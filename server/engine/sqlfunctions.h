@@ -12,7 +12,12 @@ struct sqlite3;
 // "yyyy-MM-dd HH:mm:ss.zzz", midnight for 'date'; NULL stays NULL, a text that is no date fails.
 namespace SqlFunctions {
 
-enum class DateOrder { Dmy, Mdy, Ymd };
+enum class DateOrder
+{
+    Dmy,
+    Mdy,
+    Ymd
+};
 
 // The session state the functions consult; owned by the engine, outliving the connection.
 struct Session

@@ -23,9 +23,11 @@ QString message(int code, const QString &text)
     static const QLatin1String column("no such column: ");
     static const QLatin1String table("no such table: ");
     if (text.startsWith(column))
-        return QStringLiteral("Invalid column name '%1'.").arg(text.mid(column.size()).section(QLatin1Char('.'), -1));
+        return QStringLiteral("Invalid column name '%1'.")
+            .arg(text.mid(column.size()).section(QLatin1Char('.'), -1));
     if (text.startsWith(table))
-        return QStringLiteral("Invalid object name '%1'.").arg(text.mid(table.size()).section(QLatin1Char('.'), -1));
+        return QStringLiteral("Invalid object name '%1'.")
+            .arg(text.mid(table.size()).section(QLatin1Char('.'), -1));
     if (text.startsWith(QLatin1String("integer overflow")))
         return QStringLiteral("Arithmetic overflow error converting expression to data type int.");
     return text;
@@ -40,8 +42,9 @@ const char *checkedTail(const char *tail, const char *end, const QByteArray &sql
 {
     for (const char *c = tail; c && c < end; ++c) {
         if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
-            throw DbError(QStringLiteral("Embedded OLM server: the statement does not end where it should."),
-                          QString::fromUtf8(sql));
+            throw DbError(
+                QStringLiteral("Embedded OLM server: the statement does not end where it should."),
+                QString::fromUtf8(sql));
     }
     return tail;
 }
@@ -75,7 +78,8 @@ void bind(sqlite3_stmt *stmt, int index, const QVariant &value)
         return;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                            SQLITE_TRANSIENT);
         return;
     }
     default:
@@ -89,7 +93,8 @@ void bind(sqlite3_stmt *stmt, int index, const QVariant &value)
     else
         text = value.toString();
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                        SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 qint64 execBound(sqlite3 *db, const char *sql, const QVariantList &values)

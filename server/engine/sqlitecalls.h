@@ -29,7 +29,8 @@ void bind(sqlite3_stmt *stmt, int index, const QVariant &value);
 // Runs one statement with ?1..?n bound to values; returns the rows it changed.
 qint64 execBound(sqlite3 *db, const char *sql, const QVariantList &values = {});
 
-// Runs one statement of the engine's own making (no result rows expected); text after it is refused.
+// Runs one statement of the engine's own making (no result rows expected); text after it is
+// refused.
 void execText(sqlite3 *db, const QByteArray &sql);
 
 } // namespace SqliteCalls

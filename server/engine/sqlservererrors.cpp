@@ -39,7 +39,8 @@ int sqlServerErrorNumber(const QString &message)
     static const QList<QPair<QRegularExpression, int>> compiled = [] {
         QList<QPair<QRegularExpression, int>> list;
         for (const Known &k : known)
-            list.append({QRegularExpression(QStringLiteral("\\A") + QString::fromLatin1(k.pattern)), k.number});
+            list.append({QRegularExpression(QStringLiteral("\\A") + QString::fromLatin1(k.pattern)),
+                         k.number});
         return list;
     }();
     for (const auto &[pattern, number] : compiled)

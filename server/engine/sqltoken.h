@@ -8,11 +8,12 @@
 // look inside them again.
 struct SqlToken
 {
-    enum Kind {
-        Word,        // keyword or plain identifier
-        Quoted,      // [name] or "name"
-        TempName,    // #name, a temporary table
-        String,      // '...' or N'...'
+    enum Kind
+    {
+        Word,     // keyword or plain identifier
+        Quoted,   // [name] or "name"
+        TempName, // #name, a temporary table
+        String,   // '...' or N'...'
         Number,
         Variable,    // @name or @@name (text holds the whole spelling)
         Placeholder, // ?

@@ -11,16 +11,17 @@ bool isNameStart(QChar c)
 
 bool isNamePart(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#')
-        || c == QLatin1Char('@');
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
+           c == QLatin1Char('#') || c == QLatin1Char('@');
 }
 
 // Characters SQLite would read differently from SQL Server, or not at all: a NUL ends its
 // statement early, a backtick quotes a name, ':' and '$' bind parameters.
 bool isControl(QChar c)
 {
-    return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-        || c.unicode() == 0x7f;
+    return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r')) ||
+           c.unicode() == 0x7f;
 }
 
 [[noreturn]] void incorrectSyntax(const QString &near)
@@ -88,8 +89,10 @@ SqlTokens SqlTokenizer::tokenize(const QString &text)
             continue;
         }
         if (isControl(c))
-            throw DbError(QStringLiteral("Incorrect syntax: the character U+%1 is not allowed outside a string literal.")
-                              .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            throw DbError(
+                QStringLiteral(
+                    "Incorrect syntax: the character U+%1 is not allowed outside a string literal.")
+                    .arg(c.unicode(), 4, 16, QLatin1Char('0')));
         if (c.isSpace()) {
             space = true;
             ++i;
@@ -110,7 +113,8 @@ SqlTokens SqlTokenizer::tokenize(const QString &text)
             continue;
         }
         const int at = i;
-        if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
+        if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n &&
+            text[i + 1] == QLatin1Char('\'')) {
             i += 2;
             push(SqlToken::String, delimited(i, QLatin1Char('\''), "string"), at);
             continue;
@@ -144,8 +148,10 @@ SqlTokens SqlTokenizer::tokenize(const QString &text)
                 ++j;
             if (j == i + 1)
                 throw DbError(QStringLiteral("Embedded OLM server: unexpected '%1' near '%2'")
-                                  .arg(c).arg(text.mid(i, 30).simplified()));
-            push(c == QLatin1Char('@') ? SqlToken::Variable : SqlToken::TempName, text.mid(i, j - i), at);
+                                  .arg(c)
+                                  .arg(text.mid(i, 30).simplified()));
+            push(c == QLatin1Char('@') ? SqlToken::Variable : SqlToken::TempName,
+                 text.mid(i, j - i), at);
             i = j;
             continue;
         }
@@ -172,7 +178,8 @@ SqlTokens SqlTokenizer::tokenize(const QString &text)
             ++i;
             continue;
         }
-        static const char *const pairs[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||", "==", "+=", "-=", "*=", "/=", "::"};
+        static const char *const pairs[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||",
+                                            "==", "+=", "-=", "*=", "/=", "::"};
         bool paired = false;
         if (i + 1 < n) {
             for (const char *p : pairs) {

@@ -14,7 +14,8 @@ sqlite3_stmt *prepareText(sqlite3 *db, const QByteArray &sql)
 {
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
-    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           &tail) != SQLITE_OK) {
         const QString message = SqliteCalls::message(db);
         sqlite3_finalize(stmt);
         throw DbError(message, QString::fromUtf8(sql));
@@ -26,7 +27,8 @@ sqlite3_stmt *prepareText(sqlite3 *db, const QByteArray &sql)
         throw;
     }
     if (!stmt)
-        throw DbError(QStringLiteral("Embedded OLM server: empty statement"), QString::fromUtf8(sql));
+        throw DbError(QStringLiteral("Embedded OLM server: empty statement"),
+                      QString::fromUtf8(sql));
     return stmt;
 }
 
@@ -37,8 +39,8 @@ StatementCache::StatementCache(sqlite3 *db, int capacity) : mDb(db), mCapacity(c
     sqlite3_set_authorizer(mDb, &StatementCache::authorize, this);
 }
 
-int StatementCache::authorize(void *cache, int action, const char *first, const char *second, const char *database,
-                              const char *via)
+int StatementCache::authorize(void *cache, int action, const char *first, const char *second,
+                              const char *database, const char *via)
 {
     auto *self = static_cast<StatementCache *>(cache);
     if (!self->mCollecting)
@@ -68,7 +70,8 @@ int StatementCache::authorize(void *cache, int action, const char *first, const 
     }
     if (!first || !database || qstrcmp(database, "main") != 0)
         return SQLITE_OK; // temporary tables belong to the connection
-    const TableAccess access{QLatin1String(permission), QString::fromUtf8(first), via ? QString::fromUtf8(via) : QString()};
+    const TableAccess access{QLatin1String(permission), QString::fromUtf8(first),
+                             via ? QString::fromUtf8(via) : QString()};
     if (!self->mCollecting->contains(access))
         self->mCollecting->append(access);
     return SQLITE_OK;
@@ -149,7 +152,8 @@ bool singleTable(const QByteArray &sql)
 {
     const QByteArray upper = sql.toUpper();
     const qsizetype from = upper.indexOf(" FROM ");
-    if (from < 0 || upper.contains(" JOIN ") || upper.contains(" UNION ") || upper.indexOf(" FROM ", from + 1) >= 0)
+    if (from < 0 || upper.contains(" JOIN ") || upper.contains(" UNION ") ||
+        upper.indexOf(" FROM ", from + 1) >= 0)
         return false;
     return !upper.mid(from).contains(',');
 }

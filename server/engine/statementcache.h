@@ -18,7 +18,10 @@ struct TableAccess
     QString permission; // SELECT, INSERT, UPDATE, DELETE
     QString table;
     QString via;
-    bool operator==(const TableAccess &o) const { return permission == o.permission && table == o.table && via == o.via; }
+    bool operator==(const TableAccess &o) const
+    {
+        return permission == o.permission && table == o.table && via == o.via;
+    }
 };
 
 // A prepared SQLite statement and what is known about its result columns.
@@ -29,8 +32,8 @@ struct PreparedStatement
     QList<TableAccess> access;
     ColumnList columns;
     bool columnsKnown = false;
-    bool busy = false;   // handed out to a running statement
-    bool cached = true;  // false: a one-off, finalized on release
+    bool busy = false;  // handed out to a running statement
+    bool cached = true; // false: a one-off, finalized on release
 };
 
 // The most recently used prepared statements of one connection, by SQLite text, so a repeated
@@ -56,8 +59,8 @@ public:
     void clear();
 
 private:
-    static int authorize(void *cache, int action, const char *first, const char *second, const char *database,
-                         const char *via);
+    static int authorize(void *cache, int action, const char *first, const char *second,
+                         const char *database, const char *via);
     sqlite3_stmt *prepare(const QByteArray &sql, QList<TableAccess> *access);
 
     sqlite3 *mDb;

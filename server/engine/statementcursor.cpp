@@ -9,7 +9,8 @@
 #include <sqlite3.h>
 
 StatementCursor::StatementCursor(StatementCache &cache, PreparedStatement *statement)
-    : mCache(cache), mStatement(statement), mColumns(cache.columns(statement)), mCount(int(mColumns.size()))
+    : mCache(cache), mStatement(statement), mColumns(cache.columns(statement)),
+      mCount(int(mColumns.size()))
 {
 }
 

@@ -16,15 +16,20 @@ const QSet<QString> &keywords()
 {
     static const QSet<QString> set = [] {
         QSet<QString> s;
-        for (const char *w : {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "AS", "ON", "JOIN", "LEFT", "RIGHT",
-                              "INNER", "OUTER", "FULL", "CROSS", "GROUP", "BY", "ORDER", "HAVING", "UNION",
-                              "ALL", "DISTINCT", "CASE", "WHEN", "THEN", "ELSE", "END", "IS", "IN", "EXISTS",
-                              "LIKE", "BETWEEN", "ASC", "DESC", "INTO", "VALUES", "SET", "UPDATE", "DELETE",
-                              "INSERT", "TOP", "LIMIT", "RETURNING", "OVER", "PARTITION", "ESCAPE", "EXCEPT",
-                              "INTERSECT", "WITH", "ANY", "SOME", "TABLE", "REFERENCES", "KEY", "PRIMARY",
-                              "UNIQUE", "CHECK", "DEFAULT", "CONSTRAINT", "FOREIGN", "INDEX", "VIEW", "USING",
-                              "ROWS", "RANGE", "PRECEDING", "FOLLOWING", "UNBOUNDED", "CURRENT", "ROW",
-                              "FILTER", "OFFSET", "FETCH", "NEXT", "ONLY", "OUTPUT", "PERCENT", "TIES"})
+        for (const char *w :
+             {"SELECT",    "FROM",      "WHERE",     "AND",      "OR",         "NOT",
+              "AS",        "ON",        "JOIN",      "LEFT",     "RIGHT",      "INNER",
+              "OUTER",     "FULL",      "CROSS",     "GROUP",    "BY",         "ORDER",
+              "HAVING",    "UNION",     "ALL",       "DISTINCT", "CASE",       "WHEN",
+              "THEN",      "ELSE",      "END",       "IS",       "IN",         "EXISTS",
+              "LIKE",      "BETWEEN",   "ASC",       "DESC",     "INTO",       "VALUES",
+              "SET",       "UPDATE",    "DELETE",    "INSERT",   "TOP",        "LIMIT",
+              "RETURNING", "OVER",      "PARTITION", "ESCAPE",   "EXCEPT",     "INTERSECT",
+              "WITH",      "ANY",       "SOME",      "TABLE",    "REFERENCES", "KEY",
+              "PRIMARY",   "UNIQUE",    "CHECK",     "DEFAULT",  "CONSTRAINT", "FOREIGN",
+              "INDEX",     "VIEW",      "USING",     "ROWS",     "RANGE",      "PRECEDING",
+              "FOLLOWING", "UNBOUNDED", "CURRENT",   "ROW",      "FILTER",     "OFFSET",
+              "FETCH",     "NEXT",      "ONLY",      "OUTPUT",   "PERCENT",    "TIES"})
             s.insert(QLatin1String(w));
         return s;
     }();
@@ -36,20 +41,53 @@ const QHash<QString, QString> &functionNames()
 {
     static const QHash<QString, QString> map = [] {
         QHash<QString, QString> m;
-        const char *const pairs[][2] = {
-            {"ISNULL", "ifnull"}, {"SUBSTRING", "substr"}, {"STRING_AGG", "group_concat"},
-            {"SCOPE_IDENTITY", "last_insert_rowid"}, {"GETDATE", "olm_getdate"}, {"SYSDATETIME", "olm_getdate"},
-            {"LEFT", "olm_left"}, {"RIGHT", "olm_right"}, {"CEILING", "olm_ceiling"}, {"FLOOR", "olm_floor"},
-            {"POWER", "olm_power"}, {"LEN", "olm_len"}, {"DATALENGTH", "olm_datalength"},
-            {"CHARINDEX", "olm_charindex"}, {"UPPER", "olm_upper"}, {"LOWER", "olm_lower"},
-            {"CONCAT", "olm_concat"}, {"YEAR", "olm_year"}, {"MONTH", "olm_month"}, {"DAY", "olm_day"},
-            {"RAISERROR", "raiserror"}, {"IIF", "iif"}, {"COUNT_BIG", "count"}, {"ABS", "abs"},
-            {"COALESCE", "coalesce"}, {"NULLIF", "nullif"}, {"ROUND", "round"}, {"REPLACE", "replace"},
-            {"COUNT", "count"}, {"SUM", "sum"}, {"AVG", "avg"}, {"MIN", "min"}, {"MAX", "max"},
-            {"LTRIM", "ltrim"}, {"RTRIM", "rtrim"}, {"TRIM", "trim"}, {"ROW_NUMBER", "row_number"},
-            {"RANK", "rank"}, {"DENSE_RANK", "dense_rank"}, {"NTILE", "ntile"}, {"LAG", "lag"},
-            {"LEAD", "lead"}, {"FIRST_VALUE", "first_value"}, {"LAST_VALUE", "last_value"},
-            {"IFNULL", "ifnull"}, {"LAST_INSERT_ROWID", "last_insert_rowid"}, {"OLM_RECURSION", "olm_recursion"}};
+        const char *const pairs[][2] = {{"ISNULL", "ifnull"},
+                                        {"SUBSTRING", "substr"},
+                                        {"STRING_AGG", "group_concat"},
+                                        {"SCOPE_IDENTITY", "last_insert_rowid"},
+                                        {"GETDATE", "olm_getdate"},
+                                        {"SYSDATETIME", "olm_getdate"},
+                                        {"LEFT", "olm_left"},
+                                        {"RIGHT", "olm_right"},
+                                        {"CEILING", "olm_ceiling"},
+                                        {"FLOOR", "olm_floor"},
+                                        {"POWER", "olm_power"},
+                                        {"LEN", "olm_len"},
+                                        {"DATALENGTH", "olm_datalength"},
+                                        {"CHARINDEX", "olm_charindex"},
+                                        {"UPPER", "olm_upper"},
+                                        {"LOWER", "olm_lower"},
+                                        {"CONCAT", "olm_concat"},
+                                        {"YEAR", "olm_year"},
+                                        {"MONTH", "olm_month"},
+                                        {"DAY", "olm_day"},
+                                        {"RAISERROR", "raiserror"},
+                                        {"IIF", "iif"},
+                                        {"COUNT_BIG", "count"},
+                                        {"ABS", "abs"},
+                                        {"COALESCE", "coalesce"},
+                                        {"NULLIF", "nullif"},
+                                        {"ROUND", "round"},
+                                        {"REPLACE", "replace"},
+                                        {"COUNT", "count"},
+                                        {"SUM", "sum"},
+                                        {"AVG", "avg"},
+                                        {"MIN", "min"},
+                                        {"MAX", "max"},
+                                        {"LTRIM", "ltrim"},
+                                        {"RTRIM", "rtrim"},
+                                        {"TRIM", "trim"},
+                                        {"ROW_NUMBER", "row_number"},
+                                        {"RANK", "rank"},
+                                        {"DENSE_RANK", "dense_rank"},
+                                        {"NTILE", "ntile"},
+                                        {"LAG", "lag"},
+                                        {"LEAD", "lead"},
+                                        {"FIRST_VALUE", "first_value"},
+                                        {"LAST_VALUE", "last_value"},
+                                        {"IFNULL", "ifnull"},
+                                        {"LAST_INSERT_ROWID", "last_insert_rowid"},
+                                        {"OLM_RECURSION", "olm_recursion"}};
         for (const auto &p : pairs)
             m.insert(QLatin1String(p[0]), QLatin1String(p[1]));
         return m;
@@ -60,16 +98,20 @@ const QHash<QString, QString> &functionNames()
 bool isTextTypeName(const QString &type)
 {
     const QString base = type.section(QLatin1Char('('), 0, 0).trimmed().toLower();
-    return base.endsWith(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
+    return base.endsWith(QLatin1String("char")) || base == QLatin1String("text") ||
+           base == QLatin1String("ntext");
 }
 
 // A string literal for SQLite. A NUL would end SQLite's reading of the statement, so it is
 // spliced in as char(0).
 QString stringLiteral(const QString &text)
 {
-    QString quoted = QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    QString quoted = QLatin1Char('\'') +
+                     QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+                     QLatin1Char('\'');
     if (quoted.contains(QChar(0)))
-        quoted = QLatin1Char('(') + quoted.replace(QChar(0), QLatin1String("' || char(0) || '")) + QLatin1Char(')');
+        quoted = QLatin1Char('(') + quoted.replace(QChar(0), QLatin1String("' || char(0) || '")) +
+                 QLatin1Char(')');
     return quoted;
 }
 
@@ -87,10 +129,33 @@ const QSet<QString> &typeNames()
 {
     static const QSet<QString> set = [] {
         QSet<QString> s;
-        for (const char *w : {"int", "bigint", "smallint", "tinyint", "bit", "float", "real", "decimal", "numeric",
-                              "money", "smallmoney", "char", "varchar", "nchar", "nvarchar", "text", "ntext", "date",
-                              "datetime", "datetime2", "smalldatetime", "time", "uniqueidentifier", "binary",
-                              "varbinary", "image", "sysname"})
+        for (const char *w : {"int",
+                              "bigint",
+                              "smallint",
+                              "tinyint",
+                              "bit",
+                              "float",
+                              "real",
+                              "decimal",
+                              "numeric",
+                              "money",
+                              "smallmoney",
+                              "char",
+                              "varchar",
+                              "nchar",
+                              "nvarchar",
+                              "text",
+                              "ntext",
+                              "date",
+                              "datetime",
+                              "datetime2",
+                              "smalldatetime",
+                              "time",
+                              "uniqueidentifier",
+                              "binary",
+                              "varbinary",
+                              "image",
+                              "sysname"})
             s.insert(QLatin1String(w));
         return s;
     }();
@@ -119,8 +184,8 @@ constexpr qint64 kMaxExpansion = 1 << 20;
 
 [[noreturn]] void nestedTooDeeply()
 {
-    throw DbError(QStringLiteral(
-        "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."));
+    throw DbError(QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite "
+                                 "the query or break it up into smaller queries."));
 }
 
 // How the reading of '+' chains sees [begin, end): each token, or a whole parenthesised group,
@@ -179,7 +244,8 @@ struct TsqlTranslator::Pass
         for (int i = 0; i < t.size(); ++i) {
             match[i] = -1;
             if (t[i].isWord(QLatin1String("CASE")) && ++cases > kMaxCaseDepth)
-                throw DbError(QStringLiteral("Case expressions may only be nested to level %1.").arg(kMaxCaseDepth));
+                throw DbError(QStringLiteral("Case expressions may only be nested to level %1.")
+                                  .arg(kMaxCaseDepth));
             if (t[i].isWord(QLatin1String("END")) && cases > 0)
                 --cases;
             if (t[i].isSymbol(QLatin1String("("))) {
@@ -204,7 +270,7 @@ struct TsqlTranslator::Pass
     qint64 ownExpansion = 0;
     qint64 *expansion = &ownExpansion; // text the statement's table functions have expanded to
     QSet<QString> ownNames;
-    QSet<QString> *names = &ownNames;  // names the statement's own text uses (nesting 0)
+    QSet<QString> *names = &ownNames; // names the statement's own text uses (nesting 0)
     QStringList ownFunctions;
     QStringList *functions = &ownFunctions;
 
@@ -258,16 +324,19 @@ struct TsqlTranslator::Pass
         if (t[i].kind != SqlToken::Word || !symbolAt(i + 1, QLatin1String("(")))
             return false;
         // A common table expression's column list: "name (a, b) AS (".
-        if (wordAt(match[i + 1] + 1, QLatin1String("AS")) && symbolAt(match[i + 1] + 2, QLatin1String("(")))
+        if (wordAt(match[i + 1] + 1, QLatin1String("AS")) &&
+            symbolAt(match[i + 1] + 2, QLatin1String("(")))
             return false;
         const QString upper = t[i].text.toUpper();
-        if (upper != QLatin1String("LEFT") && upper != QLatin1String("RIGHT") && keywords().contains(upper))
+        if (upper != QLatin1String("LEFT") && upper != QLatin1String("RIGHT") &&
+            keywords().contains(upper))
             return false;
         if (i > 0) {
             const SqlToken &prev = t[i - 1];
-            if (prev.isSymbol(QLatin1String(".")) || prev.isWord(QLatin1String("INTO")) || prev.isWord(QLatin1String("TABLE"))
-                || prev.isWord(QLatin1String("REFERENCES")) || prev.isWord(QLatin1String("WITH"))
-                || prev.isWord(QLatin1String("VIEW")) || prev.isWord(QLatin1String("INDEX")))
+            if (prev.isSymbol(QLatin1String(".")) || prev.isWord(QLatin1String("INTO")) ||
+                prev.isWord(QLatin1String("TABLE")) || prev.isWord(QLatin1String("REFERENCES")) ||
+                prev.isWord(QLatin1String("WITH")) || prev.isWord(QLatin1String("VIEW")) ||
+                prev.isWord(QLatin1String("INDEX")))
                 return false;
         }
         return true;
@@ -326,11 +395,11 @@ struct TsqlTranslator::Pass
 
 bool TsqlTranslator::isEngineName(const QString &name)
 {
-    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
-        || name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive)
-        || name.compare(QLatin1String("_objects"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("_logins"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("_grants"), Qt::CaseInsensitive) == 0;
+    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive) ||
+           name.compare(QLatin1String("_objects"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("_logins"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("_grants"), Qt::CaseInsensitive) == 0;
 }
 
 QString TsqlTranslator::typeName(const SqlTokens &t, int begin, int end)
@@ -349,8 +418,9 @@ QString TsqlTranslator::typeName(const SqlTokens &t, int begin, int end)
     if (!t[k].isSymbol(QLatin1String("(")) || !t[end - 1].isSymbol(QLatin1String(")")))
         throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(spell(t[k])));
     for (++k; k < end - 1; ++k) {
-        const bool number = t[k].kind == SqlToken::Number && !t[k].text.contains(QLatin1Char('.'))
-            && !t[k].text.contains(QLatin1Char('e'), Qt::CaseInsensitive) && t[k].text.size() <= 9;
+        const bool number =
+            t[k].kind == SqlToken::Number && !t[k].text.contains(QLatin1Char('.')) &&
+            !t[k].text.contains(QLatin1Char('e'), Qt::CaseInsensitive) && t[k].text.size() <= 9;
         if (number || (t[k].isWord(QLatin1String("max")) && sizes.isEmpty()))
             sizes.append(t[k].text.toLower());
         else
@@ -368,7 +438,8 @@ QString TsqlTranslator::typeName(const SqlTokens &t, int begin, int end)
 
 QString TsqlTranslator::quoteName(const QString &name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 QString TsqlTranslator::spell(const SqlToken &token)
@@ -377,7 +448,9 @@ QString TsqlTranslator::spell(const SqlToken &token)
     case SqlToken::Quoted:
         return QLatin1Char('[') + token.text + QLatin1Char(']');
     case SqlToken::String:
-        return QLatin1Char('\'') + QString(token.text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        return QLatin1Char('\'') +
+               QString(token.text).replace(QLatin1Char('\''), QLatin1String("''")) +
+               QLatin1Char('\'');
     default:
         return token.text;
     }
@@ -418,12 +491,13 @@ SqlTokens TsqlTranslator::stripQualifiers(const SqlTokens &tokens)
     out.reserve(tokens.size());
     for (int i = 0; i < tokens.size(); ++i) {
         const SqlToken &t = tokens[i];
-        const bool isDbo = (t.kind == SqlToken::Word || t.kind == SqlToken::Quoted)
-            && t.text.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
+        const bool isDbo = (t.kind == SqlToken::Word || t.kind == SqlToken::Quoted) &&
+                           t.text.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
         if (isDbo && i + 1 < tokens.size() && tokens[i + 1].isSymbol(QLatin1String("."))) {
             bool spaced = t.spaceBefore;
             // A database name before the schema goes too.
-            if (out.size() >= 2 && out.last().isSymbol(QLatin1String(".")) && out[out.size() - 2].isName()) {
+            if (out.size() >= 2 && out.last().isSymbol(QLatin1String(".")) &&
+                out[out.size() - 2].isName()) {
                 out.removeLast();
                 spaced = out.last().spaceBefore;
                 out.removeLast();
@@ -448,14 +522,17 @@ void TsqlTranslator::rejectConstructs(const SqlTokens &t) const
 {
     static const QSet<QString> refused = [] {
         QSet<QString> s;
-        for (const char *w : {"DECLARE", "WHILE", "GOTO", "MERGE", "PIVOT", "UNPIVOT", "TRAN", "TRANSACTION",
-                              "BEGIN", "COMMIT", "ROLLBACK", "PRINT", "CURSOR", "FETCH", "DEALLOCATE",
-                              "WAITFOR", "BREAK", "CONTINUE", "OPENROWSET", "OPENQUERY", "OPENXML", "COLLATE",
-                              "RETURN", "EXEC", "EXECUTE", "IF", "THROW", "APPLY", "FOR", "OFFSET"})
+        for (const char *w :
+             {"DECLARE",    "WHILE",       "GOTO",       "MERGE",   "PIVOT",    "UNPIVOT",
+              "TRAN",       "TRANSACTION", "BEGIN",      "COMMIT",  "ROLLBACK", "PRINT",
+              "CURSOR",     "FETCH",       "DEALLOCATE", "WAITFOR", "BREAK",    "CONTINUE",
+              "OPENROWSET", "OPENQUERY",   "OPENXML",    "COLLATE", "RETURN",   "EXEC",
+              "EXECUTE",    "IF",          "THROW",      "APPLY",   "FOR",      "OFFSET"})
             s.insert(QLatin1String(w));
         return s;
     }();
-    const bool query = !t.isEmpty() && (t[0].isWord(QLatin1String("SELECT")) || t[0].isWord(QLatin1String("WITH")));
+    const bool query = !t.isEmpty() &&
+                       (t[0].isWord(QLatin1String("SELECT")) || t[0].isWord(QLatin1String("WITH")));
     for (int i = 0; i < t.size(); ++i) {
         if (t[i].kind != SqlToken::Word)
             continue;
@@ -472,18 +549,20 @@ void TsqlTranslator::rejectConstructs(const SqlTokens &t) const
     }
 }
 
-TsqlTranslator::Output TsqlTranslator::translate(const SqlTokens &statement, const QStringList &variables) const
+TsqlTranslator::Output TsqlTranslator::translate(const SqlTokens &statement,
+                                                 const QStringList &variables) const
 {
     SqlTokens t = stripQualifiers(statement);
     // Table hints mean nothing to SQLite.
-    static const QSet<QString> hints = {QStringLiteral("NOLOCK"), QStringLiteral("READUNCOMMITTED"),
-                                        QStringLiteral("ROWLOCK"), QStringLiteral("UPDLOCK"),
-                                        QStringLiteral("HOLDLOCK"), QStringLiteral("READPAST"),
-                                        QStringLiteral("TABLOCK"), QStringLiteral("NOWAIT")};
+    static const QSet<QString> hints = {
+        QStringLiteral("NOLOCK"),  QStringLiteral("READUNCOMMITTED"), QStringLiteral("ROWLOCK"),
+        QStringLiteral("UPDLOCK"), QStringLiteral("HOLDLOCK"),        QStringLiteral("READPAST"),
+        QStringLiteral("TABLOCK"), QStringLiteral("NOWAIT")};
     for (int i = 0; i + 2 < t.size(); ++i) {
         const int open = t[i].isWord(QLatin1String("WITH")) ? i + 1 : i;
-        if (t[open].isSymbol(QLatin1String("(")) && open + 2 < t.size() && t[open + 1].kind == SqlToken::Word
-            && hints.contains(t[open + 1].text.toUpper()) && (open == i + 1 || (i > 0 && t[i - 1].isName()))) {
+        if (t[open].isSymbol(QLatin1String("(")) && open + 2 < t.size() &&
+            t[open + 1].kind == SqlToken::Word && hints.contains(t[open + 1].text.toUpper()) &&
+            (open == i + 1 || (i > 0 && t[i - 1].isName()))) {
             const int close = matchingParen(t, open);
             t.remove(i, close - i + 1);
             --i;
@@ -516,14 +595,17 @@ TsqlTranslator::Output TsqlTranslator::translate(const SqlTokens &statement, con
                     ++d;
                 else if (t[end].isSymbol(QLatin1String(")")))
                     --d;
-                else if (d == 0 && (t[end].isWord(QLatin1String("VALUES")) || t[end].isWord(QLatin1String("SELECT"))
-                                    || t[end].isWord(QLatin1String("DEFAULT")) || t[end].isWord(QLatin1String("WITH"))))
+                else if (d == 0 && (t[end].isWord(QLatin1String("VALUES")) ||
+                                    t[end].isWord(QLatin1String("SELECT")) ||
+                                    t[end].isWord(QLatin1String("DEFAULT")) ||
+                                    t[end].isWord(QLatin1String("WITH"))))
                     break;
                 else if (d == 0 && t[end].isWord(QLatin1String("INTO")))
                     refuse("construct", QStringLiteral("OUTPUT INTO"), t, i);
             }
             for (int k = i + 1; k < end; ++k) {
-                if ((t[k].isWord(QLatin1String("INSERTED"))) && k + 1 < end && t[k + 1].isSymbol(QLatin1String("."))) {
+                if ((t[k].isWord(QLatin1String("INSERTED"))) && k + 1 < end &&
+                    t[k + 1].isSymbol(QLatin1String("."))) {
                     ++k;
                     continue;
                 }
@@ -954,7 +1036,8 @@ int TsqlTranslator::emitCase(Pass &p, int at, int end) const
             k = p.match[k];
         } else if (tok.isWord(QLatin1String("CASE"))) {
             k = p.caseEnd(k, last);
-        } else if (tok.isWord(QLatin1String("WHEN")) || tok.isWord(QLatin1String("THEN")) || tok.isWord(QLatin1String("ELSE"))) {
+        } else if (tok.isWord(QLatin1String("WHEN")) || tok.isWord(QLatin1String("THEN")) ||
+                   tok.isWord(QLatin1String("ELSE"))) {
             emitRange(p, start, k);
             p.putSpaced(tok.text.toUpper());
             start = k + 1;
@@ -978,8 +1061,8 @@ int TsqlTranslator::emitFunction(Pass &p, int at) const
         const auto args = p.split(open + 1, close);
         if (args.size() < 2 || args.size() > 3)
             refuse("construct", QStringLiteral("CONVERT"), t, at);
-        QString text = QLatin1String("olm_convert('") + typeText(args[0].first, args[0].second) + QLatin1String("', ")
-            + emitToString(p, args[1].first, args[1].second);
+        QString text = QLatin1String("olm_convert('") + typeText(args[0].first, args[0].second) +
+                       QLatin1String("', ") + emitToString(p, args[1].first, args[1].second);
         if (args.size() == 3)
             text += QLatin1String(", ") + emitToString(p, args[2].first, args[2].second);
         p.put(tok, text + QLatin1Char(')'));
@@ -995,16 +1078,18 @@ int TsqlTranslator::emitFunction(Pass &p, int at) const
         }
         if (as < 0)
             refuse("construct", QStringLiteral("CAST"), t, at);
-        p.put(tok, QLatin1String("olm_convert('") + typeText(as + 1, close) + QLatin1String("', ")
-                       + emitToString(p, open + 1, as) + QLatin1Char(')'));
+        p.put(tok, QLatin1String("olm_convert('") + typeText(as + 1, close) + QLatin1String("', ") +
+                       emitToString(p, open + 1, as) + QLatin1Char(')'));
         return close + 1;
     }
-    if (upper == QLatin1String("DATEADD") || upper == QLatin1String("DATEDIFF") || upper == QLatin1String("DATEPART")) {
+    if (upper == QLatin1String("DATEADD") || upper == QLatin1String("DATEDIFF") ||
+        upper == QLatin1String("DATEPART")) {
         const auto args = p.split(open + 1, close);
-        if (args.size() < 2 || args[0].second != args[0].first + 1 || t[args[0].first].kind != SqlToken::Word)
+        if (args.size() < 2 || args[0].second != args[0].first + 1 ||
+            t[args[0].first].kind != SqlToken::Word)
             refuse("construct", upper, t, at);
-        QString text = QLatin1String("olm_") + upper.toLower() + QLatin1String("('") + t[args[0].first].text.toLower()
-            + QLatin1Char('\'');
+        QString text = QLatin1String("olm_") + upper.toLower() + QLatin1String("('") +
+                       t[args[0].first].text.toLower() + QLatin1Char('\'');
         for (int a = 1; a < args.size(); ++a)
             text += QLatin1String(", ") + emitToString(p, args[a].first, args[a].second);
         p.put(tok, text + QLatin1Char(')'));
@@ -1031,20 +1116,27 @@ void TsqlTranslator::emitTableFunction(Pass &p, const QString &name, int open, i
 {
     const Routine *routine = mCatalog.function(name);
     if (p.nesting > 16)
-        throw DbError(QStringLiteral("Embedded OLM server: function '%1' nests too deeply").arg(name));
+        throw DbError(
+            QStringLiteral("Embedded OLM server: function '%1' nests too deeply").arg(name));
     const auto args = p.split(open + 1, close);
     if (args.size() > routine->parameters.size())
-        throw DbError(QStringLiteral("Embedded OLM server: too many arguments for function '%1'").arg(routine->name));
+        throw DbError(QStringLiteral("Embedded OLM server: too many arguments for function '%1'")
+                          .arg(routine->name));
     QHash<QString, QString> values;
     for (int a = 0; a < routine->parameters.size(); ++a) {
         const RoutineParameter &param = routine->parameters[a];
-        const bool given = a < args.size() && !(args[a].second == args[a].first + 1 && p.t[args[a].first].isWord(QLatin1String("DEFAULT")));
+        const bool given =
+            a < args.size() && !(args[a].second == args[a].first + 1 &&
+                                 p.t[args[a].first].isWord(QLatin1String("DEFAULT")));
         if (given)
-            values.insert(param.name, QLatin1Char('(') + emitToString(p, args[a].first, args[a].second) + QLatin1Char(')'));
+            values.insert(param.name, QLatin1Char('(') +
+                                          emitToString(p, args[a].first, args[a].second) +
+                                          QLatin1Char(')'));
         else if (param.hasDefault)
             values.insert(param.name, sqlLiteral(param.defaultValue));
         else
-            throw DbError(QStringLiteral("An insufficient number of arguments were supplied for the procedure or function %1.")
+            throw DbError(QStringLiteral("An insufficient number of arguments were supplied for "
+                                         "the procedure or function %1.")
                               .arg(routine->name));
     }
     Pass body(routine->body, p.placeholders);
@@ -1054,14 +1146,17 @@ void TsqlTranslator::emitTableFunction(Pass &p, const QString &name, int open, i
     emitRange(body, 0, body.size());
     *p.expansion += body.out.size();
     if (*p.expansion > kMaxExpansion)
-        throw DbError(QStringLiteral("Embedded OLM server: the statement expands to more than %1 characters through "
-                                     "its table-valued functions (at '%2'); rewrite it to use them fewer times.")
-                          .arg(kMaxExpansion)
-                          .arg(routine->name));
+        throw DbError(
+            QStringLiteral(
+                "Embedded OLM server: the statement expands to more than %1 characters through "
+                "its table-valued functions (at '%2'); rewrite it to use them fewer times.")
+                .arg(kMaxExpansion)
+                .arg(routine->name));
     p.out += QLatin1Char('(') + body.out.trimmed() + QLatin1Char(')');
 }
 
-QString TsqlTranslator::columnDefinition(Pass &p, int begin, int end, bool *identity, QString *name) const
+QString TsqlTranslator::columnDefinition(Pass &p, int begin, int end, bool *identity,
+                                         QString *name) const
 {
     const SqlTokens &t = p.t;
     if (begin >= end || !t[begin].isName())
@@ -1069,8 +1164,8 @@ QString TsqlTranslator::columnDefinition(Pass &p, int begin, int end, bool *iden
     *name = t[begin].text;
     int k = begin + 1;
     QString type;
-    if (k < end && (t[k].kind == SqlToken::Quoted
-                    || (t[k].kind == SqlToken::Word && !keywords().contains(t[k].text.toUpper())))) {
+    if (k < end && (t[k].kind == SqlToken::Quoted ||
+                    (t[k].kind == SqlToken::Word && !keywords().contains(t[k].text.toUpper())))) {
         int typeEnd = k + 1;
         if (typeEnd < end && t[typeEnd].isSymbol(QLatin1String("(")))
             typeEnd = p.match[typeEnd] + 1;
@@ -1092,7 +1187,8 @@ QString TsqlTranslator::columnDefinition(Pass &p, int begin, int end, bool *iden
             if (m + 1 < end && t[m + 1].isSymbol(QLatin1String("(")))
                 m = p.match[m + 1];
             start = m + 1;
-        } else if (t[m].isWord(QLatin1String("PRIMARY")) && m + 1 < end && t[m + 1].isWord(QLatin1String("KEY"))) {
+        } else if (t[m].isWord(QLatin1String("PRIMARY")) && m + 1 < end &&
+                   t[m + 1].isWord(QLatin1String("KEY"))) {
             flush(m);
             int after = m + 2;
             if (!*identity) {
@@ -1140,7 +1236,8 @@ QByteArray TsqlTranslator::createTable(const SqlTokens &statement) const
         refuse("statement", QStringLiteral("CREATE TABLE"), t, 0);
     const int close = p.match[3];
     for (int k = close + 1; k < p.size(); ++k) {
-        if ((t[k].isWord(QLatin1String("ON")) || t[k].isWord(QLatin1String("TEXTIMAGE_ON"))) && k + 1 < p.size())
+        if ((t[k].isWord(QLatin1String("ON")) || t[k].isWord(QLatin1String("TEXTIMAGE_ON"))) &&
+            k + 1 < p.size())
             ++k;
         else
             refuse("construct", spell(t[k]), t, k);
@@ -1151,10 +1248,11 @@ QByteArray TsqlTranslator::createTable(const SqlTokens &statement) const
     QList<QPair<int, int>> constraints;
     for (const auto &e : elements) {
         const SqlToken &first = t[e.first];
-        if (first.kind == SqlToken::Word
-            && QStringList({QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("FOREIGN"),
-                            QStringLiteral("UNIQUE"), QStringLiteral("CHECK")})
-                   .contains(first.text.toUpper())) {
+        if (first.kind == SqlToken::Word &&
+            QStringList({QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                         QStringLiteral("FOREIGN"), QStringLiteral("UNIQUE"),
+                         QStringLiteral("CHECK")})
+                .contains(first.text.toUpper())) {
             constraints.append(e);
             continue;
         }
@@ -1174,7 +1272,8 @@ QByteArray TsqlTranslator::createTable(const SqlTokens &statement) const
                     primary = true;
                 if (primary && t[k].isSymbol(QLatin1String("("))) {
                     for (int m = k + 1; m < p.match[k]; ++m)
-                        if (t[m].isName() && !t[m].isWord(QLatin1String("ASC")) && !t[m].isWord(QLatin1String("DESC")))
+                        if (t[m].isName() && !t[m].isWord(QLatin1String("ASC")) &&
+                            !t[m].isWord(QLatin1String("DESC")))
                             keyColumns.append(t[m].text.toLower());
                     break;
                 }
@@ -1185,8 +1284,8 @@ QByteArray TsqlTranslator::createTable(const SqlTokens &statement) const
         defs.append(emitToString(p, e.first, e.second));
     }
     const bool temp = t[2].kind == SqlToken::TempName;
-    return (QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + quoteName(t[2].text) + QLatin1String(" (")
-            + defs.join(QLatin1String(", ")) + QLatin1Char(')'))
+    return (QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + quoteName(t[2].text) +
+            QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'))
         .toUtf8();
 }
 
@@ -1202,7 +1301,9 @@ QByteArray TsqlTranslator::alterTableAdd(const SqlTokens &statement) const
     const QString def = columnDefinition(p, 4, p.size(), &identity, &name);
     if (identity)
         refuse("construct", QStringLiteral("IDENTITY"), t, 4);
-    return (QLatin1String("ALTER TABLE ") + quoteName(t[2].text) + QLatin1String(" ADD COLUMN ") + def).toUtf8();
+    return (QLatin1String("ALTER TABLE ") + quoteName(t[2].text) + QLatin1String(" ADD COLUMN ") +
+            def)
+        .toUtf8();
 }
 
 QByteArray TsqlTranslator::createIndex(const SqlTokens &statement) const
@@ -1214,21 +1315,24 @@ QByteArray TsqlTranslator::createIndex(const SqlTokens &statement) const
     const bool unique = p.wordAt(k, QLatin1String("UNIQUE"));
     if (unique)
         ++k;
-    if (!p.wordAt(k, QLatin1String("INDEX")) || k + 4 >= p.size() || !t[k + 1].isName() || !p.wordAt(k + 2, QLatin1String("ON"))
-        || !t[k + 3].isName() || !p.symbolAt(k + 4, QLatin1String("(")))
+    if (!p.wordAt(k, QLatin1String("INDEX")) || k + 4 >= p.size() || !t[k + 1].isName() ||
+        !p.wordAt(k + 2, QLatin1String("ON")) || !t[k + 3].isName() ||
+        !p.symbolAt(k + 4, QLatin1String("(")))
         refuse("statement", QStringLiteral("CREATE INDEX"), t, 0);
     const int close = p.match[k + 4];
-    QString text = QLatin1String(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteName(t[k + 1].text)
-        + QLatin1String(" ON ") + quoteName(t[k + 3].text) + QLatin1String(" (") + emitToString(p, k + 5, close)
-        + QLatin1Char(')');
+    QString text = QLatin1String(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                   quoteName(t[k + 1].text) + QLatin1String(" ON ") + quoteName(t[k + 3].text) +
+                   QLatin1String(" (") + emitToString(p, k + 5, close) + QLatin1Char(')');
     for (int m = close + 1; m < p.size(); ++m) {
-        if ((t[m].isWord(QLatin1String("INCLUDE")) || t[m].isWord(QLatin1String("WITH"))) && p.symbolAt(m + 1, QLatin1String("(")))
+        if ((t[m].isWord(QLatin1String("INCLUDE")) || t[m].isWord(QLatin1String("WITH"))) &&
+            p.symbolAt(m + 1, QLatin1String("(")))
             m = p.match[m + 1];
         else if (t[m].isWord(QLatin1String("ON")) && m + 1 < p.size())
             ++m;
         else if (t[m].isWord(QLatin1String("WHERE"))) {
             int stop = m + 1;
-            while (stop < p.size() && !t[stop].isWord(QLatin1String("WITH")) && !t[stop].isWord(QLatin1String("ON")))
+            while (stop < p.size() && !t[stop].isWord(QLatin1String("WITH")) &&
+                   !t[stop].isWord(QLatin1String("ON")))
                 ++stop;
             text += QLatin1String(" WHERE ") + emitToString(p, m + 1, stop);
             m = stop - 1;

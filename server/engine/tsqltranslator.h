@@ -28,7 +28,8 @@ public:
     {
         QByteArray sql;
         int placeholders = 0; // '?' of the statement, numbered ?1..?n in the output
-        QSet<QString> names;  // names written in the statement itself (lower case), not those of the functions it uses
+        QSet<QString> names; // names written in the statement itself (lower case), not those of the
+                             // functions it uses
         QStringList functions; // table-valued functions it calls directly
     };
 
@@ -55,7 +56,8 @@ public:
     // Names of SQLite's and the engine's own tables (sqlite_master, _logins ...), out of reach
     // of every statement a client sends.
     static bool isEngineName(const QString &name);
-    [[noreturn]] static void refuse(const char *what, const QString &name, const SqlTokens &tokens, int at);
+    [[noreturn]] static void refuse(const char *what, const QString &name, const SqlTokens &tokens,
+                                    int at);
 
 private:
     struct Pass;

@@ -215,8 +215,9 @@ QVariant fixedValue(quint8 code, const QByteArray &b)
         if (b.size() != 16)
             throw TdsProtocolError("uniqueidentifier of impossible length");
         const QUuid id(quint32(littleEndianInt(b.left(4))), quint16(littleEndianInt(b.mid(4, 2))),
-                       quint16(littleEndianInt(b.mid(6, 2))), quint8(b[8]), quint8(b[9]), quint8(b[10]),
-                       quint8(b[11]), quint8(b[12]), quint8(b[13]), quint8(b[14]), quint8(b[15]));
+                       quint16(littleEndianInt(b.mid(6, 2))), quint8(b[8]), quint8(b[9]),
+                       quint8(b[10]), quint8(b[11]), quint8(b[12]), quint8(b[13]), quint8(b[14]),
+                       quint8(b[15]));
         return id.toString(QUuid::WithoutBraces).toUpper();
     }
     default:
@@ -436,7 +437,8 @@ bool storeTextToDateAndUnits(const QByteArray &b, qint64 *days, qint64 *units)
         return false;
     qint64 fraction = 0;
     int places = 0;
-    for (int i = at + 9; at + 8 < b.size() && b[at + 8] == '.' && i < b.size() && places < 7; ++i, ++places) {
+    for (int i = at + 9; at + 8 < b.size() && b[at + 8] == '.' && i < b.size() && places < 7;
+         ++i, ++places) {
         if (b[i] < '0' || b[i] > '9')
             return false;
         fraction = fraction * 10 + (b[i] - '0');
@@ -486,8 +488,9 @@ Column columnFor(const ColumnInfo &info, const Seen &seen)
     c.identity = info.type == FieldType::AutoInc;
     const QString declared = info.declared;
     const QString base = declared.section(QLatin1Char('('), 0, 0).trimmed();
-    const QStringList sizes = declared.section(QLatin1Char('('), 1).remove(QLatin1Char(')')).split(
-        QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList sizes = declared.section(QLatin1Char('('), 1)
+                                  .remove(QLatin1Char(')'))
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int size = sizes.value(0).trimmed().toInt();
     auto sized = [&](int unit, int limit) {
         return size > 0 && size * unit <= limit ? quint16(size * unit) : quint16(0xFFFF);
@@ -513,7 +516,8 @@ Column columnFor(const ColumnInfo &info, const Seen &seen)
     else if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
         c.precision = quint8(sizes.isEmpty() ? 18 : qBound(1, size, 38));
         c.scale = quint8(qBound(0, sizes.value(1).trimmed().toInt(), int(c.precision)));
-        fixed(base == QLatin1String("decimal") ? DecimalN : NumericN, quint16(decimalBytes(c.precision)));
+        fixed(base == QLatin1String("decimal") ? DecimalN : NumericN,
+              quint16(decimalBytes(c.precision)));
     } else if (base == QLatin1String("money"))
         fixed(MoneyN, 8);
     else if (base == QLatin1String("smallmoney"))
@@ -536,7 +540,8 @@ Column columnFor(const ColumnInfo &info, const Seen &seen)
         fixed(BigVarChar, sized(1, 8000));
     else if (base == QLatin1String("char"))
         fixed(BigChar, quint16(qBound(1, size, 8000)));
-    else if (base == QLatin1String("nvarchar") || base == QLatin1String("ntext") || base == QLatin1String("sysname"))
+    else if (base == QLatin1String("nvarchar") || base == QLatin1String("ntext") ||
+             base == QLatin1String("sysname"))
         fixed(NVarChar, base == QLatin1String("sysname") ? quint16(256) : sized(2, 8000));
     else if (base == QLatin1String("nchar"))
         fixed(NChar, quint16(2 * qBound(1, size, 4000)));
@@ -544,7 +549,8 @@ Column columnFor(const ColumnInfo &info, const Seen &seen)
         fixed(BigVarBinary, sized(1, 8000));
     else if (base == QLatin1String("binary"))
         fixed(BigBinary, quint16(qBound(1, size, 8000)));
-    else if (info.type == FieldType::AutoInc || info.type == FieldType::Integer || info.type == FieldType::Word)
+    else if (info.type == FieldType::AutoInc || info.type == FieldType::Integer ||
+             info.type == FieldType::Word)
         fixed(IntN, 4);
     else if (info.type == FieldType::SmallInt)
         fixed(IntN, 2);
@@ -591,9 +597,11 @@ void checkFits(const Column &c, const Cell &cell)
     case IntN:
         if (cell.tag != Cell::Int)
             throw DbError(QStringLiteral("Error converting data type %1 to int.")
-                              .arg(cell.tag == Cell::Real ? QStringLiteral("float") : QStringLiteral("nvarchar")));
+                              .arg(cell.tag == Cell::Real ? QStringLiteral("float")
+                                                          : QStringLiteral("nvarchar")));
         if (c.maxLength == 4 && (cell.i < INT32_MIN || cell.i > INT32_MAX))
-            throw DbError(QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+            throw DbError(QStringLiteral(
+                "Arithmetic overflow error converting expression to data type int."));
         return;
     case FloatN:
         if (cell.tag != Cell::Int && cell.tag != Cell::Real)
@@ -601,7 +609,8 @@ void checkFits(const Column &c, const Cell &cell)
         return;
     case DateTimeN:
         if (cell.tag != Cell::Text || !isStoreDateText(cell.bytes()))
-            throw DbError(QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            throw DbError(QStringLiteral(
+                "Conversion failed when converting date and/or time from character string."));
         return;
     case BigVarBinary:
         if (cell.tag != Cell::Bytes)
@@ -654,8 +663,8 @@ void writeTypeInfo(TdsWriter &out, const Column &c)
 
 void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
 {
-    const bool variable = c.code == BigVarChar || c.code == BigChar || c.code == NVarChar || c.code == NChar
-        || c.code == BigVarBinary || c.code == BigBinary;
+    const bool variable = c.code == BigVarChar || c.code == BigChar || c.code == NVarChar ||
+                          c.code == NChar || c.code == BigVarBinary || c.code == BigBinary;
     if (cell.isNull()) {
         if (variable)
             writeVariable(out, c, nullptr);

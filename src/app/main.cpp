@@ -1,9 +1,9 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -12,6 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("ZELK"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZELK"));
 
+    // Dates and numbers read as a Russian reader reads them, whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // Qt's own texts (buttons of message boxes, edit menus) in Russian, like every caption.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -21,7 +23,8 @@ int main(int argc, char *argv[])
     MainWindow mainWindow;
     if (!mainWindow.isSignedIn())
         return 0;
-    // Without a window manager (a bare X server) maximising does nothing: start at the screen's size.
+    // Without a window manager (a bare X server) maximising does nothing: start at the screen's
+    // size.
     mainWindow.setGeometry(mainWindow.screen()->availableGeometry());
     mainWindow.showMaximized();
     return QApplication::exec();

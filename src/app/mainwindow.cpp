@@ -7,11 +7,11 @@
 #include "data/sessionstatements.h"
 #include "elective/electiveloadwindow.h"
 #include "fixed/fixedloadwindow.h"
-#include "staff/additionalloadwindow.h"
-#include "staff/staffpositionswindow.h"
 #include "reports/departmentreportswindow.h"
 #include "reports/individualplanwindow.h"
 #include "schedule/fillingschedulewindow.h"
+#include "staff/additionalloadwindow.h"
+#include "staff/staffpositionswindow.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 
@@ -27,9 +27,7 @@
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(SignIn signIn, QWidget *parent)
-    : WindowLife(parent),
-      mDataModule(std::make_unique<DataModule>()),
-      mDM(*mDataModule),
+    : WindowLife(parent), mDataModule(std::make_unique<DataModule>()), mDM(*mDataModule),
       photoRecord(mDM.connection, QStringLiteral("photoRecord"), this)
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -63,7 +61,8 @@ QPushButton *MainWindow::addButton(const QString &caption)
 {
     auto *button = new QPushButton(caption);
     button->setAccessibleName(caption);
-    button->setMinimumHeight(button->fontMetrics().height() * (int(caption.count(QLatin1Char('\n'))) + 1) + 16);
+    button->setMinimumHeight(
+        button->fontMetrics().height() * (int(caption.count(QLatin1Char('\n'))) + 1) + 16);
     return button;
 }
 
@@ -82,8 +81,10 @@ QWidget *MainWindow::createLeftPanel()
         "QLabel { color: white; font-weight: bold; padding: 6px;"
         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f4e8c, stop:1 #6d9ad6); }"));
 
-    fixedLoadButton = addButton(QStringLiteral("Нагрузка на дисциплины \n(фиксированные предметы)"));
-    electiveLoadButton = addButton(QStringLiteral("Нагрузка на \nдисциплины по выбору\n(регистрируемые предметы)"));
+    fixedLoadButton =
+        addButton(QStringLiteral("Нагрузка на дисциплины \n(фиксированные предметы)"));
+    electiveLoadButton =
+        addButton(QStringLiteral("Нагрузка на \nдисциплины по выбору\n(регистрируемые предметы)"));
     staffButton = addButton(QStringLiteral("Должности ППС"));
     additionalLoadButton = addButton(QStringLiteral("Дополнительная \nнагрузка"));
     departmentReportsButton = addButton(QStringLiteral("Отчеты  кафедры"));
@@ -99,7 +100,8 @@ QWidget *MainWindow::createLeftPanel()
 
     auto *layout = new QVBoxLayout(panel);
     layout->addWidget(userNameLabel);
-    for (QPushButton *b : {fixedLoadButton, electiveLoadButton, staffButton, additionalLoadButton, departmentReportsButton, individualPlanButton, scheduleButton})
+    for (QPushButton *b : {fixedLoadButton, electiveLoadButton, staffButton, additionalLoadButton,
+                           departmentReportsButton, individualPlanButton, scheduleButton})
         layout->addWidget(b);
     layout->addWidget(photoLabel, 1);
     layout->addWidget(closeButton);
@@ -170,8 +172,7 @@ void MainWindow::openFixedLoadWindow()
     showInArea(mFixedLoadWindow);
 }
 
-template <class Window>
-void MainWindow::runModal(const QPushButton *button)
+template <class Window> void MainWindow::runModal(const QPushButton *button)
 {
     Window window(mDM, mSession, this);
     window.setWindowTitle(button->text());
@@ -180,9 +181,9 @@ void MainWindow::runModal(const QPushButton *button)
 
 void MainWindow::showInArea(QWidget *window)
 {
-    QMdiSubWindow *frame = mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                                             Qt::WindowTitleHint |
-                                                             Qt::WindowCloseButtonHint);
+    QMdiSubWindow *frame =
+        mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint |
+                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     frame->showMaximized();
 }
 

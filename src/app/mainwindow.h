@@ -68,16 +68,16 @@ public:
     // The elective load window while it is open, else null.
     ElectiveLoadWindow *electiveLoadWindow() const;
 
-    QLabel *userNameLabel = nullptr;    // the user's name
-    QPushButton *fixedLoadButton = nullptr; // fixed-discipline load
-    QPushButton *electiveLoadButton = nullptr; // elective load
-    QPushButton *staffButton = nullptr; // teaching staff
-    QPushButton *additionalLoadButton = nullptr; // additional load
+    QLabel *userNameLabel = nullptr;                // the user's name
+    QPushButton *fixedLoadButton = nullptr;         // fixed-discipline load
+    QPushButton *electiveLoadButton = nullptr;      // elective load
+    QPushButton *staffButton = nullptr;             // teaching staff
+    QPushButton *additionalLoadButton = nullptr;    // additional load
     QPushButton *departmentReportsButton = nullptr; // department reports
-    QPushButton *individualPlanButton = nullptr; // individual plan
-    QPushButton *scheduleButton = nullptr; // filling schedule, administrators only
-    QPushButton *closeButton = nullptr; // close the program
-    QLabel *photoLabel = nullptr;  // the user's photo
+    QPushButton *individualPlanButton = nullptr;    // individual plan
+    QPushButton *scheduleButton = nullptr;          // filling schedule, administrators only
+    QPushButton *closeButton = nullptr;             // close the program
+    QLabel *photoLabel = nullptr;                   // the user's photo
     QSplitter *splitter = nullptr;
     QMdiArea *mdiArea = nullptr;
 
@@ -90,8 +90,7 @@ private:
     QPushButton *addButton(const QString &caption);
     void showPhoto();
     // A modal window of this type, new on every click, captioned as the button that opened it.
-    template <class Window>
-    void runModal(const QPushButton *button);
+    template <class Window> void runModal(const QPushButton *button);
     // A work window in the area, maximized, with a close box.
     void showInArea(QWidget *window);
 

@@ -2,12 +2,12 @@
 
 #include "blinkinglabel.h"
 #include "buildstamp.h"
-#include "md5.h"
 #include "data/session.h"
+#include "md5.h"
 #include "workstation.h"
 
-#include "db/connection.h"
 #include "base/dberror.h"
+#include "db/connection.h"
 #include "db/resultset.h"
 #include "db/settings.h"
 #include "db/sqltext.h"
@@ -34,8 +34,9 @@
 
 namespace {
 
-const QString kNewPasswordDemand = QStringLiteral(
-    "Вы должны поменять пароль\nЭто делается для безопастности и сохранения данных от злоумышлеников");
+const QString kNewPasswordDemand =
+    QStringLiteral("Вы должны поменять пароль\nЭто делается для безопастности и сохранения данных "
+                   "от злоумышлеников");
 
 QLabel *picture(QStyle::StandardPixmap which, QWidget *parent)
 {
@@ -77,7 +78,7 @@ SignInEnvironment SignInEnvironment::current()
 }
 
 SignInDialog::SignInDialog(Connection &connection, ResultSet &scratch, Session &session,
-               SignInEnvironment environment, QWidget *parent)
+                           SignInEnvironment environment, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       mConnection(connection), mScratch(scratch), mSession(session), mEnv(std::move(environment))
 {
@@ -182,7 +183,8 @@ void SignInDialog::showEvent(QShowEvent *event)
 void SignInDialog::readCredentials()
 {
     QFile::remove(mEnv.programDir + QStringLiteral("/OLM 6.bat"));
-    versionLabel->setText(versionLabelText(kVersion, buildTimeStamp(mEnv.programPath), QLocale()));
+    versionLabel->setText(versionLabelText(kVersion, buildTimeStamp(mEnv.programPath),
+                                           QLocale(QLocale::Russian, QLocale::Russia)));
     RepeatCount = 0;
     ChangePassword = false;
 }
@@ -329,7 +331,8 @@ void SignInDialog::signIn()
     if (newPasswordEdit->text() != confirmPasswordEdit->text()) {
         newPasswordEdit->clear();
         confirmPasswordEdit->clear();
-        setStatus(QStringLiteral("Новый пароль подтвержден не верно!!!\nПодтвердите пароль заново."));
+        setStatus(
+            QStringLiteral("Новый пароль подтвержден не верно!!!\nПодтвердите пароль заново."));
         return;
     }
     if (newPasswordEdit->text().size() < 6) {

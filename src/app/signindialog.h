@@ -45,7 +45,8 @@ public:
     static constexpr int kVersion = 28;
 
     SignInDialog(Connection &connection, ResultSet &scratch, Session &session,
-           SignInEnvironment environment = SignInEnvironment::current(), QWidget *parent = nullptr);
+                 SignInEnvironment environment = SignInEnvironment::current(),
+                 QWidget *parent = nullptr);
     ~SignInDialog() override;
 
     // One sign-in attempt: true when the working connection is open. NewPassword is "NULL" for a
@@ -54,18 +55,19 @@ public:
 
     void signIn(); // "Вход"
     void cancel(); // "Отмена"
-    void toggleNewPasswordPanel(); // the hidden "Дополнительно": shows or hides the new-password panel
+    void
+    toggleNewPasswordPanel(); // the hidden "Дополнительно": shows or hides the new-password panel
 
     quint8 RepeatCount = 0;
     bool ChangePassword = false;
     FirstConnectInfo info;
 
-    QLabel *versionLabel = nullptr;        // version and build date
+    QLabel *versionLabel = nullptr;       // version and build date
     BlinkingLabel *statusLabel = nullptr; // status
     QLineEdit *loginEdit = nullptr;
     QLineEdit *passwordEdit = nullptr;
-    QLineEdit *newPasswordEdit = nullptr;      // new password
-    QLineEdit *confirmPasswordEdit = nullptr;      // its confirmation
+    QLineEdit *newPasswordEdit = nullptr;     // new password
+    QLineEdit *confirmPasswordEdit = nullptr; // its confirmation
     QPushButton *cancelButton = nullptr;
     QPushButton *signInButton = nullptr;
     QPushButton *moreButton = nullptr;

@@ -20,8 +20,7 @@ QString requiredKey(const QVariant &key, const char *refusal)
 } // namespace
 
 DataModule::DataModule(QObject *parent)
-    : QObject(parent),
-      scratch(connection, QStringLiteral("scratch"), this),
+    : QObject(parent), scratch(connection, QStringLiteral("scratch"), this),
       years(connection, QStringLiteral("years"), this),
       departments(connection, QStringLiteral("departments"), this),
       halfYears(connection, QStringLiteral("halfYears"), this),
@@ -47,8 +46,7 @@ DataModule::DataModule(QObject *parent)
                                          "Select 1 As id_plan_fakt, 'Факт' As plan_fakt"));
     hourTypes.setSql(QStringLiteral("SELECT id_type_chasov, n_type_chasov\nFROM TypeChasov"));
     paymentForms.setSql(QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
-    loadElements.setSql(
-        QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole"));
+    loadElements.setSql(QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole"));
 
     declareFields();
 
@@ -125,19 +123,21 @@ void DataModule::declareFields()
     z.addField(QStringLiteral("id_zelk"), FieldType::AutoInc);
     z.addField(QStringLiteral("id_educ_sh"), FieldType::Integer);
     z.addField(QStringLiteral("id_teacher"), FieldType::Integer);
-    z.addLookupField(QStringLiteral("tfio"), FieldType::WideString, 50, QStringLiteral("id_teacher"),
-                     &teachers, QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
+    z.addLookupField(QStringLiteral("tfio"), FieldType::WideString, 50,
+                     QStringLiteral("id_teacher"), &teachers, QStringLiteral("id_teacher"),
+                     QStringLiteral("t_fio"));
     z.addField(QStringLiteral("id_group"), FieldType::Integer);
     for (const LoadRecord::HourColumn &column : LoadRecord::kHourColumns)
         z.addField(QLatin1String(column.name), FieldType::Float);
     z.addField(QStringLiteral("isKPV"), FieldType::Boolean);
     z.addField(QStringLiteral("id_type_chasov"), FieldType::Integer);
     z.addLookupField(QStringLiteral("TypeChasov"), FieldType::String, 50,
-                     QStringLiteral("id_type_chasov"), &hourTypes,
-                     QStringLiteral("id_type_chasov"), QStringLiteral("n_type_chasov"));
+                     QStringLiteral("id_type_chasov"), &hourTypes, QStringLiteral("id_type_chasov"),
+                     QStringLiteral("n_type_chasov"));
     z.addField(QStringLiteral("plan_fakt"), FieldType::Word);
-    z.addLookupField(QStringLiteral("plan_fakt_st"), FieldType::String, 20, QStringLiteral("plan_fakt"),
-                     &planFactStates, QStringLiteral("id_plan_fakt"), QStringLiteral("plan_fakt"));
+    z.addLookupField(QStringLiteral("plan_fakt_st"), FieldType::String, 20,
+                     QStringLiteral("plan_fakt"), &planFactStates, QStringLiteral("id_plan_fakt"),
+                     QStringLiteral("plan_fakt"));
     z.addField(QStringLiteral("id_ebe_var"), FieldType::Integer);
     z.addField(QStringLiteral("beg_nedel"), FieldType::Integer);
     z.addField(QStringLiteral("end_nedel"), FieldType::Integer);
@@ -157,9 +157,10 @@ void DataModule::loadRecordAfterInsert(ResultSet &dataSet, const LoadRecordKeys 
 {
     const QString year = requiredKey(keys.year, "Не выбран учебный год.");
     const QString dept = requiredKey(keys.department, "Не выбрана кафедра.");
-    scratch.reopen(QStringLiteral("SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss "
-                                    "WHERE id_a_year = %1 AND id_kafedra = %2 AND endDate >= GETDATE()")
-                         .arg(year, dept));
+    scratch.reopen(
+        QStringLiteral("SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss "
+                       "WHERE id_a_year = %1 AND id_kafedra = %2 AND endDate >= GETDATE()")
+            .arg(year, dept));
     const int open = scratch.field(QStringLiteral("zelkPermiss")).asInteger();
     dataSet.field(QStringLiteral("plan_fakt")).setValue(open == 0 ? 1 : 0);
     dataSet.field(QStringLiteral("id_type_chasov")).setValue(1);
@@ -173,10 +174,9 @@ void DataModule::loadRecordBeforePost(ResultSet &dataSet, const LoadRecordKeys &
         if (group.isNull())
             return;
         scratch.reopen(QStringLiteral("SELECT id_ebe_var FROM dbo.g_s WHERE id_group = %1")
-                             .arg(sqlInteger(group)));
-        const QVariant scale = scratch.isEmpty()
-                                   ? QVariant()
-                                   : scratch.field(QStringLiteral("id_ebe_var")).value();
+                           .arg(sqlInteger(group)));
+        const QVariant scale =
+            scratch.isEmpty() ? QVariant() : scratch.field(QStringLiteral("id_ebe_var")).value();
         ebeVar.setValue(scale.isNull() ? QVariant(1) : scale);
     }
     dataSet.field(QStringLiteral("id_educ_sh"))

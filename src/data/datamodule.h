@@ -6,7 +6,6 @@
 
 #include <QObject>
 
-
 // The shared data module: the program's one connection and the result sets that several
 // windows share, among them the load records of the fixed-discipline window with their rules.
 // It holds no window and shows nothing.
@@ -55,4 +54,3 @@ private:
 
     LoadRecordKeys mKeys;
 };
-

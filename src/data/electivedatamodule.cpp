@@ -14,8 +14,7 @@ ElectiveDataModule::ElectiveDataModule(DataModule &dm, QObject *parent)
     electiveLoadRecords.setSql(QStringLiteral("SELECT   *\nFROM     dbo.ZELKkrdt"));
     classKinds.setSql(
         QStringLiteral("SELECT  id_vid_zaniatiy, name_vid_zaniatiy\nFROM  vid_zaniatiy"));
-    loadElements.setSql(
-        QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole"));
+    loadElements.setSql(QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole"));
 
     declareFields(dm);
     // The stream record is one record's stream columns; its edits go back to that record.
@@ -43,10 +42,11 @@ void ElectiveDataModule::declareFields(DataModule &dm)
     k.addField(QStringLiteral("id_discipline"), FieldType::Integer);
     k.addField(QStringLiteral("id_semester"), FieldType::Integer);
     k.addField(QStringLiteral("subgroup"), FieldType::Integer);
-    for (const char *name : {"n_lk", "n_lb", "n_pr", "n_sem", "manual_kp", "gr_kons", "ind_zan",
-                             "ind_kons", "prov_reyt", "recenth_reyt", "recenth_kr", "rukov_uch_pr",
-                             "rukov_pr_pr", "rukov_pd_pr", "rukov_d_proj", "konsul_dl", "recenth_dp",
-                             "uchastie_v_gak", "irs", "prochie"})
+    for (const char *name :
+         {"n_lk",       "n_lb",         "n_pr",           "n_sem",       "manual_kp",
+          "gr_kons",    "ind_zan",      "ind_kons",       "prov_reyt",   "recenth_reyt",
+          "recenth_kr", "rukov_uch_pr", "rukov_pr_pr",    "rukov_pd_pr", "rukov_d_proj",
+          "konsul_dl",  "recenth_dp",   "uchastie_v_gak", "irs",         "prochie"})
         hour(name);
     k.addField(QStringLiteral("OLM_user"), FieldType::WideString, 20);
     k.addField(QStringLiteral("OLM_update"), FieldType::DateTime);
@@ -61,8 +61,8 @@ void ElectiveDataModule::declareFields(DataModule &dm)
     k.addField(QStringLiteral("id_w_s"), FieldType::Integer);
     k.addField(QStringLiteral("plan_fakt"), FieldType::Word);
     k.addLookupField(QStringLiteral("plan_fakt_st"), FieldType::WideString, 0,
-                     QStringLiteral("plan_fakt"), &dm.planFactStates, QStringLiteral("id_plan_fakt"),
-                     QStringLiteral("plan_fakt"));
+                     QStringLiteral("plan_fakt"), &dm.planFactStates,
+                     QStringLiteral("id_plan_fakt"), QStringLiteral("plan_fakt"));
     k.addField(QStringLiteral("id_o_z"), FieldType::Integer);
     hour("indivKonsult");
     hour("groupKonsult");
@@ -96,8 +96,7 @@ void ElectiveDataModule::declareFields(DataModule &dm)
     classKinds.addField(QStringLiteral("name_vid_zaniatiy"), FieldType::WideString, 150);
 
     curriculumClassKinds.addField(QStringLiteral("id_vid_zaniatiy"), FieldType::Integer);
-    curriculumClassKinds.addField(QStringLiteral("name_vid_zaniatiy"),
-                                           FieldType::WideString, 50);
+    curriculumClassKinds.addField(QStringLiteral("name_vid_zaniatiy"), FieldType::WideString, 50);
 
     ResultSet &e = loadElements;
     e.addField(QStringLiteral("id_zelk_elements"), FieldType::AutoInc);

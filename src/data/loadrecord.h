@@ -13,7 +13,7 @@ namespace LoadRecord {
 struct HourColumn
 {
     const char *name;
-    const char *title; // design title in the fixed-discipline grid; empty when never shown
+    const char *title;  // design title in the fixed-discipline grid; empty when never shown
     bool summed = true; // the grids total it in their footer
 };
 

@@ -12,7 +12,7 @@
 // The four values that sign-in supplies.
 struct ConnectParams
 {
-    QString server;   // "host", "host\instance", "host,port"; or "embedded[:file]"
+    QString server; // "host", "host\instance", "host,port"; or "embedded[:file]"
     QString database;
     QString login;
     QString password;

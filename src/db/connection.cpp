@@ -119,8 +119,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 QVariant Connection::insertReturningKey(const QString &table, const QStringList &columns,
                                         const QVariantList &values, const QString &keyColumn)
 {
-    const QVariant key =
-        scalar(backend().insertReturningKeySql(table, columns, keyColumn), values);
+    const QVariant key = scalar(backend().insertReturningKeySql(table, columns, keyColumn), values);
     if (key.isNull())
         throw DbError(QStringLiteral("Сервер не вернул ключ новой записи таблицы %1.").arg(table));
     return key;

@@ -12,9 +12,10 @@ namespace {
 [[noreturn]] void rethrowForUser(const DbError &e, const QString &sql)
 {
     if (e.message() == QLatin1String("Lock request time out period exceeded."))
-        throw DbError(QStringLiteral("База данных занята: другой пользователь сейчас записывает данные. "
-                                     "Изменения не записаны, повторите действие."),
-                      sql);
+        throw DbError(
+            QStringLiteral("База данных занята: другой пользователь сейчас записывает данные. "
+                           "Изменения не записаны, повторите действие."),
+            sql);
     throw e;
 }
 
@@ -30,8 +31,9 @@ void EmbeddedBackend::open(const ConnectParams &params)
     QString file = mFile;
     if (file.isEmpty()) {
         const QString server = params.server.trimmed();
-        file = server.startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive) ? server.mid(9)
-                                                                                  : Settings::embeddedDatabase();
+        file = server.startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive)
+                   ? server.mid(9)
+                   : Settings::embeddedDatabase();
     }
     const QString database = params.database.isEmpty() ? QStringLiteral("OLM") : params.database;
     auto engine = OlmEngine::open(file, database);

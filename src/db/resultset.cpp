@@ -1,7 +1,7 @@
 #include "resultset.h"
 
-#include "connection.h"
 #include "base/dberror.h"
+#include "connection.h"
 
 #include <QRegularExpression>
 
@@ -71,15 +71,17 @@ QVariant coerce(const FieldDef &def, const QVariant &value, const QString &setNa
             bool ok = false;
             const qint64 v = text.toLongLong(&ok);
             // A number the field cannot hold is refused rather than wrapped around.
-            if (!ok || (def.type != FieldType::LargeInt &&
-                        (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())))
+            if (!ok ||
+                (def.type != FieldType::LargeInt && (v < std::numeric_limits<qint32>::min() ||
+                                                     v > std::numeric_limits<qint32>::max())))
                 throw invalid("целое");
             return def.type == FieldType::LargeInt ? QVariant(v) : QVariant(int(v));
         }
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
             return def.type == FieldType::LargeInt ? QVariant(qRound64(value.toDouble()))
-                                                    : QVariant(int(qRound64(value.toDouble())));
-        return def.type == FieldType::LargeInt ? QVariant(value.toLongLong()) : QVariant(value.toInt());
+                                                   : QVariant(int(qRound64(value.toDouble())));
+        return def.type == FieldType::LargeInt ? QVariant(value.toLongLong())
+                                               : QVariant(value.toInt());
     }
     case FieldType::Float: {
         if (value.typeId() == QMetaType::QString) {
@@ -324,7 +326,8 @@ void ResultSet::bindFields(const ColumnList &columns)
         // Reopening the same statement gives the same columns: the fields stand as they are.
         const auto sameField = [&columns](const FieldDef &def, int c) {
             const ColumnInfo &column = columns[c];
-            return def.column == c && def.type == column.type && def.size == column.size && def.name == column.name;
+            return def.column == c && def.type == column.type && def.size == column.size &&
+                   def.name == column.name;
         };
         bool same = mFields.size() == std::size_t(columns.size());
         for (int c = 0; same && c < columns.size(); ++c)
@@ -641,7 +644,8 @@ QString ResultSet::updateTable() const
     if (!mUpdateTable.isEmpty())
         return mUpdateTable;
     static const QRegularExpression from(
-        QStringLiteral("\\bFROM\\s+((?:\\[[^\\]]+\\]|[A-Za-z_][\\w]*)(?:\\s*\\.\\s*(?:\\[[^\\]]+\\]|[A-Za-z_][\\w]*))*)"),
+        QStringLiteral("\\bFROM\\s+((?:\\[[^\\]]+\\]|[A-Za-z_][\\w]*)(?:\\s*\\.\\s*(?:\\[[^\\]]+\\]"
+                       "|[A-Za-z_][\\w]*))*)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = from.match(mSql);
     if (!m.hasMatch())
@@ -652,20 +656,40 @@ QString ResultSet::updateTable() const
     return table;
 }
 
-QString ResultSet::keyField() const
+QStringList ResultSet::keyFields() const
 {
-    if (!mKeyField.isEmpty())
-        return mKeyField;
+    if (!mKeyFields.isEmpty())
+        return mKeyFields;
     for (const FieldDef &def : mFields)
         if (def.kind == FieldDef::Kind::Data && def.type == FieldType::AutoInc)
-            return def.name;
+            return {def.name};
     return {};
 }
 
 void ResultSet::setUpdateTable(const QString &table, const QString &keyField)
 {
+    setUpdateTable(table, keyField.isEmpty() ? QStringList() : QStringList{keyField});
+}
+
+void ResultSet::setUpdateTable(const QString &table, const QStringList &keyFields)
+{
     mUpdateTable = table;
-    mKeyField = keyField;
+    mKeyFields = keyFields;
+}
+
+void ResultSet::appendKeyCondition(const QString &table, QStringList &where,
+                                   QVariantList &values) const
+{
+    const QStringList keys = keyFields();
+    if (keys.isEmpty())
+        throw DbError(QStringLiteral("%1: не задан ключ таблицы %2").arg(mName, table), mSql);
+    for (const QString &key : keys) {
+        const int index = fieldIndex(key);
+        if (index < 0)
+            throw DbError(QStringLiteral("%1: не задан ключ таблицы %2").arg(mName, table), mSql);
+        where << QStringLiteral("%1 = ?").arg(bracket(key));
+        values << readField(index, mCurrent, false);
+    }
 }
 
 void ResultSet::startBuffer(bool fromCurrent)
@@ -698,7 +722,8 @@ void ResultSet::writeField(int fieldIndex, const QVariant &value)
         if (!value.isNull()) {
             const int resultIndex = source->fieldIndex(def.lookupResultField);
             const int keyIndex = source->fieldIndex(def.lookupKeyField);
-            for (qsizetype p = 0; p < source->recordCount() && resultIndex >= 0 && keyIndex >= 0; ++p)
+            for (qsizetype p = 0; p < source->recordCount() && resultIndex >= 0 && keyIndex >= 0;
+                 ++p)
                 if (source->readField(resultIndex, p, false).toString() == value.toString()) {
                     key = source->readField(keyIndex, p, false);
                     break;
@@ -843,17 +868,20 @@ void ResultSet::remove()
         throw DbError(QStringLiteral("%1: набор данных только для чтения").arg(mName));
 
     const QString table = updateTable();
-    const QString key = keyField();
-    const int keyIndex = fieldIndex(key);
-    if (table.isEmpty() || keyIndex < 0)
-        throw DbError(QStringLiteral("%1: не задана таблица или ключ для записи изменений").arg(mName));
-    const QVariant keyValue = readField(keyIndex, mCurrent, false);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(bracket(table), bracket(key));
-    const qint64 rows = mConnection.execute(sql, {keyValue});
+    if (table.isEmpty())
+        throw DbError(
+            QStringLiteral("%1: не задана таблица или ключ для записи изменений").arg(mName));
+    QStringList where;
+    QVariantList keyValues;
+    appendKeyCondition(table, where, keyValues);
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                            .arg(bracket(table), where.join(QStringLiteral(" AND ")));
+    const qint64 rows = mConnection.execute(sql, keyValues);
     if (rows == 0)
-        throw DbError(QStringLiteral("Запись не найдена: её удалил или изменил другой пользователь. "
-                                     "Обновите данные."),
-                      sql);
+        throw DbError(
+            QStringLiteral("Запись не найдена: её удалил или изменил другой пользователь. "
+                           "Обновите данные."),
+            sql);
 
     const qsizetype position = mCurrent;
     emit rowAboutToBeRemoved(position);
@@ -869,11 +897,13 @@ void ResultSet::writeBack()
 {
     const QString table = updateTable();
     if (table.isEmpty())
-        throw DbError(QStringLiteral("%1: не задана таблица для записи изменений").arg(mName), mSql);
-    const QString key = keyField();
-    const int keyIndex = fieldIndex(key);
+        throw DbError(QStringLiteral("%1: не задана таблица для записи изменений").arg(mName),
+                      mSql);
 
     if (mState == State::Insert) {
+        const QStringList keys = keyFields();
+        const QString key = keys.size() == 1 ? keys.first() : QString();
+        const int keyIndex = fieldIndex(key);
         QStringList columns;
         QVariantList values;
         for (int i = 0; i < fieldCount(); ++i) {
@@ -885,11 +915,12 @@ void ResultSet::writeBack()
             columns << def.name;
             values << mBuffer[i];
         }
-        const bool serverKey = keyIndex >= 0 && mFields[std::size_t(keyIndex)].type == FieldType::AutoInc;
+        const bool serverKey =
+            keyIndex >= 0 && mFields[std::size_t(keyIndex)].type == FieldType::AutoInc;
         if (serverKey) {
-            mBuffer[keyIndex] = coerce(mFields[std::size_t(keyIndex)],
-                                       mConnection.insertReturningKey(table, columns, values, key),
-                                       mName);
+            mBuffer[keyIndex] =
+                coerce(mFields[std::size_t(keyIndex)],
+                       mConnection.insertReturningKey(table, columns, values, key), mName);
         } else {
             QStringList marks;
             for (QString &column : columns) {
@@ -904,14 +935,11 @@ void ResultSet::writeBack()
         return;
     }
 
-    if (keyIndex < 0)
-        throw DbError(QStringLiteral("%1: не задан ключ таблицы %2").arg(mName, table), mSql);
     QStringList sets;
     QStringList where;
     QVariantList setValues;
     QVariantList whereValues;
-    where << QStringLiteral("%1 = ?").arg(bracket(key));
-    whereValues << readField(keyIndex, mCurrent, false);
+    appendKeyCondition(table, where, whereValues);
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldDef &def = mFields[std::size_t(i)];
         if (def.kind != FieldDef::Kind::Data || !mChanged[std::size_t(i)])
@@ -921,10 +949,17 @@ void ResultSet::writeBack()
         // A date-time is not compared: SQL Server keeps it to 1/300 s, and the value read back
         // and sent as a more precise type would not equal it, so an ordinary save of a time
         // stamp would be refused as a conflict. The key and the other changed columns still
-        // catch another user's change.
-        if (def.type == FieldType::DateTime)
-            continue;
-        const QVariant original = readField(i, mCurrent, false);
+        // catch another user's change. A whole day (or none) in a whole-day field is kept
+        // exactly, so it is compared; it is sent as a date, which the server widens to the
+        // column's type at midnight, rather than as a more precise type the column is widened to.
+        QVariant original = readField(i, mCurrent, false);
+        if (def.type == FieldType::DateTime) {
+            const QDateTime held = original.toDateTime();
+            if (!def.wholeDays || (!original.isNull() && held.time() != QTime(0, 0)))
+                continue;
+            if (!original.isNull())
+                original = held.date();
+        }
         if (original.isNull()) {
             where << QStringLiteral("%1 IS NULL").arg(bracket(def.name));
         } else {

@@ -18,13 +18,22 @@ class ResultSet;
 // A field of a result set, as declared by a window (persistent) or taken from the result.
 struct FieldDef
 {
-    enum class Kind { Data, Lookup, Calculated };
+    enum class Kind
+    {
+        Data,
+        Lookup,
+        Calculated
+    };
 
     QString name;
     FieldType type = FieldType::Unknown;
     int size = 0;
     Kind kind = Kind::Data;
     bool readOnly = false;
+    // A date-time field that holds whole days: while it holds one (or nothing), it takes part in
+    // the lost-update check like any other column, since every date-time type of the server
+    // keeps midnight exactly. Other date-times stay out of the check (see writing back).
+    bool wholeDays = false;
 
     // Lookup fields: the row of lookupDataSet whose lookupKeyField equals this record's
     // keyField gives lookupResultField.
@@ -74,12 +83,20 @@ private:
 //
 // Write-back follows the platform's default: an UPDATE names the changed columns and requires
 // them to still hold the values that were read, so a concurrent change is never overwritten
-// silently; the post then fails and the record stays in editing.
+// silently; the post then fails and the record stays in editing. Date-times are compared only
+// in whole-day fields (FieldDef::wholeDays): a time of day may come back at another precision
+// than the server keeps.
 class ResultSet : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     ResultSet(Connection &connection, QString name, QObject *parent = nullptr);
     ~ResultSet() override;
@@ -137,10 +154,12 @@ public:
     void setReadOnly(bool readOnly) { mReadOnly = readOnly; }
     bool isReadOnly() const { return mReadOnly; }
     // The table that edits are written to and its key; taken from "SELECT ... FROM <table>"
-    // and the auto-increment field unless set here.
+    // and the auto-increment field unless set here. A key of several fields names the row by
+    // all of them together, in the order given.
     void setUpdateTable(const QString &table, const QString &keyField = {});
+    void setUpdateTable(const QString &table, const QStringList &keyFields);
     QString updateTable() const;
-    QString keyField() const;
+    QStringList keyFields() const;
 
     void edit();
     void insert();
@@ -175,7 +194,8 @@ public:
     // Totals of stored numeric fields over all records but `except` (a footer adds the record
     // being edited from its buffer), one per field, in one pass over the rows; text that is no
     // number and nulls count as 0.
-    std::vector<double> storedSums(const std::vector<int> &fieldIndexes, qsizetype except = -1) const;
+    std::vector<double> storedSums(const std::vector<int> &fieldIndexes,
+                                   qsizetype except = -1) const;
     // The lookup value of another result set: used by lookup fields of other result sets.
     QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField);
 
@@ -203,6 +223,8 @@ private:
     void startBuffer(bool fromCurrent);
     void commitBuffer();
     void writeBack();
+    // Adds "[field] = ?" for each field of the key, with the current record's stored values.
+    void appendKeyCondition(const QString &table, QStringList &where, QVariantList &values) const;
     void insertNew(qsizetype position);
     void invalidateLookups() { mLookupIndex.clear(); }
     qsizetype activePosition() const;
@@ -215,12 +237,12 @@ private:
     bool mPersistent = false;
     bool mReadOnly = false;
     QString mUpdateTable;
-    QString mKeyField;
+    QStringList mKeyFields;
 
     std::vector<FieldDef> mFields;
     QHash<QString, int> mFieldIndex; // lower-case name → field
     RowStore mStore;
-    std::vector<qint32> mOrder;      // position → stored row
+    std::vector<qint32> mOrder; // position → stored row
     qsizetype mCurrent = -1;
     bool mBof = true;
     bool mEof = true;

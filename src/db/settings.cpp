@@ -30,7 +30,8 @@ int loginTimeout()
 {
     bool ok = false;
     const int seconds =
-        value("ZELK_LOGIN_TIMEOUT", QStringLiteral("Odbc/LoginTimeout"), QStringLiteral("5")).toInt(&ok);
+        value("ZELK_LOGIN_TIMEOUT", QStringLiteral("Odbc/LoginTimeout"), QStringLiteral("5"))
+            .toInt(&ok);
     return ok && seconds > 0 ? seconds : 5;
 }
 
@@ -41,8 +42,8 @@ QString traceFile()
 
 QString embeddedDatabase()
 {
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                     : QDir::currentPath();
+    const QString dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return value("ZELK_EMBEDDED_DB", QStringLiteral("Embedded/Database"),
                  dir + QStringLiteral("/Data/OLM.db"));
 }

@@ -24,8 +24,8 @@ QString maskUserCheck(const QString &sql)
                                   ? m.captured(3)
                                   : QStringLiteral("'") + kMask + QStringLiteral("'");
         out.replace(m.capturedStart(0), m.capturedLength(0),
-                    m.captured(1) + QStringLiteral("'") + kMask + QStringLiteral("'") + m.captured(2) +
-                        third);
+                    m.captured(1) + QStringLiteral("'") + kMask + QStringLiteral("'") +
+                        m.captured(2) + third);
     }
     return out;
 }

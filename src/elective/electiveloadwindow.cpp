@@ -98,8 +98,8 @@ void ElectiveLoadWindow::createSelectors()
                                   "p108", [this] { onFormOfStudyChanged(); });
     disciplineBox = mCascade.add(QStringLiteral("Дисциплина:"), disciplines, "id", "Discipline",
                                  [this] { onDisciplineChanged(); });
-    controlFormBox = mCascade.add(QStringLiteral("Форма контроля:"), controlForms,
-                                  "id_examination", "examination", [this] { onControlFormChanged(); });
+    controlFormBox = mCascade.add(QStringLiteral("Форма контроля:"), controlForms, "id_examination",
+                                  "examination", [this] { onControlFormChanged(); });
     streamBox = mCascade.add(QStringLiteral("Поток"), streams, "subgroup", "subgroup_name",
                              [this] { onStreamChanged(); });
 
@@ -115,12 +115,30 @@ void ElectiveLoadWindow::createSelectors()
 void ElectiveLoadWindow::createGrid()
 {
     LoadGrid::Layout layout;
-    layout.hourOrder = {"n_lk",         "n_lb",        "n_pr",           "n_sem",
-                        "prov_reyt",    "irs",         "manual_kp",      "ind_zan",
-                        "rukov_uch_pr", "rukov_pr_pr", "rukov_pd_pr",    "recenth_kr",
-                        "rucov",        "konsul_dl",   "recenth",        "uchastie_v_gak",
-                        "groupKonsult", "indivKonsult", "srsPriemKontrol", "online",
-                        "offline",      "interactive", "prochie",        "rec_ruk_kontrrab"};
+    layout.hourOrder = {"n_lk",
+                        "n_lb",
+                        "n_pr",
+                        "n_sem",
+                        "prov_reyt",
+                        "irs",
+                        "manual_kp",
+                        "ind_zan",
+                        "rukov_uch_pr",
+                        "rukov_pr_pr",
+                        "rukov_pd_pr",
+                        "recenth_kr",
+                        "rucov",
+                        "konsul_dl",
+                        "recenth",
+                        "uchastie_v_gak",
+                        "groupKonsult",
+                        "indivKonsult",
+                        "srsPriemKontrol",
+                        "online",
+                        "offline",
+                        "interactive",
+                        "prochie",
+                        "rec_ruk_kontrrab"};
     layout.titles.insert(QStringLiteral("prov_reyt"), QStringLiteral("Прием зачет/экзамен"));
     layout.hourWidth = 22;
     loadGrid = new LoadGrid(mElective.electiveLoadRecords, QStringLiteral("Нагрузка потока"),
@@ -193,6 +211,7 @@ void ElectiveLoadWindow::createLayout()
 
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(48, 48));
+    picture->setAccessibleName(QStringLiteral("Регистрируемые предметы"));
     auto *studentsRow = new QHBoxLayout;
     studentsRow->addWidget(students, 1);
     studentsRow->addWidget(picture, 0, Qt::AlignTop | Qt::AlignRight);

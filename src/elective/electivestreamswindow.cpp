@@ -6,12 +6,12 @@
 #include "data/datamodule.h"
 #include "data/electivedatamodule.h"
 #include "widgets/actionguard.h"
-#include "widgets/dialogrunner.h"
-#include "work/deletionquestion.h"
 #include "widgets/datagrid.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridheaderview.h"
 #include "widgets/messageservice.h"
+#include "work/deletionquestion.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -30,7 +30,6 @@ public:
                           QWidget *parent = nullptr);
     ~ElectiveStreamsWindow() override;
 
-
     // The id of the stream's load record: as given, or that of a stream created here.
     const QString &recordId() const { return mSetting.recordId; }
     // The stream the elective window is to choose once this window has closed: the stream

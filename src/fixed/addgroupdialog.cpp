@@ -103,7 +103,8 @@ AddGroupDialog::~AddGroupDialog() = default;
 void AddGroupDialog::fillGroups(const QString &order)
 {
     memberList->clear();
-    fillNameList(openScratch(mDM, groupsWithTheTeacher(mChosen.groupCurriculumRow, mChosen.teacherId, order)),
+    fillNameList(openScratch(mDM, groupsWithTheTeacher(mChosen.groupCurriculumRow,
+                                                       mChosen.teacherId, order)),
                  *memberList);
 }
 
@@ -120,8 +121,9 @@ void AddGroupDialog::onShow()
 
     groupIds = QStringList();
     groupCheckList->clear();
-    fillCheckList(openScratch(mDM, groupsWithoutTheTeacher(mChosen.groupCurriculumRow, mChosen.teacherId)),
-                  *groupCheckList, groupIds, false);
+    fillCheckList(
+        openScratch(mDM, groupsWithoutTheTeacher(mChosen.groupCurriculumRow, mChosen.teacherId)),
+        *groupCheckList, groupIds, false);
     fillGroups(QStringLiteral(" ORDER BY [group].p20"));
 }
 

@@ -32,15 +32,14 @@ public:
     QLabel *laboratoryLabel = nullptr;
 
     QListWidget *groupCheckList = nullptr; // groups that may receive a copy
-    QListWidget *memberList = nullptr;      // groups that already have the teacher's record
-    QPushButton *addButton = nullptr;     // "Добавить"
+    QListWidget *memberList = nullptr;     // groups that already have the teacher's record
+    QPushButton *addButton = nullptr;      // "Добавить"
 
     // id_group of each item of groupCheckList, as text.
     QStringList groupIds;
 
     void onShow() override;
     void copyToCheckedGroups();
-
 
 private:
     void fillGroups(const QString &order);

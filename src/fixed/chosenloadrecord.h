@@ -20,7 +20,7 @@ struct ChosenLoadRecord
     QString groupCurriculumRow; // id_educ_sh of the chosen group's row
 
     // The current load record.
-    QString recordId;     // id_zelk
+    QString recordId;            // id_zelk
     QString recordCurriculumRow; // its id_educ_sh
     QString teacherId;
     QString teacherName;

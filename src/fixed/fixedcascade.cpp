@@ -160,7 +160,8 @@ void FixedLoadWindow::onGroupChanged()
     exec.reopen(FixedStatements::plannedStudents(choice));
     const char *planned[3] = {"kol_b", "kol_k", "kol_vsego_plan"};
     for (int i = 0; i < 3; ++i)
-        plannedStudents[i]->setText(exec.isEmpty() ? QString() : exec.field(QLatin1String(planned[i])).asString());
+        plannedStudents[i]->setText(
+            exec.isEmpty() ? QString() : exec.field(QLatin1String(planned[i])).asString());
 
     mDM.loadRecords.setSql(loadRecords(choice));
     mDM.loadRecords.open();

@@ -33,7 +33,9 @@ bool FixedLoadWindow::isPlanRecord() const
 ChosenLoadRecord FixedLoadWindow::chosenLoadRecord() const
 {
     ResultSet &record = mDM.loadRecords;
-    const auto text = [&](const char *name) { return record.field(QLatin1String(name)).asString(); };
+    const auto text = [&](const char *name) {
+        return record.field(QLatin1String(name)).asString();
+    };
     ChosenLoadRecord chosen;
     chosen.department = departmentBox->text();
     chosen.year = yearBox->text();
@@ -60,8 +62,9 @@ void FixedLoadWindow::onCellClicked()
     const bool plan = isPlanRecord();
     if (activeGrid == 0 && plan) {
         loadGrid->setReadOnly(true);
-        MessageService::instance().inform(this, QStringLiteral("Сообщение"),
-                                          QStringLiteral("Время составления расчета плановой нагрузки окончено по графику"));
+        MessageService::instance().inform(
+            this, QStringLiteral("Сообщение"),
+            QStringLiteral("Время составления расчета плановой нагрузки окончено по графику"));
         return;
     }
     loadGrid->setReadOnly(false);
@@ -82,12 +85,14 @@ void FixedLoadWindow::onDeleteButtonClicked()
     }
     MessageService &messages = MessageService::instance();
     if (activeGrid == 0 && isPlanRecord()) {
-        messages.inform(this, QStringLiteral("Информационное сообщение"), QStringLiteral("Нельзя удалять плановую нагрузку"));
+        messages.inform(this, QStringLiteral("Информационное сообщение"),
+                        QStringLiteral("Нельзя удалять плановую нагрузку"));
         return;
     }
 
     ResultSet &exec = mDM.scratch;
-    exec.reopen(marksCheck(currentChoice(), records.field(QStringLiteral("id_teacher")).asString()));
+    exec.reopen(
+        marksCheck(currentChoice(), records.field(QStringLiteral("id_teacher")).asString()));
     if (exec.field(QStringLiteral("kol")).asInteger() >= 1) {
         messages.inform(this, QStringLiteral("Информационное сообщение"),
                         QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
@@ -98,7 +103,6 @@ void FixedLoadWindow::onDeleteButtonClicked()
     records.remove();
     messages.notice(this, QStringLiteral("Удалено"));
 }
-
 
 void FixedLoadWindow::addNewRecord()
 {

@@ -75,8 +75,8 @@ FixedLoadWindow::~FixedLoadWindow()
 
 void FixedLoadWindow::publishLoadRecordKeys()
 {
-    mDM.setLoadRecordKeys({yearBox->keyValue(), departmentBox->keyValue(), groupBox->keyValue(),
-                           mSession.login});
+    mDM.setLoadRecordKeys(
+        {yearBox->keyValue(), departmentBox->keyValue(), groupBox->keyValue(), mSession.login});
 }
 
 // --- construction
@@ -96,8 +96,9 @@ void FixedLoadWindow::createSelectors()
                               "id_faculty", "Faculty", [this] { onFacultyChanged(); });
     disciplineBox = mCascade.add(QStringLiteral("Дисциплина:"), mDM.disciplines, "row",
                                  "discipline", [this] { onDisciplineChanged(); });
-    controlFormBox = mCascade.add(QStringLiteral("Форма контроля:"), mDM.controlForms,
-                                  "id_examination", "examination", [this] { onControlFormChanged(); });
+    controlFormBox =
+        mCascade.add(QStringLiteral("Форма контроля:"), mDM.controlForms, "id_examination",
+                     "examination", [this] { onControlFormChanged(); });
     groupBox = mCascade.add(QStringLiteral("Список групп:"), mDM.groups, "id_group", "p20",
                             [this] { onGroupChanged(); });
 
@@ -111,14 +112,33 @@ void FixedLoadWindow::createGrid()
 {
     LoadGrid::Layout layout;
     layout.teacherColumn = true;
-    layout.hourOrder = {"n_lk",         "n_lb",        "n_pr",           "n_sem",
-                        "prov_reyt",    "irs",         "manual_kp",      "ind_zan",
-                        "recenth_kr",   "rukov_uch_pr", "rukov_pr_pr",   "rukov_pd_pr",
-                        "rucov",        "konsul_dl",   "recenth",        "uchastie_v_gak",
-                        "groupKonsult", "indivKonsult", "srsPriemKontrol", "online",
-                        "offline",      "interactive", "prochie",        "rec_ruk_kontrrab"};
+    layout.hourOrder = {"n_lk",
+                        "n_lb",
+                        "n_pr",
+                        "n_sem",
+                        "prov_reyt",
+                        "irs",
+                        "manual_kp",
+                        "ind_zan",
+                        "recenth_kr",
+                        "rukov_uch_pr",
+                        "rukov_pr_pr",
+                        "rukov_pd_pr",
+                        "rucov",
+                        "konsul_dl",
+                        "recenth",
+                        "uchastie_v_gak",
+                        "groupKonsult",
+                        "indivKonsult",
+                        "srsPriemKontrol",
+                        "online",
+                        "offline",
+                        "interactive",
+                        "prochie",
+                        "rec_ruk_kontrrab"};
     layout.hourWidth = 34;
-    loadGrid = new LoadGrid(mDM.loadRecords, QStringLiteral("Нагрузка преподавателей"), layout, this);
+    loadGrid =
+        new LoadGrid(mDM.loadRecords, QStringLiteral("Нагрузка преподавателей"), layout, this);
     loadGrid->column(0).setWidth(190);
     loadGrid->column(loadGrid->totalColumn()).setBackground(kTotalGreen).setWidth(44);
     loadGrid->column(loadGrid->sheetColumn()).setBackground(kSheetPink);
@@ -129,9 +149,12 @@ void FixedLoadWindow::createGrid()
 
     lectureMenu = new QMenu(this);
     addGroupsAction = lectureMenu->addAction(QStringLiteral("Добавить группы/у в поток"));
-    changeLectureHoursAction = lectureMenu->addAction(QStringLiteral("Изменить часы лекций потока"));
-    connect(addGroupsAction, &QAction::triggered, this, [this] { guarded(this, [this] { addGroupsToStream(); }); });
-    connect(changeLectureHoursAction, &QAction::triggered, this, [this] { guarded(this, [this] { changeStreamLectureHours(); }); });
+    changeLectureHoursAction =
+        lectureMenu->addAction(QStringLiteral("Изменить часы лекций потока"));
+    connect(addGroupsAction, &QAction::triggered, this,
+            [this] { guarded(this, [this] { addGroupsToStream(); }); });
+    connect(changeLectureHoursAction, &QAction::triggered, this,
+            [this] { guarded(this, [this] { changeStreamLectureHours(); }); });
     loadGrid->column(1).setContextMenu(lectureMenu);
 
     loadGrid->onCellClick = [this](int, int) { onCellClicked(); };
@@ -165,12 +188,12 @@ void FixedLoadWindow::createLayout()
     selectors->addLayout(captioned(controlFormBox), 4, 0, 1, 3);
     selectors->addLayout(captioned(groupBox), 4, 3, 1, 3);
 
-    QGroupBox *planPanel = valuePanel(
-        this, QStringLiteral("Часы по учебному плану:"),
-        {QStringLiteral("Лекц."), QStringLiteral("Лб."), QStringLiteral("Практ."),
-         QStringLiteral("Сем."), QStringLiteral("Интер."), QStringLiteral("СРС"),
-         QStringLiteral("Всего")},
-        planHours, QStringLiteral("0"), 44);
+    QGroupBox *planPanel =
+        valuePanel(this, QStringLiteral("Часы по учебному плану:"),
+                   {QStringLiteral("Лекц."), QStringLiteral("Лб."), QStringLiteral("Практ."),
+                    QStringLiteral("Сем."), QStringLiteral("Интер."), QStringLiteral("СРС"),
+                    QStringLiteral("Всего")},
+                   planHours, QStringLiteral("0"), 44);
 
     auto *left = new QVBoxLayout;
     left->addLayout(selectors);
@@ -184,10 +207,10 @@ void FixedLoadWindow::createLayout()
     schedule->addLayout(fillingPeriod.create(this), 1);
     schedule->addWidget(picture, 0, Qt::AlignRight | Qt::AlignTop);
 
-    const QStringList studentCaptions = {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"),
-                                         QStringLiteral("Всего")};
-    QGroupBox *current = valuePanel(this, QStringLiteral("Действующих студентов:"),
-                                    studentCaptions, currentStudents, QString(), 44);
+    const QStringList studentCaptions = {QStringLiteral("Бюджетников"),
+                                         QStringLiteral("Контрактников"), QStringLiteral("Всего")};
+    QGroupBox *current = valuePanel(this, QStringLiteral("Действующих студентов:"), studentCaptions,
+                                    currentStudents, QString(), 44);
     QGroupBox *planned = valuePanel(this, QStringLiteral("Плановых студентов:"), studentCaptions,
                                     plannedStudents, QString(), 44);
     const QStringList initials = {QStringLiteral("Б"), QStringLiteral("К"), QStringLiteral("В")};
@@ -236,7 +259,8 @@ void FixedLoadWindow::onShow()
 {
     ResultSet &departments = mDM.departments;
     if (departments.isActive() && departments.recordCount() == 1)
-        departmentBox->setKeyValue(departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
+        departmentBox->setKeyValue(
+            departments.value(0, departments.fieldIndex(QStringLiteral("id_kafedra"))));
     yearBox->setKeyValue(mSession.currentYear);
     fillingPeriod.clear();
 }

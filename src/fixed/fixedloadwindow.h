@@ -28,12 +28,12 @@ public:
     ~FixedLoadWindow() override;
 
     // The selectors, in the order of the cascade.
-    LookupBox *departmentBox = nullptr; // "Кафедра:"
-    LookupBox *yearBox = nullptr;       // "Учебный год:"
-    LookupBox *halfYearBox = nullptr;   // "Полугодие:"
-    LookupBox *semesterBox = nullptr;   // "Семестр:"
-    LookupBox *facultyBox = nullptr;    // "Структурное подразделение:"
-    LookupBox *disciplineBox = nullptr; // "Дисциплина:"
+    LookupBox *departmentBox = nullptr;  // "Кафедра:"
+    LookupBox *yearBox = nullptr;        // "Учебный год:"
+    LookupBox *halfYearBox = nullptr;    // "Полугодие:"
+    LookupBox *semesterBox = nullptr;    // "Семестр:"
+    LookupBox *facultyBox = nullptr;     // "Структурное подразделение:"
+    LookupBox *disciplineBox = nullptr;  // "Дисциплина:"
     LookupBox *controlFormBox = nullptr; // "Форма контроля:"
     LookupBox *groupBox = nullptr;       // "Список групп:"
 
@@ -41,13 +41,13 @@ public:
     int activeGrid = 0;
 
     LoadGrid *loadGrid = nullptr;
-    QPushButton *newRecordButton = nullptr; // "Новая запись"
-    QPushButton *saveButton = nullptr;      // "Сохранить"
-    QPushButton *refreshButton = nullptr;   // "Обновить"
-    QPushButton *addGroupButton = nullptr;  // "Добавить группу"
-    QMenu *lectureMenu = nullptr;                    // on the lecture column
-    QAction *addGroupsAction = nullptr;              // "Добавить группы/у в поток"
-    QAction *changeLectureHoursAction = nullptr;     // "Изменить часы лекций потока"
+    QPushButton *newRecordButton = nullptr;      // "Новая запись"
+    QPushButton *saveButton = nullptr;           // "Сохранить"
+    QPushButton *refreshButton = nullptr;        // "Обновить"
+    QPushButton *addGroupButton = nullptr;       // "Добавить группу"
+    QMenu *lectureMenu = nullptr;                // on the lecture column
+    QAction *addGroupsAction = nullptr;          // "Добавить группы/у в поток"
+    QAction *changeLectureHoursAction = nullptr; // "Изменить часы лекций потока"
 
     // Filling-schedule dates, plan hours (Лекц., Лб., Практ., Сем., Интер., СРС, Всего) and the
     // students (Бюджетников, Контрактников, Всего) now and planned.

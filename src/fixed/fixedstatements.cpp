@@ -4,7 +4,8 @@ namespace FixedStatements {
 
 QString teachersOfDepartment(const FixedChoice &c)
 {
-    return QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, %1)").arg(c.department);
+    return QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, %1)")
+        .arg(c.department);
 }
 
 QString fillingPeriod(const FixedChoice &c)
@@ -21,27 +22,31 @@ QString semesters(const FixedChoice &c)
 
 QString faculties(const FixedChoice &c)
 {
-    return QStringLiteral("exec SP_zelk_faculty @id_a_year =%1, @id_w_s =%2,\t@id_semester =%3, @id_kafedra =%4")
+    return QStringLiteral("exec SP_zelk_faculty @id_a_year =%1, @id_w_s =%2,\t@id_semester =%3, "
+                          "@id_kafedra =%4")
         .arg(c.year, c.halfYear, c.semester, c.department);
 }
 
 QString disciplines(const FixedChoice &c)
 {
-    return QStringLiteral("exec SP_zelk_discipline @id_a_year = %1, @id_w_s =%2, @id_semester = %3, "
-                          "@id_faculty =%4, @id_kafedra =%5 ,@isSelect =0")
+    return QStringLiteral(
+               "exec SP_zelk_discipline @id_a_year = %1, @id_w_s =%2, @id_semester = %3, "
+               "@id_faculty =%4, @id_kafedra =%5 ,@isSelect =0")
         .arg(c.year, c.halfYear, c.semester, c.faculty, c.department);
 }
 
 QString controlForms(const FixedChoice &c)
 {
-    return QStringLiteral("exec SP_zelk_examination  @id_a_year =  %1, @id_w_s = %2, @id_semester = %3, "
-                          "@id_faculty = %4, @id_kafedra = %5, @id_discipline = %6, @Krdt = %7, @isSelect=0")
+    return QStringLiteral(
+               "exec SP_zelk_examination  @id_a_year =  %1, @id_w_s = %2, @id_semester = %3, "
+               "@id_faculty = %4, @id_kafedra = %5, @id_discipline = %6, @Krdt = %7, @isSelect=0")
         .arg(c.year, c.halfYear, c.semester, c.faculty, c.department, c.discipline, c.wholeCredits);
 }
 
 QString groups(const FixedChoice &c)
 {
-    return QStringLiteral("exec SP_zelk_group  @id_a_year =%1, @id_w_s = %2, @id_semester =%3, @id_faculty =%4, "
+    return QStringLiteral("exec SP_zelk_group  @id_a_year =%1, @id_w_s = %2, @id_semester =%3, "
+                          "@id_faculty =%4, "
                           "@id_kafedra =%5, @id_discipline =%6, @Krdt =%7, @id_examination =%8")
         .arg(c.year, c.halfYear, c.semester, c.faculty, c.department, c.discipline, c.credits,
              c.controlForm);
@@ -49,12 +54,14 @@ QString groups(const FixedChoice &c)
 
 QString plannedStudents(const FixedChoice &c)
 {
-    return QStringLiteral("SELECT dbo.ZELK_gr_kolst.kol_b , dbo.ZELK_gr_kolst.kol_k, "
-                          "(dbo.ZELK_gr_kolst.kol_b+dbo.ZELK_gr_kolst.kol_k) As kol_vsego_plan, "
-                          "dbo.ZELK_gr_kolst.id_group, dbo.g_r_y.id_a_year FROM dbo.ZELK_gr_kolst INNER JOIN   "
-                          "dbo.g_r_y  ON dbo.ZELK_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
-                          "dbo.ZELK_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =%1 AND  "
-                          "dbo.ZELK_gr_kolst.id_group =%2")
+    return QStringLiteral(
+               "SELECT dbo.ZELK_gr_kolst.kol_b , dbo.ZELK_gr_kolst.kol_k, "
+               "(dbo.ZELK_gr_kolst.kol_b+dbo.ZELK_gr_kolst.kol_k) As kol_vsego_plan, "
+               "dbo.ZELK_gr_kolst.id_group, dbo.g_r_y.id_a_year FROM dbo.ZELK_gr_kolst INNER JOIN  "
+               " "
+               "dbo.g_r_y  ON dbo.ZELK_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
+               "dbo.ZELK_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =%1 AND  "
+               "dbo.ZELK_gr_kolst.id_group =%2")
         .arg(c.year, c.group);
 }
 
@@ -66,9 +73,10 @@ QString loadRecords(const FixedChoice &c)
 
 QString marksCheck(const FixedChoice &c, const QString &teacher)
 {
-    return QStringLiteral("exec SP_zelk_check   @id_a_year=%1 ,@id_semester =%2 ,@id_group = %3 "
-                          ",@id_examination = %4 ,@id_discipline  = %5 ,@kredits = %6 ,@id_teacher = %7 "
-                          ",@isSelect =0")
+    return QStringLiteral(
+               "exec SP_zelk_check   @id_a_year=%1 ,@id_semester =%2 ,@id_group = %3 "
+               ",@id_examination = %4 ,@id_discipline  = %5 ,@kredits = %6 ,@id_teacher = %7 "
+               ",@isSelect =0")
         .arg(c.year, c.semester, c.group, c.controlForm, c.discipline, c.credits, teacher);
 }
 

@@ -15,8 +15,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
@@ -112,14 +112,16 @@ LectureHoursDialog::~LectureHoursDialog() = default;
 
 void LectureHoursDialog::onShow()
 {
-    fillStreamHeader(mChosen, departmentLabel, yearLabel, facultyLabel, disciplineLabel, teacherLabel);
+    fillStreamHeader(mChosen, departmentLabel, yearLabel, facultyLabel, disciplineLabel,
+                     teacherLabel);
     currentHoursEdit->setText(mChosen.lectureHours.toString());
 
     groupIds = QStringList();
     groupCheckList->clear();
-    fillCheckList(openScratch(mDM, streamGroupsWithLectureHours(mChosen.groupCurriculumRow, mChosen.teacherId,
-                                                               sqlHours(mChosen.lectureHours))),
-                  *groupCheckList, groupIds, true);
+    fillCheckList(
+        openScratch(mDM, streamGroupsWithLectureHours(mChosen.groupCurriculumRow, mChosen.teacherId,
+                                                      sqlHours(mChosen.lectureHours))),
+        *groupCheckList, groupIds, true);
     selectAllBox->setChecked(true);
 }
 
@@ -155,8 +157,9 @@ bool LectureHoursDialog::eventFilter(QObject *watched, QEvent *event)
 void LectureHoursDialog::changeHours()
 {
     if (!readsAsHours(newHoursEdit->text())) {
-        MessageService::instance().inform(this, QStringLiteral("Информационное сообщение"),
-                                          QStringLiteral("Введите количество лекционных часов числом"));
+        MessageService::instance().inform(
+            this, QStringLiteral("Информационное сообщение"),
+            QStringLiteral("Введите количество лекционных часов числом"));
         return;
     }
     if (!MessageService::instance().askYesNo(
@@ -166,7 +169,8 @@ void LectureHoursDialog::changeHours()
     const QString login = sqlEscape(mChosen.login);
     const QString hours = sqlTypedHours(newHoursEdit->text());
     for (const QString &group : tickedGroups(*groupCheckList, groupIds))
-        execScratch(mDM, changeLectureHours(mChosen.recordCurriculumRow, mChosen.teacherId, group, login, hours));
+        execScratch(mDM, changeLectureHours(mChosen.recordCurriculumRow, mChosen.teacherId, group,
+                                            login, hours));
     currentHoursEdit->setText(newHoursEdit->text());
     emit hoursChanged();
 }

@@ -30,9 +30,9 @@ public:
     QLabel *disciplineLabel = nullptr;
     QLabel *teacherLabel = nullptr;
 
-    QCheckBox *selectAllBox = nullptr;       // "Выбрать все группы"
+    QCheckBox *selectAllBox = nullptr;     // "Выбрать все группы"
     QListWidget *groupCheckList = nullptr; // the groups of the stream
-    QLineEdit *currentHoursEdit = nullptr;     // "Текущие лекционные часы:", read-only
+    QLineEdit *currentHoursEdit = nullptr; // "Текущие лекционные часы:", read-only
     QLineEdit *newHoursEdit = nullptr;     // "Новые лекционные часы:"
     QPushButton *changeButton = nullptr; // "Изменить"
 

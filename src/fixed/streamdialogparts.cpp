@@ -122,8 +122,8 @@ void execScratch(DataModule &dm, const QString &sql)
     exec.execSql();
 }
 
-void fillStreamHeader(const ChosenLoadRecord &chosen, QLabel *kafedra, QLabel *year, QLabel *faculty,
-                      QLabel *discipline, QLabel *teacher)
+void fillStreamHeader(const ChosenLoadRecord &chosen, QLabel *kafedra, QLabel *year,
+                      QLabel *faculty, QLabel *discipline, QLabel *teacher)
 {
     kafedra->setText(chosen.department);
     year->setText(chosen.year + QStringLiteral("     ") + chosen.semester);

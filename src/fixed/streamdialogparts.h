@@ -24,8 +24,8 @@ void centreOnScreen(QDialog &dialog);
 QLabel *boldCaption(const QString &text, QWidget *parent);
 // The header the two stream dialogs share: department, year and semester, faculty, discipline
 // as the window's selectors show them, and the teacher of its current load record.
-void fillStreamHeader(const ChosenLoadRecord &chosen, QLabel *kafedra, QLabel *year, QLabel *faculty,
-                      QLabel *discipline, QLabel *teacher);
+void fillStreamHeader(const ChosenLoadRecord &chosen, QLabel *kafedra, QLabel *year,
+                      QLabel *faculty, QLabel *discipline, QLabel *teacher);
 // A row of the header: the bold caption on the left, the value (returned) on the right.
 QLabel *addHeaderRow(QGridLayout &grid, const QString &caption, QWidget *parent);
 

@@ -17,7 +17,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-
 using namespace FixedStatements;
 using namespace StreamGroups;
 
@@ -85,7 +84,8 @@ StreamGroupsDialog::~StreamGroupsDialog() = default;
 
 void StreamGroupsDialog::fillHeader()
 {
-    fillStreamHeader(mChosen, departmentLabel, yearLabel, facultyLabel, disciplineLabel, teacherLabel);
+    fillStreamHeader(mChosen, departmentLabel, yearLabel, facultyLabel, disciplineLabel,
+                     teacherLabel);
     lecturesLabel->setText(mChosen.lectureHours.toString());
 }
 
@@ -102,7 +102,8 @@ void StreamGroupsDialog::refreshLists()
 
     groupIds = QStringList();
     groupCheckList->clear();
-    fillCheckList(openScratch(mDM, streamCandidates(row, teacher)), *groupCheckList, groupIds, true);
+    fillCheckList(openScratch(mDM, streamCandidates(row, teacher)), *groupCheckList, groupIds,
+                  true);
     selectAllBox->setChecked(true);
 
     memberList->clear();

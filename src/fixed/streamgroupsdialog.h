@@ -11,7 +11,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-
 // "Добавить группы": adds groups to the current teacher's lecture stream — the groups of the
 // discipline's curriculum row that have no share of the teacher yet; the server creates their
 // records. Opened from the lecture column of the load grid for its current record.
@@ -30,11 +29,11 @@ public:
     QLabel *teacherLabel = nullptr;
     QLabel *lecturesLabel = nullptr;
 
-    QCheckBox *selectAllBox = nullptr;       // "Выбрать все группы"
-    QListWidget *groupCheckList = nullptr; // groups that may join the stream
-    QListWidget *memberList = nullptr;      // "Группы": groups already in the stream
-    QPushButton *addButton = nullptr;     // "Добавить"
-    QPushButton *refreshListsButton = nullptr;     // "Обновить"
+    QCheckBox *selectAllBox = nullptr;         // "Выбрать все группы"
+    QListWidget *groupCheckList = nullptr;     // groups that may join the stream
+    QListWidget *memberList = nullptr;         // "Группы": groups already in the stream
+    QPushButton *addButton = nullptr;          // "Добавить"
+    QPushButton *refreshListsButton = nullptr; // "Обновить"
 
     // id_group of each item of groupCheckList, as text.
     QStringList groupIds;

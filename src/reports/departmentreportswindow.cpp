@@ -15,8 +15,7 @@
 
 using ReportAddresses::StoredReport;
 
-DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, Session &session,
-                                                 QWidget *parent)
+DepartmentReportsWindow::DepartmentReportsWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkDialog(parent), mDM(dm), mSession(session), mCascade(this)
 {
     setObjectName(QStringLiteral("departmentReportsWindow"));

@@ -7,8 +7,8 @@
 #include "data/datamodule.h"
 #include "data/session.h"
 #include "widgets/actionguard.h"
-#include "widgets/dialogrunner.h"
 #include "widgets/datagrid.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/griditemdelegate.h"
@@ -119,8 +119,7 @@ private:
 
 } // namespace
 
-FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session,
-                                             QWidget *parent)
+FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session, QWidget *parent)
     : WorkDialog(parent), schedule(dm.connection, QStringLiteral("schedule")),
       departmentNames(dm.connection, QStringLiteral("departmentNames")), mDM(dm), mSession(session),
       mCascade(this)
@@ -130,18 +129,23 @@ FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session,
     departmentNames.addField(QStringLiteral("id_kafedra"), FieldType::Integer);
     departmentNames.addField(QStringLiteral("f1"), FieldType::WideString, 300);
 
-    // The row's key is read so that a posted row is written back to exactly its own row.
-    schedule.addField(QStringLiteral("id_zelkPermiss"), FieldType::AutoInc);
+    // Only what SP_zelk_permiss_select is known to return is read: the keys of the row (year,
+    // half-year, department), its dates and its highlight flag, and no row id. A posted row is
+    // written back to the row of its year, half-year and department.
     schedule.addField(QStringLiteral("id_a_year"), FieldType::Integer);
     schedule.addField(QStringLiteral("id_kafedra"), FieldType::Integer);
     schedule.addField(QStringLiteral("id_ws"), FieldType::Integer);
-    schedule.addField(QStringLiteral("begDate"), FieldType::DateTime);
-    schedule.addField(QStringLiteral("endDate"), FieldType::DateTime);
+    // The dates are whole days, so that another administrator's change to them between reading
+    // and saving is caught rather than overwritten.
+    schedule.addField(QStringLiteral("begDate"), FieldType::DateTime).wholeDays = true;
+    schedule.addField(QStringLiteral("endDate"), FieldType::DateTime).wholeDays = true;
     schedule.addField(QStringLiteral("colors"), FieldType::Integer);
     schedule.addLookupField(QStringLiteral("kafedra"), FieldType::WideString, 500,
                             QStringLiteral("id_kafedra"), &departmentNames,
                             QStringLiteral("id_kafedra"), QStringLiteral("f1"));
-    schedule.setUpdateTable(QStringLiteral("zelkPermiss"), QStringLiteral("id_zelkPermiss"));
+    schedule.setUpdateTable(QStringLiteral("zelkPermiss"),
+                            QStringList{QStringLiteral("id_a_year"), QStringLiteral("id_ws"),
+                                        QStringLiteral("id_kafedra")});
     schedule.beforePost = [](ResultSet &rows) {
         const QDateTime begin = rows.field(QStringLiteral("begDate")).asDateTime();
         const QDateTime end = rows.field(QStringLiteral("endDate")).asDateTime();
@@ -285,8 +289,8 @@ void FillingScheduleWindow::reload()
     if (yearBox->isEmpty())
         return;
     schedule.close();
-    schedule.setSql(ScheduleStatements::listRows(
-        yearBox->keyValue().toInt(), halfYearBox->keyValue().toInt(), mSession.userId));
+    schedule.setSql(ScheduleStatements::listRows(yearBox->keyValue().toInt(),
+                                                 halfYearBox->keyValue().toInt(), mSession.userId));
     if (!departmentNames.isActive())
         departmentNames.open();
     schedule.open();
@@ -295,6 +299,11 @@ void FillingScheduleWindow::reload()
 void FillingScheduleWindow::saveRecord()
 {
     schedule.postIfModified();
+}
+
+bool FillingScheduleWindow::mayClose()
+{
+    return guarded(this, [this] { schedule.postIfModified(); });
 }
 
 void FillingScheduleWindow::openSetDatesDialog()

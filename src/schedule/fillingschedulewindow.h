@@ -18,14 +18,13 @@ class Session;
 // dates between which each department may plan its load. The rows come only from the server's
 // SP_zelkPermiss_insert; the window edits their dates, one row at a time or all at once through
 // the set-dates dialog, and lists them again after every change so that it shows the server's
-// values.
+// values. Closing it posts a date typed and not yet saved.
 class FillingScheduleWindow : public WorkDialog
 {
     Q_OBJECT
 public:
     FillingScheduleWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~FillingScheduleWindow() override;
-
 
     LookupBox *yearBox = nullptr;          // "Учебный год:"
     LookupBox *halfYearBox = nullptr;      // "Полугодие:"
@@ -42,6 +41,8 @@ public:
     ResultSet departmentNames;
 
     void onShow() override;
+    // Posts a date typed and not yet saved; a refused post keeps the window open.
+    bool mayClose() override;
     void onYearChanged();
     void onHalfYearChanged();
     // Lists the rows again; nothing without a year.

@@ -38,5 +38,4 @@ QString openWindowCount(int year, int department)
         .arg(department);
 }
 
-
 } // namespace AdditionalLoadStatements

@@ -19,5 +19,4 @@ QString assignmentRight(int userId);
 // half-year (column zelkPermiss). A new record is planned load when the count is not 0.
 QString openWindowCount(int year, int department);
 
-
 } // namespace AdditionalLoadStatements

@@ -11,13 +11,13 @@
 #include "data/loadrecord.h"
 #include "data/session.h"
 #include "widgets/actionguard.h"
-#include "widgets/dialogrunner.h"
-#include "work/deletionquestion.h"
 #include "widgets/datagrid.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
+#include "work/deletionquestion.h"
 
 #include <QFrame>
 #include <QGridLayout>

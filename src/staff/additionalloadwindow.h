@@ -25,7 +25,6 @@ public:
     AdditionalLoadWindow(DataModule &dm, Session &session, QWidget *parent = nullptr);
     ~AdditionalLoadWindow() override;
 
-
     QPushButton *addButton = nullptr;     // "Добавить"
     QPushButton *saveButton = nullptr;    // "Сохранить"
     QPushButton *deleteButton = nullptr;  // "Удалить"

@@ -4,8 +4,8 @@
 #include <QVariant>
 
 // How grids, footers and drop-downs show a field's value: numbers without trailing zeros and
-// with the Russian decimal comma (36, 1,5), date-times as dd.MM.yyyy with the time only when it is not midnight, booleans as
-// «Да»/«Нет», and nothing for null.
+// with the Russian decimal comma (36, 1,5), date-times as dd.MM.yyyy with the time only when it is
+// not midnight, booleans as «Да»/«Нет», and nothing for null.
 QString formatCellValue(const QVariant &value);
 QString formatNumber(double value);
 

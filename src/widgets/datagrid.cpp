@@ -13,10 +13,10 @@
 
 #include <QHash>
 #include <QHeaderView>
-#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -46,7 +46,9 @@ DataGrid::DataGrid(QWidget *parent)
     mView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     mView->setWordWrap(false);
-    mView->setTabKeyNavigation(true);
+    // Tab and Shift+Tab leave the grid for the controls around it; the arrow keys move between
+    // cells, as in a spreadsheet.
+    mView->setTabKeyNavigation(false);
     mView->setContextMenuPolicy(Qt::CustomContextMenu);
     mView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     mView->verticalHeader()->setVisible(false);
@@ -85,7 +87,8 @@ DataGrid::DataGrid(QWidget *parent)
         if (onCellButtonClick)
             guarded(this, [&] { onCellButtonClick(index.row(), index.column()); });
     });
-    connect(mView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { showContextMenu(pos); });
+    connect(mView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showContextMenu(pos); });
     connect(mModel, &ResultSetModel::columnChanged, this, &DataGrid::applyColumn);
     // Numbers are never cut: after every load and change their columns are widened to the
     // widest value and total.
@@ -249,7 +252,9 @@ void DataGrid::fit()
                 sizes[logical] = least(logical);
                 continue;
             }
-            const int share = total > 0 ? int(qint64(mDesignWidths[std::size_t(logical)]) * qMax(0, left) / total) : 0;
+            const int share =
+                total > 0 ? int(qint64(mDesignWidths[std::size_t(logical)]) * qMax(0, left) / total)
+                          : 0;
             if (share < least(logical)) {
                 held.append(logical);
                 again = true;
@@ -277,7 +282,8 @@ void DataGrid::widenNumberColumns()
     const int columns = mModel->columnCount();
     mNumberWidths.assign(std::size_t(columns), 0);
     // A cell's text sits inside the focus frame's margins; the footer's inside 4 px each side.
-    const int cellPadding = 2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 4;
+    const int cellPadding =
+        2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 4;
     const int footerPadding = 8 + 2;
     QFont boldFont = mView->font();
     boldFont.setBold(true);
@@ -293,7 +299,8 @@ void DataGrid::widenNumberColumns()
         const QFontMetrics &metrics = mModel->column(c).isBold() ? bold : plain;
         int widest = 0;
         for (int r = 0; r < rows; ++r)
-            widest = qMax(widest, metrics.horizontalAdvance(mModel->index(r, c).data().toString()) + cellPadding);
+            widest = qMax(widest, metrics.horizontalAdvance(mModel->index(r, c).data().toString()) +
+                                      cellPadding);
         const QString total = mTotals->text(c);
         if (!total.isEmpty())
             widest = qMax(widest, QFontMetrics(boldFont).horizontalAdvance(total) + footerPadding);
@@ -344,7 +351,8 @@ void DataGrid::followSet(qsizetype position)
     if (position < 0 || position >= mModel->rowCount() || mModel->columnCount() == 0) {
         mView->selectionModel()->clearCurrentIndex();
     } else {
-        const QModelIndex index = mModel->index(int(position), qBound(0, currentColumn(), mModel->columnCount() - 1));
+        const QModelIndex index =
+            mModel->index(int(position), qBound(0, currentColumn(), mModel->columnCount() - 1));
         if (mView->currentIndex() != index)
             mView->setCurrentIndex(index);
         mView->scrollTo(index);
@@ -434,9 +442,9 @@ bool DataGrid::defaultKey(QKeyEvent *event)
         return true;
     }
     if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
-        if (canModify() && !set->isEmpty()
-            && MessageService::instance().askOkCancel(this, QStringLiteral("Удаление"),
-                                                      QStringLiteral("Удалить запись?")))
+        if (canModify() && !set->isEmpty() &&
+            MessageService::instance().askOkCancel(this, QStringLiteral("Удаление"),
+                                                   QStringLiteral("Удалить запись?")))
             guarded(this, [&] { set->remove(); });
         return true;
     }
@@ -483,11 +491,13 @@ void DataGrid::showFindDialog()
 {
     if (!mFind) {
         mFind = new GridFindDialog(this);
-        connect(mFind, &GridFindDialog::findRequested, this, [this](const QString &text, int column) {
-            if (!find(text, column))
-                MessageService::instance().inform(mFind, QStringLiteral("Поиск"),
-                                                  QStringLiteral("Текст «%1» не найден.").arg(text));
-        });
+        connect(mFind, &GridFindDialog::findRequested, this,
+                [this](const QString &text, int column) {
+                    if (!find(text, column))
+                        MessageService::instance().inform(
+                            mFind, QStringLiteral("Поиск"),
+                            QStringLiteral("Текст «%1» не найден.").arg(text));
+                });
     }
     QStringList titles;
     for (int c = 0; c < mModel->columnCount(); ++c)

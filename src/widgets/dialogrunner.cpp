@@ -20,7 +20,8 @@ void DialogRunner::run(QDialog &dialog)
         handler(dialog);
 }
 
-ScriptedDialogs::ScriptedDialogs(Handler handler) : mHandler(std::move(handler)), mPrevious(scripted)
+ScriptedDialogs::ScriptedDialogs(Handler handler)
+    : mHandler(std::move(handler)), mPrevious(scripted)
 {
     scripted = this;
 }

@@ -17,7 +17,13 @@ class ResultSetModel;
 class GridColumn
 {
 public:
-    enum class Footer { None, Sum, Count, Text };
+    enum class Footer
+    {
+        None,
+        Sum,
+        Count,
+        Text
+    };
 
     GridColumn(ResultSetModel *model, QString fieldName, QString title);
 

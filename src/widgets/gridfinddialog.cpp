@@ -21,8 +21,10 @@ GridFindDialog::GridFindDialog(QWidget *parent)
     form->addRow(QStringLiteral("В &столбце:"), mColumn);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *next = buttons->addButton(QStringLiteral("Найти &далее"), QDialogButtonBox::AcceptRole);
-    QPushButton *close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    QPushButton *next =
+        buttons->addButton(QStringLiteral("Найти &далее"), QDialogButtonBox::AcceptRole);
+    QPushButton *close =
+        buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
     next->setDefault(true);
     // Accepting would hide the box; a search keeps it open for the next match.
     connect(next, &QPushButton::clicked, this, &GridFindDialog::findNext);

@@ -38,7 +38,8 @@ void GridFooter::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().button());
     QHeaderView *header = mView->horizontalHeader();
     // The footer spans the whole grid; its cells start where the viewport does.
-    const int left = mView->viewport()->mapTo(window(), QPoint()).x() - mapTo(window(), QPoint()).x();
+    const int left =
+        mView->viewport()->mapTo(window(), QPoint()).x() - mapTo(window(), QPoint()).x();
     const int right = left + mView->viewport()->width();
     QFont bold = font();
     bold.setBold(true);

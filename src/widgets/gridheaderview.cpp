@@ -32,7 +32,8 @@ void GridHeaderView::setLevelTitle(int logicalIndex, bool level)
     viewport()->update();
 }
 
-void GridHeaderView::setTitleLook(int logicalIndex, const QColor &text, bool bold, const QColor &background)
+void GridHeaderView::setTitleLook(int logicalIndex, const QColor &text, bool bold,
+                                  const QColor &background)
 {
     TitleLook &look = mLooks[logicalIndex];
     look.text = text;
@@ -48,14 +49,16 @@ QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const
         return size;
     if (mLooks.value(logicalIndex).level) {
         // A level title breaks at its blanks: room for two lines.
-        const QString title = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QString title =
+            model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
         if (!title.trimmed().contains(QLatin1Char(' ')))
             return size;
         return {size.width(), qMax(size.height(), 2 * QFontMetrics(font()).lineSpacing() + 8)};
     }
     if (!mVertical)
         return size;
-    const QString title = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    const QString title =
+        model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
     const QFontMetrics metrics(font());
     return {size.width(), qMax(size.height(), metrics.horizontalAdvance(title) + 12)};
 }

@@ -19,7 +19,8 @@ public:
     // a level title breaks at its blanks.
     void setLevelTitle(int logicalIndex, bool level = true);
     // A title that stands out: its text colour, bold, and a background (invalid: the style's).
-    void setTitleLook(int logicalIndex, const QColor &text, bool bold, const QColor &background = {});
+    void setTitleLook(int logicalIndex, const QColor &text, bool bold,
+                      const QColor &background = {});
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;

@@ -53,12 +53,14 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         combo->setFrame(false);
         // A pick is the edit: the key is written as soon as the user chooses.
         auto *self = const_cast<GridItemDelegate *>(this);
-        connect(combo, &QComboBox::activated, self, [self, combo] { emit self->commitData(combo); });
+        connect(combo, &QComboBox::activated, self,
+                [self, combo] { emit self->commitData(combo); });
         return combo;
     }
     auto *line = new QLineEdit(parent);
     line->setFrame(false);
-    if (const FieldDef *def = model->fieldDefOf(index.column()); def && def->size > 0 && isTextType(def->type))
+    if (const FieldDef *def = model->fieldDefOf(index.column());
+        def && def->size > 0 && isTextType(def->type))
         line->setMaxLength(def->size);
     return line;
 }
@@ -79,7 +81,8 @@ void GridItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                    const QModelIndex &index) const
 {
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         if (auto *list = qobject_cast<LookupListModel *>(combo->model())) {
@@ -94,7 +97,8 @@ void GridItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
 {
     if (!isButtonCell(index)) {
         QStyledItemDelegate::paint(painter, option, index);
@@ -116,13 +120,14 @@ void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     style->drawControl(QStyle::CE_PushButton, &button, painter, cell.widget);
 }
 
-bool GridItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index)
+bool GridItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                   const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (isButtonCell(index)) {
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+            if (mouse->button() == Qt::LeftButton &&
+                buttonRect(option.rect).contains(mouse->position().toPoint())) {
                 emit buttonClicked(index);
                 return true;
             }

@@ -12,7 +12,10 @@ class LookupListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { KeyRole = Qt::UserRole + 1 };
+    enum Role
+    {
+        KeyRole = Qt::UserRole + 1
+    };
 
     explicit LookupListModel(QObject *parent = nullptr);
 

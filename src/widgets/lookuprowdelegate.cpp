@@ -2,7 +2,8 @@
 
 LookupRowDelegate::LookupRowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
-QSize LookupRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize LookupRowDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const int line = mRowHeight > 0 ? mRowHeight : size.height();
@@ -10,7 +11,8 @@ QSize LookupRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return size;
 }
 
-void LookupRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void LookupRowDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                        const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (mTwoLines) {

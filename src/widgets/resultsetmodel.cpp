@@ -198,7 +198,8 @@ QVariant ResultSetModel::read(int row, int fieldIndex) const
 
 QVariant ResultSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const int c = index.column();
     const GridColumn &col = *mColumns[std::size_t(c)];
@@ -210,6 +211,14 @@ QVariant ResultSetModel::data(const QModelIndex &index, int role) const
         return formatCellValue(read(index.row(), f));
     case Qt::EditRole:
         return read(index.row(), f);
+    case Qt::AccessibleTextRole:
+        // What a screen reader says of a cell that shows no text: a button cell by its column's
+        // title, a yes/no cell by its answer.
+        if (col.hasButton())
+            return col.title().trimmed();
+        if (isBooleanColumn(c))
+            return formatCellValue(QVariant(read(index.row(), f).toBool()));
+        return {};
     case Qt::CheckStateRole:
         if (!isBooleanColumn(c))
             return {};
@@ -265,7 +274,8 @@ QVariant ResultSetModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags ResultSetModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (isEditable(index.column()))
@@ -275,7 +285,8 @@ Qt::ItemFlags ResultSetModel::flags(const QModelIndex &index) const
 
 bool ResultSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
     const int c = index.column();
     if (!isEditable(c))
@@ -293,15 +304,17 @@ bool ResultSetModel::setData(const QModelIndex &index, const QVariant &value, in
     if (target < 0)
         return false;
     // Confirming a cell unchanged does not put the record into edit.
-    if (role == Qt::EditRole && def.kind == FieldDef::Kind::Data && v.typeId() == QMetaType::QString
-        && formatCellValue(read(index.row(), target)) == v.toString())
+    if (role == Qt::EditRole && def.kind == FieldDef::Kind::Data &&
+        v.typeId() == QMetaType::QString &&
+        formatCellValue(read(index.row(), target)) == v.toString())
         return true;
-    if (role == Qt::EditRole && def.kind == FieldDef::Kind::Data && v.typeId() == QMetaType::QString
-        && (isIntegerType(def.type) || def.type == FieldType::Float)) {
+    if (role == Qt::EditRole && def.kind == FieldDef::Kind::Data &&
+        v.typeId() == QMetaType::QString &&
+        (isIntegerType(def.type) || def.type == FieldType::Float)) {
         const GridColumn &shown = column(c);
-        const TypedNumber typed = readTypedNumber(
-            v.toString(), {def.type, shown.minimumValue(), shown.maximumValue()},
-            shown.title().simplified().remove(QStringLiteral("- ")));
+        const TypedNumber typed =
+            readTypedNumber(v.toString(), {def.type, shown.minimumValue(), shown.maximumValue()},
+                            shown.title().simplified().remove(QStringLiteral("- ")));
         if (!typed.refusal.isEmpty()) {
             MessageService::instance().error(mMessageParent.data(), typed.refusal);
             return false;

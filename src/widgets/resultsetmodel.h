@@ -25,7 +25,10 @@ class ResultSetModel : public QAbstractTableModel
 public:
     // For a lookup column: the value of the key field it stands for; setData with this role
     // sets that key.
-    enum Role { KeyRole = Qt::UserRole + 1 };
+    enum Role
+    {
+        KeyRole = Qt::UserRole + 1
+    };
 
     explicit ResultSetModel(QObject *parent = nullptr);
     ~ResultSetModel() override;
@@ -56,7 +59,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 

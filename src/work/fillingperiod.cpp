@@ -30,15 +30,18 @@ QGridLayout *FillingPeriod::create(QWidget *parent)
     titleFont.setUnderline(true);
     title->setFont(titleFont);
     from = new QLabel(parent);
-    from->setAccessibleName(QStringLiteral("График заполнения С:"));
     to = new QLabel(parent);
-    to->setAccessibleName(QStringLiteral("График заполнения До:"));
+    // The dates are read as the labels' text, their captions through the buddy relation.
+    auto *fromCaption = new QLabel(QStringLiteral("С:"), parent);
+    fromCaption->setBuddy(from);
+    auto *toCaption = new QLabel(QStringLiteral("До:"), parent);
+    toCaption->setBuddy(to);
 
     auto *block = new QGridLayout;
     block->addWidget(title, 0, 0, 1, 2);
-    block->addWidget(new QLabel(QStringLiteral("С:"), parent), 1, 0);
+    block->addWidget(fromCaption, 1, 0);
     block->addWidget(from, 1, 1);
-    block->addWidget(new QLabel(QStringLiteral("До:"), parent), 2, 0);
+    block->addWidget(toCaption, 2, 0);
     block->addWidget(to, 2, 1);
     block->setColumnStretch(1, 1);
     return block;

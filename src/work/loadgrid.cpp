@@ -50,7 +50,8 @@ LoadGrid::LoadGrid(ResultSet &records, const QString &caption, const Layout &lay
     setResultSet(&records);
 
     if (layout.teacherColumn)
-        addColumn(QStringLiteral("tfio"), QStringLiteral("ФИО")).setFooterText(QStringLiteral("Всего:  "));
+        addColumn(QStringLiteral("tfio"), QStringLiteral("ФИО"))
+            .setFooterText(QStringLiteral("Всего:  "));
     for (const char *name : layout.hourOrder) {
         const LoadRecord::HourColumn &hours = hourColumn(name);
         const QString field = QLatin1String(name);

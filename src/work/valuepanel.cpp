@@ -17,7 +17,9 @@ QGroupBox *valuePanel(QWidget *parent, const QString &title, const QStringList &
         grid->addWidget(caption, 0, i);
         auto *value = new QLabel(initial, box);
         value->setAlignment(Qt::AlignCenter);
-        value->setAccessibleName(title + QLatin1Char(' ') + captions[i]);
+        // A screen reader reads the value as the label's text and its caption through the
+        // caption's buddy relation.
+        caption->setBuddy(value);
         value->setMinimumWidth(minimumWidth);
         value->setFrameShape(QFrame::StyledPanel);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

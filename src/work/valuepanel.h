@@ -9,6 +9,6 @@ class QWidget;
 
 // A titled panel of read-only figures, a caption over each value ("Часы по учебному плану:" with
 // "Лекц.", "Лб." …). `values` receives the value labels, one per caption, each showing
-// `initial`, its accessible name the panel's title and its caption.
+// `initial`; each caption is the label (buddy) of its value, for screen readers.
 QGroupBox *valuePanel(QWidget *parent, const QString &title, const QStringList &captions,
                       QLabel **values, const QString &initial, int minimumWidth);

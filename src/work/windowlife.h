@@ -2,8 +2,11 @@
 
 #include "widgets/actionguard.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QShowEvent>
 #include <QWidget>
 
@@ -12,9 +15,9 @@
 // The life every work window and dialog shares: its show step runs once, under the action guard,
 // when it is first shown; it closes only when mayClose() agrees, whatever closes it (the close
 // box, Ctrl+F4, the program closing; for a dialog also Escape, accept and reject, which all pass
-// through QDialog::done). A window says only what is its own: onShow() and mayClose().
-template <class Base>
-class WindowLife : public Base
+// through QDialog::done). Ctrl+W and Ctrl+F4 close a work window from the keyboard, as the close
+// box does. A window says only what is its own: onShow() and mayClose().
+template <class Base> class WindowLife : public Base
 {
 public:
     using Base::Base;
@@ -33,6 +36,8 @@ protected:
         if (mShown)
             return;
         mShown = true;
+        if constexpr (!std::is_base_of_v<QMainWindow, Base>)
+            addClosingKeys();
         guarded(this, [this] { onShow(); });
     }
 
@@ -49,6 +54,22 @@ protected:
     }
 
 private:
+    void addClosingKeys()
+    {
+        auto *closing = new QAction(this);
+        closing->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
+        closing->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(closing, &QAction::triggered, this, [this] {
+            // A window in the main window's area closes with its frame.
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(this->parentWidget()))
+                frame->close();
+            else
+                this->close();
+        });
+        this->addAction(closing);
+    }
+
     bool mShown = false;
 };
 

@@ -1,34 +1,34 @@
 // Sign-in: the user check as the server receives it, the decisions on its answer and their
 // order, the new-password panel, and the credentials file's failures.
 
+#include "app/signindialog.h"
 #include "app/credentialsfile.h"
 #include "app/md5.h"
-#include "data/session.h"
-#include "app/signindialog.h"
 #include "data/datamodule.h"
+#include "data/session.h"
 #include "db/embeddedbackend.h"
-#include "testbackends.h"
 #include "qtprinters.h"
+#include "testbackends.h"
 #include "testdb.h"
 #include "widgets/actionguard.h"
 #include "widgets/messageservice.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QGroupBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kDemand = QStringLiteral(
-    "Вы должны поменять пароль\nЭто делается для безопастности и сохранения данных от злоумышлеников");
+const QString kDemand = QStringLiteral("Вы должны поменять пароль\nЭто делается для безопастности "
+                                       "и сохранения данных от злоумышлеников");
 
 class SignInTest : public ::testing::Test
 {
@@ -36,7 +36,8 @@ protected:
     void SetUp() override
     {
         dbPath = dir.path(QStringLiteral("olm.db"));
-        createTestDatabase(BackendKind::Embedded, dbPath, readFixture(QStringLiteral("app/signin.sql")));
+        createTestDatabase(BackendKind::Embedded, dbPath,
+                           readFixture(QStringLiteral("app/signin.sql")));
         qputenv("ZELK_EMBEDDED_DB", dbPath.toUtf8());
         QDir(dir.path(QString())).mkpath(QStringLiteral("Data"));
         writeCredentials(encodeCredentials({QStringLiteral("zelk_tech"), QStringLiteral("tech_pw"),
@@ -69,7 +70,7 @@ protected:
     }
 
     std::unique_ptr<SignInDialog> dialog(const QString &login = QStringLiteral("ivanov"),
-                                   const QString &password = QStringLiteral("Secret_1"))
+                                         const QString &password = QStringLiteral("Secret_1"))
     {
         SignInEnvironment env;
         env.programDir = dir.path(QString());
@@ -105,7 +106,10 @@ protected:
         return values;
     }
 
-    void click(SignInDialog &d) { guarded(&d, [&d] { d.signIn(); }); }
+    void click(SignInDialog &d)
+    {
+        guarded(&d, [&d] { d.signIn(); });
+    }
 
     TestDir dir;
     QString dbPath;
@@ -131,10 +135,11 @@ TEST_F(SignInTest, PlainSignInSendsTheUserCheckThenOpensTheWorkingConnection)
                           QStringLiteral("SELECT GETDATE()"),
                           QStringLiteral("SET DATEFORMAT dmy"),
                       }));
-    EXPECT_EQ(lastCall(), (QStringList{QStringLiteral("o'neil"), passwordDigest(QStringLiteral("Secret_1")),
-                                       QStringLiteral("<null>"), QStringLiteral("OLM 6"),
-                                       QStringLiteral("10.0.0.5"), QStringLiteral("pc-01"),
-                                       QStringLiteral("o'neil"), QStringLiteral("0"), QStringLiteral("4")}));
+    EXPECT_EQ(lastCall(),
+              (QStringList{QStringLiteral("o'neil"), passwordDigest(QStringLiteral("Secret_1")),
+                           QStringLiteral("<null>"), QStringLiteral("OLM 6"),
+                           QStringLiteral("10.0.0.5"), QStringLiteral("pc-01"),
+                           QStringLiteral("o'neil"), QStringLiteral("0"), QStringLiteral("4")}));
     EXPECT_EQ(session.userId, 42);
     EXPECT_EQ(session.login, QStringLiteral("o'neil"));
     EXPECT_TRUE(dm.connection.isOpen());
@@ -161,13 +166,15 @@ TEST_F(SignInTest, DemandedPasswordChangeSendsBothDigests)
     sent();
     click(*d);
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(sent().value(0), QStringLiteral("EXEC GET_USER 'ivanov','***','***', 'OLM 6', '10.0.0.5', "
-                                              "'pc-01', 'ivanov','0','34'"));
+    EXPECT_EQ(sent().value(0),
+              QStringLiteral("EXEC GET_USER 'ivanov','***','***', 'OLM 6', '10.0.0.5', "
+                             "'pc-01', 'ivanov','0','34'"));
     const QStringList call = lastCall();
     EXPECT_EQ(call.value(1), passwordDigest(QString())); // the emptied password edit
     EXPECT_EQ(call.value(2), passwordDigest(QStringLiteral("New_pass7")));
     EXPECT_EQ(call.value(8), QStringLiteral("34"));
-    EXPECT_EQ(passwordDigest(QStringLiteral("New_pass7")), passwordDigest(QStringLiteral("New_pass7")).toUpper());
+    EXPECT_EQ(passwordDigest(QStringLiteral("New_pass7")),
+              passwordDigest(QStringLiteral("New_pass7")).toUpper());
 }
 
 TEST_F(SignInTest, AnswersAreDecidedInOrder)
@@ -186,7 +193,8 @@ TEST_F(SignInTest, AnswersAreDecidedInOrder)
     const Case cases[] = {
         {"newer version wins over everything", -1, "Доступ закрыт", 29, false, true, "", false},
         {"version 28 goes on", 100, "", 28, true, false, "", false},
-        {"refusal wins over password state", -1, "Доступ закрыт", 28, false, false, "Доступ закрыт", false},
+        {"refusal wins over password state", -1, "Доступ закрыт", 28, false, false, "Доступ закрыт",
+         false},
         {"state below 0 demands a password", -5, "", 28, false, false, nullptr, true},
         {"state below 20 demands on the first click", 15, "", 28, false, false, nullptr, true},
         {"state 20 signs in", 20, "", 28, true, false, "", false},
@@ -203,7 +211,8 @@ TEST_F(SignInTest, AnswersAreDecidedInOrder)
         EXPECT_EQ(d->statusText(), c.status ? QString::fromUtf8(c.status) : kDemand);
         EXPECT_EQ(d->ChangePassword, c.panel);
         if (c.halted) {
-            EXPECT_EQ(d->versionLabel->text(), QStringLiteral("Пожалуйста, скачайте новую версию с портала OLM!"));
+            EXPECT_EQ(d->versionLabel->text(),
+                      QStringLiteral("Пожалуйста, скачайте новую версию с портала OLM!"));
             EXPECT_EQ(slept, 5000);
         }
         dm.connection.close();
@@ -214,7 +223,8 @@ TEST_F(SignInTest, FirstClickRuleAppliesOnlyToTheFirstClick)
 {
     // The first click is refused for another reason; the second, with a low password state,
     // signs in.
-    answer(QStringLiteral("work_user"), QStringLiteral("work_pw"), 42, 15, QStringLiteral("Сервер занят"), 28);
+    answer(QStringLiteral("work_user"), QStringLiteral("work_pw"), 42, 15,
+           QStringLiteral("Сервер занят"), 28);
     auto d = dialog();
     click(*d);
     EXPECT_EQ(d->statusText(), QStringLiteral("Сервер занят"));
@@ -254,7 +264,8 @@ TEST_F(SignInTest, NewPasswordIsCheckedBeforeAnythingIsSent)
     };
     const Case cases[] = {
         {"abcdef1", "abcdef2", "Новый пароль подтвержден не верно!!!\nПодтвердите пароль заново."},
-        {"abc12", "abc12", "Пароль должен состоять не менее чем из 6 символов!!!\nВведите новый пароль заново."},
+        {"abc12", "abc12",
+         "Пароль должен состоять не менее чем из 6 символов!!!\nВведите новый пароль заново."},
     };
     auto d = dialog();
     d->toggleNewPasswordPanel();
@@ -287,8 +298,9 @@ TEST_F(SignInTest, EnterInTheLoginEditSignsInDirectly)
 
 TEST_F(SignInTest, UnusableCredentialsFileShowsTheErrorAndKeepsTheDialogOpen)
 {
-    const QByteArray good = encodeCredentials({QStringLiteral("zelk_tech"), QStringLiteral("tech_pw"),
-                                                QStringLiteral("OLM"), QStringLiteral("embedded")});
+    const QByteArray good =
+        encodeCredentials({QStringLiteral("zelk_tech"), QStringLiteral("tech_pw"),
+                           QStringLiteral("OLM"), QStringLiteral("embedded")});
     for (const QByteArray &bytes : {good.left(83), QByteArray()}) {
         SCOPED_TRACE(bytes.size());
         writeCredentials(bytes);

@@ -2,8 +2,8 @@
 // before-post rules fill.
 
 #include "data/datamodule.h"
-#include "data/electivedatamodule.h"
 #include "base/dberror.h"
+#include "data/electivedatamodule.h"
 #include "testbackends.h"
 #include "testdb.h"
 
@@ -36,7 +36,8 @@ protected:
     {
         dm.loadRecords.close();
         dm.loadRecords.setSql(
-            QStringLiteral("SELECT * FROM ZELK WHERE id_educ_sh = 501 AND id_group = %1").arg(group));
+            QStringLiteral("SELECT * FROM ZELK WHERE id_educ_sh = 501 AND id_group = %1")
+                .arg(group));
         dm.loadRecords.open();
     }
 
@@ -80,15 +81,18 @@ TEST_P(LoadRecordTest, NewRecordIsPlanWhileAFillingPeriodIsOpenAndFactOnceAllEnd
         dm.setLoadRecordKeys(keys);
         sent();
         dm.loadRecords.append();
-        EXPECT_EQ(sent(), QStringList{QStringLiteral(
-                              "SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss WHERE "
-                              "id_a_year = 3 AND id_kafedra = %1 AND endDate >= GETDATE()")
-                                          .arg(c.department)});
+        EXPECT_EQ(
+            sent(),
+            QStringList{
+                QStringLiteral("SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss WHERE "
+                               "id_a_year = 3 AND id_kafedra = %1 AND endDate >= GETDATE()")
+                    .arg(c.department)});
         EXPECT_EQ(dm.loadRecords.field(QStringLiteral("plan_fakt")).asInteger(), c.planFakt);
         EXPECT_EQ(dm.loadRecords.field(QStringLiteral("plan_fakt_st")).asString(),
                   QString::fromUtf8(c.shown));
         EXPECT_EQ(dm.loadRecords.field(QStringLiteral("id_type_chasov")).asInteger(), 1);
-        EXPECT_EQ(dm.loadRecords.field(QStringLiteral("TypeChasov")).asString(), QStringLiteral("Основные"));
+        EXPECT_EQ(dm.loadRecords.field(QStringLiteral("TypeChasov")).asString(),
+                  QStringLiteral("Основные"));
         dm.loadRecords.cancel();
     }
 }
@@ -112,8 +116,9 @@ TEST_P(LoadRecordTest, BeforePostTakesTheGradingScaleFromTheGroupOrOne)
         dm.loadRecords.post();
         const QStringList statements = sent();
         ASSERT_GE(statements.size(), 2);
-        EXPECT_EQ(statements[0],
-                  QStringLiteral("SELECT id_ebe_var FROM dbo.g_s WHERE id_group = %1").arg(c.group));
+        EXPECT_EQ(
+            statements[0],
+            QStringLiteral("SELECT id_ebe_var FROM dbo.g_s WHERE id_group = %1").arg(c.group));
         ResultSet &z = dm.loadRecords;
         EXPECT_EQ(z.field(QStringLiteral("id_ebe_var")).asInteger(), c.scale);
         EXPECT_EQ(z.field(QStringLiteral("id_group")).asInteger(), c.group);
@@ -121,9 +126,11 @@ TEST_P(LoadRecordTest, BeforePostTakesTheGradingScaleFromTheGroupOrOne)
         EXPECT_EQ(z.field(QStringLiteral("OLM_user")).asString(), QStringLiteral("o'neil"));
         EXPECT_GE(z.field(QStringLiteral("OLM_update")).asDateTime(), before);
         const int id = z.field(QStringLiteral("id_zelk")).asInteger();
-        EXPECT_EQ(stored(QStringLiteral("SELECT id_ebe_var FROM ZELK WHERE id_zelk = %1").arg(id)).toInt(),
+        EXPECT_EQ(stored(QStringLiteral("SELECT id_ebe_var FROM ZELK WHERE id_zelk = %1").arg(id))
+                      .toInt(),
                   c.scale);
-        EXPECT_EQ(stored(QStringLiteral("SELECT OLM_user FROM ZELK WHERE id_zelk = %1").arg(id)).toString(),
+        EXPECT_EQ(stored(QStringLiteral("SELECT OLM_user FROM ZELK WHERE id_zelk = %1").arg(id))
+                      .toString(),
                   QStringLiteral("o'neil"));
     }
 }
@@ -168,8 +175,8 @@ TEST_P(LoadRecordTest, AFailingRuleLeavesTheRecordInInsertAndNamesWhatIsMissing)
         bool department;
         const char *message;
     };
-    for (const Case c : {Case{false, true, "Не выбран учебный год."},
-                         Case{true, false, "Не выбрана кафедра."}}) {
+    for (const Case c :
+         {Case{false, true, "Не выбран учебный год."}, Case{true, false, "Не выбрана кафедра."}}) {
         SCOPED_TRACE(c.message);
         LoadRecordKeys missing = keys;
         if (!c.year)
@@ -198,13 +205,15 @@ TEST_P(LoadRecordTest, ElectiveRecordDefaultsItsScaleAndTotalsHiddenColumns)
     k.edit();
     k.field(QStringLiteral("n_lb")).setValue(2);
     k.post();
-    EXPECT_EQ(stored(QStringLiteral("SELECT id_ebe_var FROM ZELKkrdt WHERE id_zelkKrdt = 1")).toInt(), 3);
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT id_ebe_var FROM ZELKkrdt WHERE id_zelkKrdt = 1")).toInt(), 3);
     k.next();
     k.edit();
     k.field(QStringLiteral("n_lb")).setValue(2);
     k.post();
     EXPECT_EQ(k.field(QStringLiteral("id_ebe_var")).asInteger(), 1);
-    EXPECT_EQ(stored(QStringLiteral("SELECT id_ebe_var FROM ZELKkrdt WHERE id_zelkKrdt = 2")).toInt(), 1);
+    EXPECT_EQ(
+        stored(QStringLiteral("SELECT id_ebe_var FROM ZELKkrdt WHERE id_zelkKrdt = 2")).toInt(), 1);
     EXPECT_TRUE(k.field(QStringLiteral("OLM_user")).isNull());
 }
 
@@ -212,11 +221,13 @@ TEST_P(LoadRecordTest, FixedListsOpenWithTheirStatements)
 {
     EXPECT_EQ(dm.planFactStates.recordCount(), 2);
     EXPECT_EQ(dm.halfYears.sql(), QStringLiteral("SELECT id_w_s, p42\nFROM w_s\nORDER BY ws_sort"));
-    EXPECT_EQ(dm.years.sql(), QStringLiteral("SELECT  id_a_year, p32, sh_year, u_god\nFROM  a_year"));
+    EXPECT_EQ(dm.years.sql(),
+              QStringLiteral("SELECT  id_a_year, p32, sh_year, u_god\nFROM  a_year"));
     EXPECT_EQ(dm.paymentForms.sql(), QStringLiteral("SELECT   id_bk, name FROM   dbo.bk"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LoadRecordTest, ::testing::Values(BackendKind::Embedded, BackendKind::Tds),
+INSTANTIATE_TEST_SUITE_P(Backends, LoadRecordTest,
+                         ::testing::Values(BackendKind::Embedded, BackendKind::Tds),
                          [](const auto &info) { return backendKindName(info.param); });
 
 } // namespace

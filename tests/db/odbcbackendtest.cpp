@@ -1,10 +1,10 @@
 // The ODBC back end end to end through unixODBC: its plumbing on the SQLite ODBC driver, and
 // FreeTDS's behaviour against servers that refuse or never answer.
 
-#include "db/connection.h"
-#include "base/dberror.h"
 #include "db/odbcbackend.h"
+#include "base/dberror.h"
 #include "base/rowstore.h"
+#include "db/connection.h"
 #include "testdb.h"
 
 #include <QDateTime>

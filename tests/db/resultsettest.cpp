@@ -1,9 +1,9 @@
 // The result set over both back ends: reading rules, fields, navigation, editing in place and
 // the write-back that refuses to overwrite another user's change.
 
-#include "db/connection.h"
-#include "base/dberror.h"
 #include "db/resultset.h"
+#include "base/dberror.h"
+#include "db/connection.h"
 #include "testbackends.h"
 #include "testdb.h"
 
@@ -16,17 +16,21 @@ namespace {
 
 QString schema(BackendKind kind)
 {
-    const QString key = kind != BackendKind::OdbcSqlite ? QStringLiteral("int IDENTITY(1,1) PRIMARY KEY")
-                                                      : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QString key = kind != BackendKind::OdbcSqlite
+                            ? QStringLiteral("int IDENTITY(1,1) PRIMARY KEY")
+                            : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     return QStringLiteral(
                "CREATE TABLE load_rec (id %1, teacher int NULL, name nvarchar(50) NULL, "
                "  hours float NULL, extra float NULL, done bit NULL, stamp datetime NULL);\n"
                "CREATE TABLE teacher (id_teacher int NOT NULL, t_fio nvarchar(50) NOT NULL);\n"
                "INSERT INTO teacher (id_teacher, t_fio) VALUES (7, 'Иванов И. И.');\n"
                "INSERT INTO teacher (id_teacher, t_fio) VALUES (8, 'Петрова А. С.');\n"
-               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Лекции', 36, NULL, 1);\n"
-               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (8, NULL, NULL, 2.5, 0);\n"
-               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Практика', 18, 4, NULL);\n")
+               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Лекции', 36, "
+               "NULL, 1);\n"
+               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (8, NULL, NULL, "
+               "2.5, 0);\n"
+               "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Практика', "
+               "18, 4, NULL);\n")
         .arg(key);
 }
 
@@ -45,8 +49,9 @@ protected:
         rs.setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
         rs.addField(QStringLiteral("id"), FieldType::AutoInc);
         rs.addField(QStringLiteral("teacher"), FieldType::Integer);
-        rs.addLookupField(QStringLiteral("fio"), FieldType::WideString, 50, QStringLiteral("teacher"),
-                          &teachers, QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
+        rs.addLookupField(QStringLiteral("fio"), FieldType::WideString, 50,
+                          QStringLiteral("teacher"), &teachers, QStringLiteral("id_teacher"),
+                          QStringLiteral("t_fio"));
         rs.addField(QStringLiteral("name"), FieldType::WideString, 50);
         rs.addField(QStringLiteral("hours"), FieldType::Float);
         rs.addField(QStringLiteral("extra"), FieldType::Float);
@@ -62,10 +67,7 @@ protected:
         teachers.open();
     }
 
-    QVariant stored(const QString &sql)
-    {
-        return con.scalar(sql);
-    }
+    QVariant stored(const QString &sql) { return con.scalar(sql); }
 
     TestDir dir;
     TestDatabase db{};
@@ -223,7 +225,8 @@ TEST_P(ResultSetTest, InsertWritesBackAndReadsTheNewKey)
     rs.reopen();
     EXPECT_EQ(rs.recordCount(), 4);
     rs.last();
-    EXPECT_EQ(rs.field(QStringLiteral("stamp")).asDateTime(), QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
+    EXPECT_EQ(rs.field(QStringLiteral("stamp")).asDateTime(),
+              QDateTime(QDate(2026, 12, 1), QTime(10, 30)));
 }
 
 TEST_P(ResultSetTest, FailedPostKeepsTheRecordInEditing)
@@ -358,25 +361,32 @@ TEST_P(ResultSetTest, TimeStampsReadBackSaveAgainAndStayOutOfTheLostUpdateCheck)
     rs.open();
     for (const int ms : {0, 3, 7, 500, 997}) {
         rs.edit();
-        rs.field(QStringLiteral("stamp")).setValue(QDateTime(QDate(2026, 12, 13), QTime(10, 15, 7, ms)));
+        rs.field(QStringLiteral("stamp"))
+            .setValue(QDateTime(QDate(2026, 12, 13), QTime(10, 15, 7, ms)));
         rs.post();
         rs.reopen();
-        ASSERT_EQ(rs.field(QStringLiteral("stamp")).asDateTime(), QDateTime(QDate(2026, 12, 13), QTime(10, 15, 7, ms)));
+        ASSERT_EQ(rs.field(QStringLiteral("stamp")).asDateTime(),
+                  QDateTime(QDate(2026, 12, 13), QTime(10, 15, 7, ms)));
         con.trace().setFile(tracePath);
         rs.edit();
-        rs.field(QStringLiteral("stamp")).setValue(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0, ms)));
+        rs.field(QStringLiteral("stamp"))
+            .setValue(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0, ms)));
         rs.field(QStringLiteral("hours")).setValue(40 + ms);
         rs.post();
         con.trace().setFile(QString());
-        EXPECT_EQ(tracedStatements(tracePath).last(),
-                  QStringLiteral("UPDATE [load_rec] SET [hours] = ?, [stamp] = ? WHERE [id] = ? AND [hours] = ?"));
+        EXPECT_EQ(
+            tracedStatements(tracePath).last(),
+            QStringLiteral(
+                "UPDATE [load_rec] SET [hours] = ?, [stamp] = ? WHERE [id] = ? AND [hours] = ?"));
         QFile::remove(tracePath);
-        EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 40.0 + ms);
+        EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(),
+                  40.0 + ms);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ResultSetTest,
-                         ::testing::Values(BackendKind::Embedded, BackendKind::OdbcSqlite, BackendKind::Tds),
+                         ::testing::Values(BackendKind::Embedded, BackendKind::OdbcSqlite,
+                                           BackendKind::Tds),
                          [](const auto &info) { return backendKindName(info.param); });
 
 } // namespace

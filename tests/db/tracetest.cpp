@@ -1,7 +1,7 @@
 // The statement trace: what was sent, verbatim, with its parameters, and no secret in it.
 
-#include "db/connection.h"
 #include "base/dberror.h"
+#include "db/connection.h"
 #include "testbackends.h"
 #include "testdb.h"
 
@@ -42,7 +42,8 @@ TEST(StatementTrace, WritesEveryStatementVerbatimWithParametersAndMasksSecrets)
     const QString digest = QStringLiteral("0CC175B9C0F1B6A831C399E269772661");
     const QString newDigest = QStringLiteral("92EB5FFEE6AE2FEC3AD71C777531578F");
     const QString userCheck =
-        QStringLiteral("EXEC GET_USER 'ivanov','%1','%2', 'OLM 6', '10.0.0.5', 'pc', 'ivanov','0','34'")
+        QStringLiteral(
+            "EXEC GET_USER 'ivanov','%1','%2', 'OLM 6', '10.0.0.5', 'pc', 'ivanov','0','34'")
             .arg(digest, newDigest);
     EXPECT_THROW(con.execute(userCheck), DbError);
     con.trace().addSecret(QStringLiteral("hunter2"));
@@ -59,7 +60,8 @@ TEST(StatementTrace, WritesEveryStatementVerbatimWithParametersAndMasksSecrets)
     EXPECT_EQ(statements[0].value(QStringLiteral("sql")).toString(), insert);
     EXPECT_EQ(statements[0].value(QStringLiteral("params")).toArray(),
               (QJsonArray{5, QStringLiteral("Кафедра")}));
-    EXPECT_EQ(statements[0].value(QStringLiteral("backend")).toString(), QStringLiteral("embedded"));
+    EXPECT_EQ(statements[0].value(QStringLiteral("backend")).toString(),
+              QStringLiteral("embedded"));
     EXPECT_TRUE(statements[0].contains(QStringLiteral("ms")));
     EXPECT_EQ(statements[0].value(QStringLiteral("rows")).toInt(), 1);
 
@@ -67,7 +69,8 @@ TEST(StatementTrace, WritesEveryStatementVerbatimWithParametersAndMasksSecrets)
     EXPECT_EQ(sentCheck, QStringLiteral("EXEC GET_USER 'ivanov','***','***', 'OLM 6', '10.0.0.5', "
                                         "'pc', 'ivanov','0','34'"));
     EXPECT_TRUE(statements[1].contains(QStringLiteral("error")));
-    EXPECT_FALSE(statements[2].value(QStringLiteral("sql")).toString().contains(QStringLiteral("hunter2")));
+    EXPECT_FALSE(
+        statements[2].value(QStringLiteral("sql")).toString().contains(QStringLiteral("hunter2")));
 
     // Neither the password of the connection nor a digest appears anywhere in the file.
     QFile raw(tracePath);
@@ -82,7 +85,8 @@ TEST(StatementTrace, WritesEveryStatementVerbatimWithParametersAndMasksSecrets)
 TEST(StatementTrace, KeepsNullForAPlainSignIn)
 {
     StatementTrace trace;
-    EXPECT_EQ(trace.mask(QStringLiteral("EXEC GET_USER 'a','DIGEST',NULL, 'OLM 6', 'ip', 'pc', 'a','0','4'")),
+    EXPECT_EQ(trace.mask(QStringLiteral(
+                  "EXEC GET_USER 'a','DIGEST',NULL, 'OLM 6', 'ip', 'pc', 'a','0','4'")),
               QStringLiteral("EXEC GET_USER 'a','***',NULL, 'OLM 6', 'ip', 'pc', 'a','0','4'"));
     // A login with a doubled quote does not throw the masking off.
     EXPECT_EQ(trace.mask(QStringLiteral("EXEC GET_USER 'o''neil','D',NULL, 'OLM 6'")),

@@ -1,6 +1,7 @@
 // The elective load window on the demo university: what the user sees after each choice and
 // each click, and every statement the server receives, byte for byte and in order.
 
+#include "accessibilitywalk.h"
 #include "electivewindowfixture.h"
 #include "qtprinters.h"
 
@@ -764,4 +765,14 @@ TEST_F(ElectiveWindowTest, AFailedPostOfTypedHoursKeepsTheOldStream)
     const QStringList sent = takeStatements();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(sent.first().startsWith(QStringLiteral("UPDATE")));
+}
+
+// A screen reader names every control of the elective window and reads every value.
+TEST_F(ElectiveWindowTest, AScreenReaderFindsEveryControlNamedAndEveryValueRead)
+{
+    openWindow();
+    chooseMachineLearningExam();
+    for (LookupBox *selector : window->findChildren<LookupBox *>())
+        selector->hidePopup();
+    EXPECT_EQ(silentControls(window), QStringList());
 }

@@ -3,8 +3,8 @@
 #include "demoserver.h"
 #include "userpicks.h"
 
-#include "data/session.h"
 #include "data/datamodule.h"
+#include "data/session.h"
 #include "fixed/fixedloadwindow.h"
 #include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
@@ -31,7 +31,6 @@ protected:
 
     // Statements sent since the last call (or since the window was opened).
     QStringList takeStatements();
-
 
     // Department 1, 2026/2027, first half-year, first semester, the faculty of information
     // technology, the five-credit discipline (its control form comes by itself), group 5.

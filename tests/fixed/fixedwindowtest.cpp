@@ -1,6 +1,7 @@
 // The fixed-discipline load window on the demo university: what the user sees after each choice
 // and each click, and every statement the server receives, byte for byte and in order.
 
+#include "accessibilitywalk.h"
 #include "fixedwindowfixture.h"
 #include "qtprinters.h"
 
@@ -9,12 +10,13 @@
 #include "fixed/lecturehoursdialog.h"
 #include "fixed/streamgroupsdialog.h"
 #include "widgets/datagrid.h"
-#include "widgets/lookupbox.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/griditemdelegate.h"
+#include "widgets/lookupbox.h"
 #include "widgets/resultsetmodel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -24,9 +26,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTest>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include <functional>
 #include <ostream>
@@ -46,8 +48,9 @@ QStringList labelTexts(QLabel *const *labels, int count)
     return texts;
 }
 
-const QString kDeleteQuestion = text("Вы предпринимаете попытку удалить выделенную запись. После подтверждения "
-                                     "отмена будет не возможна. Продолжить удаление? ");
+const QString kDeleteQuestion =
+    text("Вы предпринимаете попытку удалить выделенную запись. После подтверждения "
+         "отмена будет не возможна. Продолжить удаление? ");
 
 const QString kColumnSetup = QStringLiteral("SELECT *\nFROM  zelk_elements\nORDER BY order_pole");
 
@@ -87,9 +90,13 @@ TEST_P(FixedShowTest, PresetsDepartmentOnlyWhenThereIsOneAndAlwaysTheYear)
 
 INSTANTIATE_TEST_SUITE_P(
     Users, FixedShowTest,
-    ::testing::Values(ShowCase{"OneDepartment", Demo::kPetrova, QVariant(1),
-                               {kColumnSetup, QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 1)")}},
-                      ShowCase{"SeveralDepartments", Demo::kAdmin, QVariant(), {kColumnSetup}}),
+    ::testing::Values(
+        ShowCase{"OneDepartment",
+                 Demo::kPetrova,
+                 QVariant(1),
+                 {kColumnSetup,
+                  QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 1)")}},
+        ShowCase{"SeveralDepartments", Demo::kAdmin, QVariant(), {kColumnSetup}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FixedWindowTest, CreatedWithItsCaptionAndDesignLayout)
@@ -97,16 +104,22 @@ TEST_F(FixedWindowTest, CreatedWithItsCaptionAndDesignLayout)
     openWindow();
     EXPECT_EQ(window->windowTitle(), text("Расчет распределение нагрузки"));
     EXPECT_EQ(labelTexts(window->planHours, 7), QStringList(7, QStringLiteral("0")));
-    EXPECT_EQ(labelTexts(window->currentStudents, 3), (QStringList{text("Б"), text("К"), text("В")}));
-    EXPECT_EQ(labelTexts(window->plannedStudents, 3), (QStringList{text("Б"), text("К"), text("В")}));
+    EXPECT_EQ(labelTexts(window->currentStudents, 3),
+              (QStringList{text("Б"), text("К"), text("В")}));
+    EXPECT_EQ(labelTexts(window->plannedStudents, 3),
+              (QStringList{text("Б"), text("К"), text("В")}));
     EXPECT_EQ(window->activeGrid, 0);
-    const QStringList captions = {text("Кафедра:"), text("Учебный год:"), text("Полугодие:"), text("Семестр:"),
-                                  text("Структурное подразделение:"), text("Дисциплина:"),
-                                  text("Форма контроля:"), text("Список групп:")};
-    const LookupBox *selectors[] = {window->departmentBox, window->yearBox,
-                                             window->halfYearBox, window->semesterBox,
-                                             window->facultyBox, window->disciplineBox,
-                                             window->controlFormBox, window->groupBox};
+    const QStringList captions = {text("Кафедра:"),
+                                  text("Учебный год:"),
+                                  text("Полугодие:"),
+                                  text("Семестр:"),
+                                  text("Структурное подразделение:"),
+                                  text("Дисциплина:"),
+                                  text("Форма контроля:"),
+                                  text("Список групп:")};
+    const LookupBox *selectors[] = {
+        window->departmentBox, window->yearBox,       window->halfYearBox,    window->semesterBox,
+        window->facultyBox,    window->disciplineBox, window->controlFormBox, window->groupBox};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(selectors[i]->accessibleName(), captions[i]);
     EXPECT_TRUE(window->disciplineBox->twoLineRows());
@@ -125,26 +138,32 @@ TEST_F(FixedWindowTest, CascadeSendsEachStepsStatementInOrder)
     const int educSh = educShOfGroup5();
     takeStatements();
     chooseInformaticsGroup();
-    EXPECT_EQ(takeStatements(),
-              (QStringList{
-                  QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 1)"),
-                  QStringLiteral("exec SP_zelkPermiss_date  @id_year = 26, @id_ws = 1, @id_kafedra = 1"),
-                  QStringLiteral("exec SP_zelk_semester  @id_a_year = 26, @id_w_s = 1, @id_kafedra = 1"),
-                  QStringLiteral("exec SP_zelk_faculty @id_a_year =26, @id_w_s =1,\t@id_semester =1, @id_kafedra =1"),
-                  QStringLiteral("exec SP_zelk_discipline @id_a_year = 26, @id_w_s =1, @id_semester = 1, "
-                                 "@id_faculty =1, @id_kafedra =1 ,@isSelect =0"),
-                  QStringLiteral("exec SP_zelk_examination  @id_a_year =  26, @id_w_s = 1, @id_semester = 1, "
-                                 "@id_faculty = 1, @id_kafedra = 1, @id_discipline = 1, @Krdt = 5, @isSelect=0"),
-                  QStringLiteral("exec SP_zelk_group  @id_a_year =26, @id_w_s = 1, @id_semester =1, @id_faculty =1, "
-                                 "@id_kafedra =1, @id_discipline =1, @Krdt =5, @id_examination =1"),
-                  QStringLiteral("SELECT dbo.ZELK_gr_kolst.kol_b , dbo.ZELK_gr_kolst.kol_k, "
-                                 "(dbo.ZELK_gr_kolst.kol_b+dbo.ZELK_gr_kolst.kol_k) As kol_vsego_plan, "
-                                 "dbo.ZELK_gr_kolst.id_group, dbo.g_r_y.id_a_year FROM dbo.ZELK_gr_kolst INNER JOIN   "
-                                 "dbo.g_r_y  ON dbo.ZELK_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
-                                 "dbo.ZELK_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =26 AND  "
-                                 "dbo.ZELK_gr_kolst.id_group =5"),
-                  QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =5").arg(educSh),
-              }));
+    EXPECT_EQ(
+        takeStatements(),
+        (QStringList{
+            QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 1)"),
+            QStringLiteral("exec SP_zelkPermiss_date  @id_year = 26, @id_ws = 1, @id_kafedra = 1"),
+            QStringLiteral("exec SP_zelk_semester  @id_a_year = 26, @id_w_s = 1, @id_kafedra = 1"),
+            QStringLiteral("exec SP_zelk_faculty @id_a_year =26, @id_w_s =1,\t@id_semester =1, "
+                           "@id_kafedra =1"),
+            QStringLiteral("exec SP_zelk_discipline @id_a_year = 26, @id_w_s =1, @id_semester = 1, "
+                           "@id_faculty =1, @id_kafedra =1 ,@isSelect =0"),
+            QStringLiteral(
+                "exec SP_zelk_examination  @id_a_year =  26, @id_w_s = 1, @id_semester = 1, "
+                "@id_faculty = 1, @id_kafedra = 1, @id_discipline = 1, @Krdt = 5, @isSelect=0"),
+            QStringLiteral(
+                "exec SP_zelk_group  @id_a_year =26, @id_w_s = 1, @id_semester =1, @id_faculty =1, "
+                "@id_kafedra =1, @id_discipline =1, @Krdt =5, @id_examination =1"),
+            QStringLiteral("SELECT dbo.ZELK_gr_kolst.kol_b , dbo.ZELK_gr_kolst.kol_k, "
+                           "(dbo.ZELK_gr_kolst.kol_b+dbo.ZELK_gr_kolst.kol_k) As kol_vsego_plan, "
+                           "dbo.ZELK_gr_kolst.id_group, dbo.g_r_y.id_a_year FROM dbo.ZELK_gr_kolst "
+                           "INNER JOIN   "
+                           "dbo.g_r_y  ON dbo.ZELK_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
+                           "dbo.ZELK_gr_kolst.id_group = dbo.g_r_y.id_group WHERE "
+                           "dbo.g_r_y.id_a_year =26 AND  "
+                           "dbo.ZELK_gr_kolst.id_group =5"),
+            QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =5").arg(educSh),
+        }));
 
     // What the group's choice shows: its curriculum hours and both student counts.
     ResultSet &group = dm.groups;
@@ -154,12 +173,14 @@ TEST_F(FixedWindowTest, CascadeSendsEachStepsStatementInOrder)
     EXPECT_EQ(labelTexts(window->planHours, 7), hours);
     EXPECT_NE(hours, QStringList(7, QStringLiteral("0")));
     EXPECT_EQ(labelTexts(window->currentStudents, 3),
-              (QStringList{group.field(QStringLiteral("b_st")).asString(), group.field(QStringLiteral("k_st")).asString(),
+              (QStringList{group.field(QStringLiteral("b_st")).asString(),
+                           group.field(QStringLiteral("k_st")).asString(),
                            group.field(QStringLiteral("all_st")).asString()}));
     EXPECT_FALSE(window->plannedStudents[2]->text().isEmpty());
     EXPECT_EQ(window->activeGrid, 1) << "informatics may still plan";
     EXPECT_EQ(window->fillingPeriod.to->text(),
-              value(QStringLiteral("exec SP_zelkPermiss_date  @id_year = 26, @id_ws = 1, @id_kafedra = 1"),
+              value(QStringLiteral(
+                        "exec SP_zelkPermiss_date  @id_year = 26, @id_ws = 1, @id_kafedra = 1"),
                     QStringLiteral("endDate"))
                   .toDateTime()
                   .toString(QStringLiteral("dd.MM.yyyy")));
@@ -196,12 +217,13 @@ TEST_P(FixedScheduleTest, HalfYearReadsWhetherPlanningIsOpen)
     EXPECT_EQ(window->activeGrid, c.active);
 }
 
-INSTANTIATE_TEST_SUITE_P(Departments, FixedScheduleTest,
-                         ::testing::Values(ScheduleCase{"InformaticsOpen", Demo::kInformatics, 1, 1},
-                                           ScheduleCase{"MathematicsClosed", Demo::kMathematics, 1, 0},
-                                           ScheduleCase{"EconomicsClosedFirstHalf", Demo::kEconomics, 1, 0},
-                                           ScheduleCase{"EconomicsOpenSecondHalf", Demo::kEconomics, 2, 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Departments, FixedScheduleTest,
+    ::testing::Values(ScheduleCase{"InformaticsOpen", Demo::kInformatics, 1, 1},
+                      ScheduleCase{"MathematicsClosed", Demo::kMathematics, 1, 0},
+                      ScheduleCase{"EconomicsClosedFirstHalf", Demo::kEconomics, 1, 0},
+                      ScheduleCase{"EconomicsOpenSecondHalf", Demo::kEconomics, 2, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct GuardCase
 {
@@ -237,21 +259,23 @@ TEST_P(FixedGuardTest, HandlerWithAnEmptyRequiredSelectorDoesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Guards, FixedGuardTest,
-    ::testing::Values(
-        GuardCase{"HalfYearWithoutDepartment", [](FixedLoadWindow &) {},
-                  [](FixedLoadWindow &w) { w.halfYearBox->setKeyValue(1); }},
-        GuardCase{"SemesterWithoutHalfYear", [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(1); },
-                  [](FixedLoadWindow &w) { w.semesterBox->setKeyValue(1); }},
-        GuardCase{"FacultyWithoutSemester", [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(1); },
-                  [](FixedLoadWindow &w) { w.facultyBox->setKeyValue(1); }},
-        GuardCase{"DisciplineWithoutFaculty",
-                  [](FixedLoadWindow &w) {
-                      w.departmentBox->setKeyValue(1);
-                      w.halfYearBox->setKeyValue(1);
-                      w.semesterBox->hidePopup();
-                  },
-                  [](FixedLoadWindow &w) { w.disciplineBox->setKeyValue(1); }},
-        GuardCase{"GroupCleared", [](FixedLoadWindow &) {}, [](FixedLoadWindow &w) { w.groupBox->clear(); }}),
+    ::testing::Values(GuardCase{"HalfYearWithoutDepartment", [](FixedLoadWindow &) {},
+                                [](FixedLoadWindow &w) { w.halfYearBox->setKeyValue(1); }},
+                      GuardCase{"SemesterWithoutHalfYear",
+                                [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(1); },
+                                [](FixedLoadWindow &w) { w.semesterBox->setKeyValue(1); }},
+                      GuardCase{"FacultyWithoutSemester",
+                                [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(1); },
+                                [](FixedLoadWindow &w) { w.facultyBox->setKeyValue(1); }},
+                      GuardCase{"DisciplineWithoutFaculty",
+                                [](FixedLoadWindow &w) {
+                                    w.departmentBox->setKeyValue(1);
+                                    w.halfYearBox->setKeyValue(1);
+                                    w.semesterBox->hidePopup();
+                                },
+                                [](FixedLoadWindow &w) { w.disciplineBox->setKeyValue(1); }},
+                      GuardCase{"GroupCleared", [](FixedLoadWindow &) {},
+                                [](FixedLoadWindow &w) { w.groupBox->clear(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FixedWindowTest, ListOfOneRowIsChosenAndItsStepRuns)
@@ -264,8 +288,9 @@ TEST_F(FixedWindowTest, ListOfOneRowIsChosenAndItsStepRuns)
     EXPECT_EQ(window->facultyBox->keyValue().toInt(), 1);
     const QStringList sent = takeStatements();
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[1], QStringLiteral("exec SP_zelk_discipline @id_a_year = 26, @id_w_s =1, @id_semester = 3, "
-                                      "@id_faculty =1, @id_kafedra =1 ,@isSelect =0"));
+    EXPECT_EQ(sent[1], QStringLiteral(
+                           "exec SP_zelk_discipline @id_a_year = 26, @id_w_s =1, @id_semester = 3, "
+                           "@id_faculty =1, @id_kafedra =1 ,@isSelect =0"));
     EXPECT_TRUE(dm.disciplines.isActive());
 }
 
@@ -320,18 +345,21 @@ TEST_P(FixedClearTest, ChangeAboveTheGroupClosesTheRecordsAndKeepsStudentCounts)
     EXPECT_FALSE(dm.loadRecords.isActive());
     EXPECT_EQ(window->loadGrid->model()->rowCount(), 0);
     EXPECT_EQ(window->controlFormBox->keyValue().isNull(), !c.controlFormSet);
-    EXPECT_EQ(labelTexts(window->planHours, 7), c.planHoursReset ? QStringList(7, QStringLiteral("0")) : hours);
+    EXPECT_EQ(labelTexts(window->planHours, 7),
+              c.planHoursReset ? QStringList(7, QStringLiteral("0")) : hours);
     EXPECT_EQ(labelTexts(window->currentStudents, 3), current);
     EXPECT_EQ(labelTexts(window->plannedStudents, 3), planned);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FixedClearTest,
-    ::testing::Values(ClearCase{"Semester", [](FixedLoadWindow &w) { w.semesterBox->setKeyValue(5); }, false, true},
-                      // The economists' one discipline and its one control form come by themselves.
-                      ClearCase{"Faculty", [](FixedLoadWindow &w) { w.facultyBox->setKeyValue(2); }, true, true},
-                      ClearCase{"ControlForm", [](FixedLoadWindow &w) { w.controlFormBox->setKeyValue(2); }, true,
-                                true}),
+    ::testing::Values(
+        ClearCase{"Semester", [](FixedLoadWindow &w) { w.semesterBox->setKeyValue(5); }, false,
+                  true},
+        // The economists' one discipline and its one control form come by themselves.
+        ClearCase{"Faculty", [](FixedLoadWindow &w) { w.facultyBox->setKeyValue(2); }, true, true},
+        ClearCase{"ControlForm", [](FixedLoadWindow &w) { w.controlFormBox->setKeyValue(2); }, true,
+                  true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct TopClearCase
@@ -358,11 +386,11 @@ TEST_P(FixedTopClearTest, DepartmentOrYearClearsHalfYearToGroupButNotTheControlF
     takeStatements();
     c.change(*window);
     EXPECT_EQ(takeStatements(), c.statements);
-    for (LookupBox *cleared : {window->halfYearBox, window->semesterBox,
-                                        window->facultyBox, window->disciplineBox,
-                                        window->groupBox})
+    for (LookupBox *cleared : {window->halfYearBox, window->semesterBox, window->facultyBox,
+                               window->disciplineBox, window->groupBox})
         EXPECT_TRUE(cleared->isEmpty()) << cleared->caption().toStdString();
-    for (ResultSet *closed : {&dm.semesters, &dm.faculties, &dm.disciplines, &dm.groups, &dm.loadRecords})
+    for (ResultSet *closed :
+         {&dm.semesters, &dm.faculties, &dm.disciplines, &dm.groups, &dm.loadRecords})
         EXPECT_FALSE(closed->isActive()) << closed->name().toStdString();
     EXPECT_EQ(window->controlFormBox->keyValue().toInt(), 1);
     EXPECT_TRUE(dm.controlForms.isActive());
@@ -371,9 +399,11 @@ TEST_P(FixedTopClearTest, DepartmentOrYearClearsHalfYearToGroupButNotTheControlF
 INSTANTIATE_TEST_SUITE_P(
     Steps, FixedTopClearTest,
     ::testing::Values(
-        TopClearCase{"Department", [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(4); },
+        TopClearCase{"Department",
+                     [](FixedLoadWindow &w) { w.departmentBox->setKeyValue(4); },
                      {QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 4)")}},
-        TopClearCase{"Year", [](FixedLoadWindow &w) { w.yearBox->setKeyValue(Demo::kPastYear); }, {}}),
+        TopClearCase{
+            "Year", [](FixedLoadWindow &w) { w.yearBox->setKeyValue(Demo::kPastYear); }, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- the grid
@@ -405,10 +435,13 @@ TEST_F(FixedWindowTest, GridHasItsColumnsTitlesFootersAndColours)
 
 TEST_F(FixedWindowTest, ColumnSetupHidesRetitlesAndLeavesUnlistedColumns)
 {
-    connection().execute(QStringLiteral("UPDATE zelk_elements SET visible = 0 WHERE r_element = 'n_lb'"));
-    connection().execute(text("UPDATE zelk_elements SET n_element = 'Лекции' WHERE r_element = 'N_LK'"));
+    connection().execute(
+        QStringLiteral("UPDATE zelk_elements SET visible = 0 WHERE r_element = 'n_lb'"));
+    connection().execute(
+        text("UPDATE zelk_elements SET n_element = 'Лекции' WHERE r_element = 'N_LK'"));
     connection().execute(QStringLiteral("DELETE FROM zelk_elements WHERE r_element = 'irs'"));
-    connection().execute(text("UPDATE zelk_elements SET n_element = 'Ничей' WHERE r_element = 'gr_kons'"));
+    connection().execute(
+        text("UPDATE zelk_elements SET n_element = 'Ничей' WHERE r_element = 'gr_kons'"));
     openWindow();
     DataGrid *grid = window->loadGrid;
     EXPECT_TRUE(grid->view()->isColumnHidden(2)) << "n_lb listed as not visible";
@@ -457,9 +490,10 @@ TEST_P(FixedClickTest, CellClickAllowsEditingByScheduleAndPlanFact)
     }
     QList<RecordedMessage> expected;
     if (c.refused)
-        expected << RecordedMessage{MessageKind::Information, text("Сообщение"),
-                                    text("Время составления расчета плановой нагрузки окончено по графику"),
-                                    QMessageBox::Information, QMessageBox::Ok};
+        expected << RecordedMessage{
+            MessageKind::Information, text("Сообщение"),
+            text("Время составления расчета плановой нагрузки окончено по графику"),
+            QMessageBox::Information, QMessageBox::Ok};
     EXPECT_EQ(messages->messages(), expected);
 }
 
@@ -502,18 +536,25 @@ TEST_P(FixedDeleteTest, DeletionButtonFollowsScheduleMarksAndConfirmation)
     // The record under test is the first of the group.
     const int id = records.field(QStringLiteral("id_zelk")).asInteger();
     const int teacher = records.field(QStringLiteral("id_teacher")).asInteger();
-    connection().execute(QStringLiteral("UPDATE ZELK SET plan_fakt = %1 WHERE id_zelk = %2").arg(c.planFakt).arg(id));
+    connection().execute(QStringLiteral("UPDATE ZELK SET plan_fakt = %1 WHERE id_zelk = %2")
+                             .arg(c.planFakt)
+                             .arg(id));
     if (!c.withTeacher)
-        connection().execute(QStringLiteral("UPDATE ZELK SET id_teacher = NULL WHERE id_zelk = %1").arg(id));
+        connection().execute(
+            QStringLiteral("UPDATE ZELK SET id_teacher = NULL WHERE id_zelk = %1").arg(id));
     if (c.withMarks) {
-        const int student = value(QStringLiteral("SELECT id_student FROM student WHERE id_group = 5 AND status = 1"),
-                                  QStringLiteral("id_student"))
-                                .toInt();
-        connection().execute(QStringLiteral("INSERT INTO st_ocenka (id_student, id_a_year, id_semester, id_discipline, "
-                                            "id_examination, kredit, id_teacher, ocenka, date_ocenka) VALUES "
-                                            "(%1, 26, 1, 1, 1, 5, %2, 5, '2026-12-10 00:00:00.000')")
-                                 .arg(student)
-                                 .arg(teacher));
+        const int student =
+            value(
+                QStringLiteral("SELECT id_student FROM student WHERE id_group = 5 AND status = 1"),
+                QStringLiteral("id_student"))
+                .toInt();
+        connection().execute(
+            QStringLiteral(
+                "INSERT INTO st_ocenka (id_student, id_a_year, id_semester, id_discipline, "
+                "id_examination, kredit, id_teacher, ocenka, date_ocenka) VALUES "
+                "(%1, 26, 1, 1, 1, 5, %2, 5, '2026-12-10 00:00:00.000')")
+                .arg(student)
+                .arg(teacher));
     }
     window->refreshButton->click();
     ASSERT_TRUE(records.locate(QStringLiteral("id_zelk"), id));
@@ -529,7 +570,8 @@ TEST_P(FixedDeleteTest, DeletionButtonFollowsScheduleMarksAndConfirmation)
     const bool readOnlyBefore = grid->isReadOnly();
     const QModelIndex button = grid->model()->index(int(records.recNo()), 30);
     grid->view()->scrollTo(button);
-    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(button).center());
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {},
+                      grid->view()->visualRect(button).center());
     EXPECT_EQ(grid->isReadOnly(), readOnlyBefore);
 
     const QString exists = QStringLiteral("SELECT id_zelk FROM ZELK WHERE id_zelk = %1").arg(id);
@@ -537,29 +579,40 @@ TEST_P(FixedDeleteTest, DeletionButtonFollowsScheduleMarksAndConfirmation)
     EXPECT_EQ(messages->unusedAnswers(), 0);
     QList<RecordedMessage> expected;
     if (!c.message.isEmpty())
-        expected << RecordedMessage{MessageKind::Information, text("Информационное сообщение"), c.message,
-                                    QMessageBox::Information, QMessageBox::Ok};
+        expected << RecordedMessage{MessageKind::Information, text("Информационное сообщение"),
+                                    c.message, QMessageBox::Information, QMessageBox::Ok};
     if (c.answer != QMessageBox::NoButton)
-        expected << RecordedMessage{MessageKind::OkCancel, text("Внимание!!!"), kDeleteQuestion + name,
-                                    QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel};
+        expected << RecordedMessage{MessageKind::OkCancel, text("Внимание!!!"),
+                                    kDeleteQuestion + name, QMessageBox::Warning,
+                                    QMessageBox::Ok | QMessageBox::Cancel};
     if (c.deleted && c.withTeacher)
-        expected << RecordedMessage{MessageKind::Notice, QString(), text("Удалено"), QMessageBox::NoIcon,
-                                    QMessageBox::Ok};
+        expected << RecordedMessage{MessageKind::Notice, QString(), text("Удалено"),
+                                    QMessageBox::NoIcon, QMessageBox::Ok};
     EXPECT_EQ(messages->messages(), expected);
 
     const QStringList sent = takeStatements();
-    const QString check = QStringLiteral("exec SP_zelk_check   @id_a_year=26 ,@id_semester =1 ,@id_group = 5 "
-                                         ",@id_examination = 1 ,@id_discipline  = 1 ,@kredits = 5 ,@id_teacher = %1 "
-                                         ",@isSelect =0")
-                              .arg(teacher);
+    const QString check =
+        QStringLiteral("exec SP_zelk_check   @id_a_year=26 ,@id_semester =1 ,@id_group = 5 "
+                       ",@id_examination = 1 ,@id_discipline  = 1 ,@kredits = 5 ,@id_teacher = %1 "
+                       ",@isSelect =0")
+            .arg(teacher);
     EXPECT_EQ(sent.contains(check), c.checked) << sent.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(sent.size(), (c.checked ? 1 : 0) + (c.deleted ? 1 : 0)) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sent.size(), (c.checked ? 1 : 0) + (c.deleted ? 1 : 0))
+        << sent.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, FixedDeleteTest,
     ::testing::Values(
-        DeleteCase{"NoTeacherGoesAtOnceEvenClosedPlan", 0, 0, false, false, QMessageBox::NoButton, true, {}, false},
+        DeleteCase{"NoTeacherGoesAtOnceEvenClosedPlan",
+                   0,
+                   0,
+                   false,
+                   false,
+                   QMessageBox::NoButton,
+                   true,
+                   {},
+                   false},
         DeleteCase{"ClosedPlanRefused", 0, 0, true, false, QMessageBox::NoButton, false,
                    text("Нельзя удалять плановую нагрузку"), false},
         DeleteCase{"MarksNeverDeleted", 1, 0, true, true, QMessageBox::NoButton, false,
@@ -629,10 +682,12 @@ TEST_F(FixedWindowTest, NewRecordOnlyWhenTheGroupHasOne)
     const int educSh = educShOfGroup5();
     window->newRecordButton->click();
     EXPECT_EQ(dm.loadRecords.state(), ResultSet::State::Insert);
-    EXPECT_EQ(dm.loadRecords.field(QStringLiteral("plan_fakt")).asInteger(), 0) << "planning is open";
+    EXPECT_EQ(dm.loadRecords.field(QStringLiteral("plan_fakt")).asInteger(), 0)
+        << "planning is open";
     dm.loadRecords.cancel();
 
-    connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_group = 5 AND id_educ_sh = %1").arg(educSh));
+    connection().execute(
+        QStringLiteral("DELETE FROM ZELK WHERE id_group = 5 AND id_educ_sh = %1").arg(educSh));
     window->refreshButton->click();
     ASSERT_TRUE(dm.loadRecords.isEmpty());
     takeStatements();
@@ -654,19 +709,21 @@ TEST_F(FixedWindowTest, SaveOnlyWhenChangedAndSaysSo)
     records.field(QStringLiteral("n_lb")).setValue(11.5);
     window->saveButton->click();
     EXPECT_EQ(records.state(), ResultSet::State::Browse);
-    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(),
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id),
+                    QStringLiteral("n_lb"))
+                  .toDouble(),
               11.5);
-    EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Сохранено"),
-                                                             QMessageBox::NoIcon, QMessageBox::Ok}}));
+    EXPECT_EQ(messages->messages(),
+              (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Сохранено"),
+                                       QMessageBox::NoIcon, QMessageBox::Ok}}));
 }
 
 // The whole path a department takes, run once on the embedded server and once over FreeTDS to
 // zelk-server: sign in with the credentials file, walk the cascade, add a record and save it.
 TEST_F(FixedWindowTest, SignsInWalksTheCascadeAndSavesANewRecord)
 {
-    ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(dm.connection, dm.scratch, session,
-                                                      QStringLiteral("admin"),
-                                                      QStringLiteral("Admin2026")));
+    ASSERT_NO_FATAL_FAILURE(signInWithCredentialsFile(
+        dm.connection, dm.scratch, session, QStringLiteral("admin"), QStringLiteral("Admin2026")));
 
     openWindow();
     chooseInformaticsGroup();
@@ -680,15 +737,24 @@ TEST_F(FixedWindowTest, SignsInWalksTheCascadeAndSavesANewRecord)
     EXPECT_EQ(records.recordCount(), before + 1);
     const int id = records.field(QStringLiteral("id_zelk")).asInteger();
     EXPECT_GT(id, 0) << "the new key is read back";
-    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(), 7.5);
-    EXPECT_EQ(value(QStringLiteral("SELECT id_group FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("id_group")).toInt(), 5);
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id),
+                    QStringLiteral("n_lb"))
+                  .toDouble(),
+              7.5);
+    EXPECT_EQ(value(QStringLiteral("SELECT id_group FROM ZELK WHERE id_zelk = %1").arg(id),
+                    QStringLiteral("id_group"))
+                  .toInt(),
+              5);
 
     // Saving the same record again after it was read back is no conflict.
     records.edit();
     records.field(QStringLiteral("n_lb")).setValue(8.0);
     window->saveButton->click();
     EXPECT_EQ(records.state(), ResultSet::State::Browse);
-    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(), 8.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id),
+                    QStringLiteral("n_lb"))
+                  .toDouble(),
+              8.0);
 }
 
 TEST_F(FixedWindowTest, RefreshReadsTheGroupsRecordsAgain)
@@ -701,29 +767,34 @@ TEST_F(FixedWindowTest, RefreshReadsTheGroupsRecordsAgain)
     const int educSh = educShOfGroup5();
     takeStatements();
     window->refreshButton->click();
-    EXPECT_EQ(takeStatements(),
-              QStringList{QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =5").arg(educSh)});
+    EXPECT_EQ(
+        takeStatements(),
+        QStringList{
+            QStringLiteral("Select * From zelk Where id_educ_sh=%1 AND id_group =5").arg(educSh)});
 }
 
 TEST_F(FixedWindowTest, DialogsOpenOnlyWithRecordsToWorkOn)
 {
     openWindow();
     QStringList opened;
-    dialogs.setHandler([&](QDialog &dialog) { opened << QString::fromLatin1(dialog.metaObject()->className()); });
+    dialogs.setHandler(
+        [&](QDialog &dialog) { opened << QString::fromLatin1(dialog.metaObject()->className()); });
 
     window->addGroupButton->click();
     window->addGroupsAction->trigger();
     window->changeLectureHoursAction->trigger(); // no test at all
     EXPECT_EQ(opened, QStringList{QStringLiteral("LectureHoursDialog")});
-    EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Выберите все позиции"),
-                                                             QMessageBox::NoIcon, QMessageBox::Ok}}));
+    EXPECT_EQ(messages->messages(),
+              (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Выберите все позиции"),
+                                       QMessageBox::NoIcon, QMessageBox::Ok}}));
 
     chooseInformaticsGroup();
     opened.clear();
     messages->clear();
     window->addGroupButton->click();
     window->addGroupsAction->trigger();
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("AddGroupDialog"), QStringLiteral("StreamGroupsDialog")}));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("AddGroupDialog"),
+                                   QStringLiteral("StreamGroupsDialog")}));
 
     connection().execute(QStringLiteral("DELETE FROM ZELK WHERE id_group = 5"));
     window->refreshButton->click();
@@ -731,9 +802,10 @@ TEST_F(FixedWindowTest, DialogsOpenOnlyWithRecordsToWorkOn)
     window->addGroupButton->click();
     window->addGroupsAction->trigger();
     EXPECT_EQ(opened, QStringList());
-    EXPECT_EQ(messages->messages(), (QList<RecordedMessage>{{MessageKind::Notice, QString(),
-                                                             text("Нет записи для добавления"), QMessageBox::NoIcon,
-                                                             QMessageBox::Ok}}));
+    EXPECT_EQ(
+        messages->messages(),
+        (QList<RecordedMessage>{{MessageKind::Notice, QString(), text("Нет записи для добавления"),
+                                 QMessageBox::NoIcon, QMessageBox::Ok}}));
 }
 
 // --- typed hours are never lost
@@ -756,10 +828,15 @@ TEST_F(FixedWindowTest, TypedHoursArePostedBeforeTheUsersSelectorChange)
     const QStringList sent = takeStatements();
     ASSERT_GE(sent.size(), 2);
     EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE"))) << sent[0].toStdString();
-    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("exec SP_zelk_faculty"))) << sent[1].toStdString();
-    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_lb")).toDouble(),
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("exec SP_zelk_faculty")))
+        << sent[1].toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT n_lb FROM ZELK WHERE id_zelk = %1").arg(id),
+                    QStringLiteral("n_lb"))
+                  .toDouble(),
               13.0);
-    EXPECT_EQ(value(QStringLiteral("SELECT id_group FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("id_group")).toInt(),
+    EXPECT_EQ(value(QStringLiteral("SELECT id_group FROM ZELK WHERE id_zelk = %1").arg(id),
+                    QStringLiteral("id_group"))
+                  .toInt(),
               5)
         << "posted while the old group still held";
     EXPECT_TRUE(messages->messages().isEmpty());
@@ -800,7 +877,8 @@ TEST_F(FixedWindowTest, UnchangedRecordNeedsNoPostBeforeAChange)
     userPicks(window->facultyBox, 2);
     const QStringList sent = takeStatements();
     ASSERT_FALSE(sent.isEmpty());
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("exec SP_zelk_discipline"))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("exec SP_zelk_discipline")))
+        << sent[0].toStdString();
 }
 
 // --- closing
@@ -816,7 +894,9 @@ TEST_F(FixedWindowTest, ClosingPostsPendingEditsAndFreesTheWindow)
 
     EXPECT_TRUE(window->close());
 
-    EXPECT_EQ(value(QStringLiteral("SELECT n_pr FROM ZELK WHERE id_zelk = %1").arg(id), QStringLiteral("n_pr")).toDouble(),
+    EXPECT_EQ(value(QStringLiteral("SELECT n_pr FROM ZELK WHERE id_zelk = %1").arg(id),
+                    QStringLiteral("n_pr"))
+                  .toDouble(),
               21.0);
     EXPECT_TRUE(messages->messages().isEmpty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -850,7 +930,8 @@ TEST_F(FixedWindowTest, MainWindowOpensTheWindowOnceWithTheButtonsCaption)
     MainWindow main([this](MainWindow &w) {
         DataModule &own = w.dataModule();
         own.connection.open(params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
-        own.departments.setSql(QStringLiteral("SELECT id_kafedra, f1 FROM Kafedra WHERE id_kafedra = 1"));
+        own.departments.setSql(
+            QStringLiteral("SELECT id_kafedra, f1 FROM Kafedra WHERE id_kafedra = 1"));
         own.departments.open();
         return true;
     });
@@ -876,6 +957,78 @@ TEST_F(FixedWindowTest, MainWindowOpensTheWindowOnceWithTheButtonsCaption)
 
     main.fixedLoadButton->click();
     EXPECT_NE(main.fixedLoadWindow(), nullptr);
+}
+
+// The keyboard alone: Tab leaves the grid, Ctrl+Tab goes from one work window to the other,
+// Ctrl+W and Ctrl+F4 close the one in front.
+TEST_F(FixedWindowTest, TheKeyboardLeavesTheGridMovesBetweenAndClosesWorkWindows)
+{
+    MainWindow main([this](MainWindow &w) {
+        w.dataModule().connection.open(
+            params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
+        return true;
+    });
+    main.session().currentYear = Demo::kCurrentYear;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    main.fixedLoadButton->click();
+    QPointer<FixedLoadWindow> fixed = main.fixedLoadWindow();
+    ASSERT_NE(fixed, nullptr);
+    fixed->loadGrid->view()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), fixed->loadGrid->view());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), fixed->loadGrid->view()) << "Tab stays in the grid";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), fixed->loadGrid->view());
+
+    main.electiveLoadButton->click();
+    ASSERT_NE(main.electiveLoadWindow(), nullptr);
+    QMdiSubWindow *front = main.mdiArea->activeSubWindow();
+    ASSERT_NE(front, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(main.mdiArea->activeSubWindow(), front) << "Ctrl+Tab keeps the same window in front";
+
+    for (const QKeySequence keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        const qsizetype open = main.mdiArea->subWindowList().size();
+        ASSERT_GT(open, 0);
+        main.mdiArea->subWindowList().first()->widget()->setFocus();
+        QTest::keySequence(QApplication::focusWidget(), keys);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(main.mdiArea->subWindowList().size(), open - 1);
+    }
+    EXPECT_TRUE(fixed.isNull());
+}
+
+// A screen reader names every control and reads every value: the drop-downs by their captions,
+// the figures of the panels by theirs, and the grid's button and yes/no cells by what they are.
+TEST_F(FixedWindowTest, AScreenReaderFindsEveryControlNamedAndEveryValueRead)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    for (LookupBox *selector : window->findChildren<LookupBox *>())
+        selector->hidePopup();
+    EXPECT_EQ(silentControls(window), QStringList());
+
+    QAccessibleInterface *lectures = QAccessible::queryAccessibleInterface(window->planHours[0]);
+    ASSERT_NE(lectures, nullptr);
+    EXPECT_EQ(lectures->text(QAccessible::Name), window->planHours[0]->text());
+    QStringList captions; // its own caption, and the panel's title
+    for (const auto &label : lectures->relations(QAccessible::Label))
+        captions << label.first->text(QAccessible::Name);
+    EXPECT_TRUE(captions.contains(text("Лекц."))) << captions.join(QLatin1Char('|')).toStdString();
+
+    ResultSetModel *model = window->loadGrid->model();
+    ASSERT_GT(model->rowCount(), 0);
+    EXPECT_EQ(
+        model->index(0, window->loadGrid->deleteColumn()).data(Qt::AccessibleTextRole).toString(),
+        text("Удалить запись"));
+    const QString sheet =
+        model->index(0, window->loadGrid->sheetColumn()).data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(sheet == text("Да") || sheet == text("Нет")) << sheet.toStdString();
 }
 
 // --- a picture of the window, for the eye

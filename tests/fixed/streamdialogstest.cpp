@@ -4,12 +4,12 @@
 // of the same year, ИВТ-25-0, is added for these tests: last by its place in the year
 // (id_sub_group_int 3), first by name.
 
-#include "data/session.h"
 #include "data/datamodule.h"
+#include "data/session.h"
 #include "demoserver.h"
 #include "fixed/addgroupdialog.h"
-#include "fixed/fixedstatements.h"
 #include "fixed/fixedloadwindow.h"
+#include "fixed/fixedstatements.h"
 #include "fixed/lecturehoursdialog.h"
 #include "fixed/streamgroupsdialog.h"
 #include "qtprinters.h"
@@ -128,8 +128,7 @@ protected:
         form->semesterBox->setKeyValue(3); // the faculty follows: ФИТ is the only one
         ASSERT_EQ(form->facultyBox->keyValue().toInt(), 1);
         ASSERT_TRUE(dm.disciplines.locate(QStringLiteral("id_discipline"), 2));
-        form->disciplineBox->setKeyValue(
-            dm.disciplines.field(QStringLiteral("row")).value());
+        form->disciplineBox->setKeyValue(dm.disciplines.field(QStringLiteral("row")).value());
         ASSERT_FALSE(form->controlFormBox->isEmpty()); // the only control form
         form->groupBox->setKeyValue(kIvt251);
         ASSERT_TRUE(dm.loadRecords.isActive());
@@ -444,15 +443,17 @@ TEST_P(ChangeHoursTest, UpdatesTheTickedGroupsAndRefreshesTheGrid)
         QTest::mouseClick(dialog.changeButton, Qt::LeftButton);
 
         ASSERT_EQ(messages.messages().size(), 1);
-        EXPECT_EQ(messages.messages()[0],
-                  (RecordedMessage{MessageKind::YesNo, QStringLiteral("Уведомление"),
-                                   QStringLiteral("Вы действительно хотите изменить лекционные часы?"),
-                                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No}));
+        EXPECT_EQ(
+            messages.messages()[0],
+            (RecordedMessage{MessageKind::YesNo, QStringLiteral("Уведомление"),
+                             QStringLiteral("Вы действительно хотите изменить лекционные часы?"),
+                             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No}));
         QStringList expected;
         const QString escaped = QString(c.login).replace(QLatin1Char('\''), QStringLiteral("''"));
         for (int group : c.updated)
-            expected << QStringLiteral("EXEC [UpdateGroupsZELK_n_lk]  @id_educ_sh =%1 ,@id_teacher =3 "
-                                       ",@id_group =%2 ,@OLM_user='%3' ,@n_lk=%4")
+            expected << QStringLiteral(
+                            "EXEC [UpdateGroupsZELK_n_lk]  @id_educ_sh =%1 ,@id_teacher =3 "
+                            ",@id_group =%2 ,@OLM_user='%3' ,@n_lk=%4")
                             .arg(educ)
                             .arg(group)
                             .arg(escaped, QLatin1String(c.written));
@@ -623,8 +624,8 @@ TEST_P(AddGroupTest, CopiesTheRecordToTheTickedGroupsAndCloses)
     const QRegularExpression now(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
     for (qsizetype i = 0; i < c.copied.size(); ++i) {
         const QStringList parts =
-            FixedStatements::copyRecord(QString::number(c.copied[i]), escaped, QStringLiteral("{now}"),
-                                  QString::number(zelk))
+            FixedStatements::copyRecord(QString::number(c.copied[i]), escaped,
+                                        QStringLiteral("{now}"), QString::number(zelk))
                 .split(QStringLiteral("{now}"));
         const QString &statement = statements[i];
         ASSERT_TRUE(statement.startsWith(parts[0]) && statement.endsWith(parts[1]))
@@ -658,7 +659,7 @@ TEST(CopyStatement, IsTheFixedTextWithTheValues)
 {
     EXPECT_EQ(
         FixedStatements::copyRecord(QStringLiteral("4"), QStringLiteral("o''hara"),
-                              QStringLiteral("2026-12-13T10:15:07"), QStringLiteral("517")),
+                                    QStringLiteral("2026-12-13T10:15:07"), QStringLiteral("517")),
         QStringLiteral(
             "INSERT INTO [OLM].[dbo].[ZELK]([id_educ_sh],[id_teacher],[id_group],[n_lb],[n_pr],"
             "[n_sem],[manual_kp],[gr_kons] ,[ind_zan],[ind_kons],[recenth_reyt],[recenth_kr],"
@@ -740,10 +741,12 @@ TEST_F(StreamDialogsTest, CopyTakesEverythingButLecturesAndCreditsWithZeroIrsAnd
 TEST_F(StreamDialogsTest, DialogsHaveOnlyACloseBoxAWhiteBackgroundAndSitInTheMiddle)
 {
     const std::pair<QString, std::function<QDialog *()>> dialogs[] = {
-        {QStringLiteral("Добавить группы"), [this] { return new StreamGroupsDialog(dm, form->chosenLoadRecord(), form.get()); }},
+        {QStringLiteral("Добавить группы"),
+         [this] { return new StreamGroupsDialog(dm, form->chosenLoadRecord(), form.get()); }},
         {QStringLiteral("Изменить лекционные часы"),
          [this] { return new LectureHoursDialog(dm, form->chosenLoadRecord(), form.get()); }},
-        {QStringLiteral("Добавить группу"), [this] { return new AddGroupDialog(dm, form->chosenLoadRecord(), form.get()); }},
+        {QStringLiteral("Добавить группу"),
+         [this] { return new AddGroupDialog(dm, form->chosenLoadRecord(), form.get()); }},
     };
     for (const auto &[caption, make] : dialogs) {
         SCOPED_TRACE(caption.toStdString());
@@ -779,9 +782,10 @@ TEST_F(StreamDialogsTest, HoursThatAreNoNumberAreRefusedBeforeAnythingIsSent)
         messages.clear();
         QTest::mouseClick(dialog.changeButton, Qt::LeftButton);
         EXPECT_EQ(messages.messages(),
-                  (QList<RecordedMessage>{{MessageKind::Information, QStringLiteral("Информационное сообщение"),
-                                           QStringLiteral("Введите количество лекционных часов числом"),
-                                           QMessageBox::Information, QMessageBox::Ok}}));
+                  (QList<RecordedMessage>{
+                      {MessageKind::Information, QStringLiteral("Информационное сообщение"),
+                       QStringLiteral("Введите количество лекционных часов числом"),
+                       QMessageBox::Information, QMessageBox::Ok}}));
         EXPECT_EQ(sent(), QStringList());
         EXPECT_EQ((QList<double>{stored(QStringLiteral("n_lk"), kIvt251).toDouble(),
                                  stored(QStringLiteral("n_lk"), kIvt252).toDouble()}),

@@ -14,10 +14,10 @@
 #include "reports/reportlauncher.h"
 #include "schedule/fillingschedulewindow.h"
 #include "widgets/datagrid.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/footertotals.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
-#include "widgets/dialogrunner.h"
 #include "widgets/messageservice.h"
 #include "widgets/resultsetmodel.h"
 

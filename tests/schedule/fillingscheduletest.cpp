@@ -9,8 +9,8 @@
 #include "data/session.h"
 #include "schedule/fillingschedulewindow.h"
 #include "schedule/setdatesdialog.h"
-#include "widgets/dialogrunner.h"
 #include "widgets/datagrid.h"
+#include "widgets/dialogrunner.h"
 #include "widgets/footertotals.h"
 #include "widgets/gridfinddialog.h"
 #include "widgets/lookupbox.h"
@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
 
@@ -29,6 +30,15 @@ namespace {
 const QString kDepartmentNames = QStringLiteral("SELECT   id_kafedra, f1\nFROM  dbo.kafedra");
 const QString kBeginAfterEnd =
     QStringLiteral("Дата начала позже даты окончания. Исправьте даты: ничего не сохранено.");
+const QStringList kDepartmentsByName = {QStringLiteral("Кафедра бухгалтерского учёта и аудита"),
+                                        QStringLiteral("Кафедра высшей математики"),
+                                        QStringLiteral("Кафедра иностранных языков"),
+                                        QStringLiteral("Кафедра информатики и программирования"),
+                                        QStringLiteral("Кафедра строительных конструкций"),
+                                        QStringLiteral("Кафедра экономики и управления")};
+const QString kChangedByAnother = QStringLiteral(
+    "Запись изменена или удалена другим пользователем после того, как была прочитана. Ваши "
+    "изменения не сохранены: обновите данные и внесите их снова.");
 
 QString listing(int year, int halfYear, int user)
 {
@@ -41,6 +51,22 @@ QString listing(int year, int halfYear, int user)
 QString creation(int year, int halfYear)
 {
     return QStringLiteral("SP_zelkPermiss_insert @id_a_year=%1, @id_ws=%2").arg(year).arg(halfYear);
+}
+
+// The write-back of one row: the dates set, the row named by year, half-year and department,
+// and each date set required to still hold what was read (a date or none).
+QString writeBack(const QStringList &dates, const QStringList &heldBefore)
+{
+    QStringList sets;
+    QStringList checks;
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        sets << QStringLiteral("[%1] = ?").arg(dates[i]);
+        checks << QStringLiteral(" AND [%1] %2").arg(dates[i], heldBefore[i]);
+    }
+    return QStringLiteral("UPDATE [zelkPermiss] SET %1 WHERE [id_a_year] = ? AND [id_ws] = ? AND "
+                          "[id_kafedra] = ?")
+               .arg(sets.join(QStringLiteral(", "))) +
+           checks.join(QString());
 }
 
 class FillingScheduleTest : public DemoServerTest
@@ -100,6 +126,32 @@ protected:
                             QLatin1String(column));
     }
 
+    // The dates of the department's row of the year and half-year on the server, day first,
+    // "-" for none.
+    QString storedDates(int year, int halfYear, int department)
+    {
+        return value(QStringLiteral("SELECT ISNULL(CONVERT(varchar(10), begDate, 104), '-') + ' ' "
+                                    "+ ISNULL(CONVERT(varchar(10), endDate, 104), '-') AS d "
+                                    "FROM zelkPermiss WHERE id_a_year = %1 AND id_ws = %2 AND "
+                                    "id_kafedra = %3")
+                         .arg(year)
+                         .arg(halfYear)
+                         .arg(department),
+                     QStringLiteral("d"))
+            .toString();
+    }
+
+    // Another administrator's change to the department's row, through a connection of its own.
+    void changeRow(int year, int halfYear, int department, const QString &assignments)
+    {
+        connection().execute(QStringLiteral("UPDATE zelkPermiss SET %1 WHERE id_a_year = %2 AND "
+                                            "id_ws = %3 AND id_kafedra = %4")
+                                 .arg(assignments)
+                                 .arg(year)
+                                 .arg(halfYear)
+                                 .arg(department));
+    }
+
     DataModule dm;
     Session session;
     std::unique_ptr<FillingScheduleWindow> window;
@@ -134,12 +186,7 @@ TEST_F(FillingScheduleTest, HalfYearCreatesTheMissingRowsBeforeListingThem)
 
     EXPECT_EQ(takeStatements(),
               QStringList({creation(27, 1), kDepartmentNames, listing(27, 1, Demo::kAdmin)}));
-    EXPECT_EQ(shownColumn(0), QStringList({QStringLiteral("Кафедра бухгалтерского учёта и аудита"),
-                                           QStringLiteral("Кафедра высшей математики"),
-                                           QStringLiteral("Кафедра иностранных языков"),
-                                           QStringLiteral("Кафедра информатики и программирования"),
-                                           QStringLiteral("Кафедра строительных конструкций"),
-                                           QStringLiteral("Кафедра экономики и управления")}));
+    EXPECT_EQ(shownColumn(0), kDepartmentsByName);
     EXPECT_EQ(window->scheduleGrid->footerTotals()->text(0), QStringLiteral("6"));
     EXPECT_EQ(window->focusWidget(), window->scheduleGrid->view());
 
@@ -174,12 +221,13 @@ TEST_F(FillingScheduleTest, EditorsShowTheCurrentRowAndSavingListsAgain)
     EXPECT_TRUE(rows.isModified());
     window->saveButton->click();
 
-    const QStringList sent = takeStatements();
-    ASSERT_EQ(sent.size(), 2) << sent.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral(
-        "UPDATE [zelkPermiss] SET [begDate] = ?, [endDate] = ? WHERE [id_zelkPermiss] = ?")))
-        << sent[0].toStdString();
-    EXPECT_EQ(sent[1], listing(27, 1, Demo::kAdmin));
+    // The row is named by year, half-year and department; each date must still be none.
+    EXPECT_EQ(takeStatements(),
+              QStringList({QStringLiteral("UPDATE [zelkPermiss] SET [begDate] = ?, [endDate] = ? "
+                                          "WHERE [id_a_year] = ? AND [id_ws] = ? AND "
+                                          "[id_kafedra] = ? AND [begDate] IS NULL AND [endDate] "
+                                          "IS NULL"),
+                           listing(27, 1, Demo::kAdmin)}));
     EXPECT_EQ(
         value(QStringLiteral("SELECT CONVERT(varchar(10), begDate, 104) AS d FROM zelkPermiss "
                              "WHERE id_a_year = 27 AND id_ws = 1 AND id_kafedra = 3"),
@@ -206,7 +254,11 @@ TEST_F(FillingScheduleTest, SignsInChangesADateAndSavesTheRecord)
     window->halfYearBox->setKeyValue(Demo::kSecondHalf);
     ResultSet &rows = window->schedule;
     ASSERT_TRUE(rows.locate(QStringLiteral("id_kafedra"), Demo::kMathematics));
-    const int id = rows.field(QStringLiteral("id_zelkPermiss")).asInteger();
+    const int id = value(QStringLiteral("SELECT id_zelkPermiss FROM zelkPermiss WHERE id_a_year = "
+                                        "26 AND id_ws = 2 AND id_kafedra = %1")
+                             .arg(Demo::kMathematics),
+                         QStringLiteral("id_zelkPermiss"))
+                       .toInt();
     const QDate end = window->endEdit->date();
     ASSERT_TRUE(end.isValid());
     const QDate begin = end.addDays(-20);
@@ -214,12 +266,11 @@ TEST_F(FillingScheduleTest, SignsInChangesADateAndSavesTheRecord)
 
     window->beginEdit->setDate(begin);
     window->saveButton->click();
-    const QStringList sent = takeStatements();
-    ASSERT_EQ(sent.size(), 2) << sent.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(sent[0].startsWith(
-        QStringLiteral("UPDATE [zelkPermiss] SET [begDate] = ? WHERE [id_zelkPermiss] = ?")))
-        << sent[0].toStdString();
-    EXPECT_EQ(sent[1], listing(26, 2, Demo::kAdmin));
+    EXPECT_EQ(takeStatements(),
+              QStringList({QStringLiteral("UPDATE [zelkPermiss] SET [begDate] = ? WHERE "
+                                          "[id_a_year] = ? AND [id_ws] = ? AND [id_kafedra] = ? "
+                                          "AND [begDate] = ?"),
+                           listing(26, 2, Demo::kAdmin)}));
     EXPECT_TRUE(messages.messages().isEmpty());
     const auto stored =
         open(QStringLiteral("SELECT begDate, endDate FROM zelkPermiss WHERE id_zelkPermiss = %1")
@@ -264,11 +315,211 @@ TEST_F(FillingScheduleTest, RowPostedByTheGridIsListedAgain)
     view->itemDelegate()->setModelData(dateEdit, model, end);
     view->setCurrentIndex(model->index(1, 2)); // leaving the row posts it
 
-    const QStringList sent = takeStatements();
-    ASSERT_EQ(sent.size(), 2);
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE [zelkPermiss] SET [endDate] = ?")));
-    EXPECT_EQ(sent[1], listing(26, 1, Demo::kAdmin));
+    EXPECT_EQ(takeStatements(),
+              QStringList({writeBack({QStringLiteral("endDate")}, {QStringLiteral("= ?")}),
+                           listing(26, 1, Demo::kAdmin)}));
     EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("30.01.2027"));
+}
+
+// Two administrators edit the same rows: the other one changes a row between this one's listing
+// and saving. A date that the other changed is not overwritten: the save is refused with the
+// standard message and the typed date stays in the row; a change to the other date is kept
+// beside this one's.
+TEST_F(FillingScheduleTest, ADateChangedByAnotherAdministratorIsNotOverwritten)
+{
+    struct Case
+    {
+        const char *name;
+        int department;
+        const char *before; // the row's dates when listed, none when empty
+        const char *field;  // the date typed here
+        QDate typed;
+        const char *theirs; // the other administrator's change
+        const char *heldBefore;
+        bool refused;
+        const char *stored; // the row on the server afterwards
+    };
+    const Case cases[] = {
+        {"a begin set meanwhile", Demo::kEconomics, "", "begDate", QDate(2027, 9, 1),
+         "begDate = CONVERT(DATE, '20.08.2027')", "IS NULL", true, "20.08.2027 -"},
+        {"an end moved meanwhile", Demo::kMathematics,
+         "begDate = CONVERT(DATE, '01.09.2027'), endDate = CONVERT(DATE, '15.10.2027')", "endDate",
+         QDate(2027, 10, 20), "endDate = CONVERT(DATE, '31.10.2027')", "= ?", true,
+         "01.09.2027 31.10.2027"},
+        {"the other date changed meanwhile", Demo::kInformatics,
+         "begDate = CONVERT(DATE, '01.09.2027'), endDate = CONVERT(DATE, '15.10.2027')", "begDate",
+         QDate(2027, 9, 5), "endDate = CONVERT(DATE, '31.10.2027')", "= ?", false,
+         "05.09.2027 31.10.2027"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        if (*c.before)
+            changeRow(27, 1, c.department, QString::fromLatin1(c.before));
+        openWindow();
+        choose(Demo::kNextYear, Demo::kFirstHalf);
+        ASSERT_TRUE(window->schedule.locate(QStringLiteral("id_kafedra"), c.department));
+        const QString field = QString::fromLatin1(c.field);
+        QDateEdit *editor =
+            field == QStringLiteral("begDate") ? window->beginEdit : window->endEdit;
+        editor->setDate(c.typed);
+        changeRow(27, 1, c.department, QString::fromLatin1(c.theirs));
+        window->saveButton->click();
+
+        QStringList expected = {writeBack({field}, {QString::fromLatin1(c.heldBefore)})};
+        if (!c.refused)
+            expected << listing(27, 1, Demo::kAdmin);
+        EXPECT_EQ(takeStatements(), expected);
+        EXPECT_EQ(storedDates(27, 1, c.department), QString::fromLatin1(c.stored));
+        if (c.refused) {
+            ASSERT_EQ(messages.messages().size(), 1);
+            EXPECT_EQ(messages.messages()[0].kind, MessageKind::Error);
+            EXPECT_EQ(messages.messages()[0].text, kChangedByAnother);
+            EXPECT_TRUE(window->schedule.isEditing());
+            EXPECT_EQ(editor->date(), c.typed) << "the typed date stays";
+        } else {
+            EXPECT_TRUE(messages.messages().isEmpty());
+        }
+    }
+}
+
+// A server whose SP_zelk_permiss_select returns only its described columns, with no row id:
+// choosing a half-year lists every department, and a saved date reaches the department's row
+// and no other.
+TEST_F(FillingScheduleTest, ListsAndSavesWithTheDescribedColumnsOfTheListing)
+{
+    connection().execute(QStringLiteral("DROP PROCEDURE SP_zelk_permiss_select"));
+    connection().execute(readFixture(QStringLiteral("schedule/describedlisting.sql")));
+    openWindow();
+    window->yearBox->setKeyValue(Demo::kNextYear);
+    window->halfYearBox->setKeyValue(Demo::kFirstHalf);
+
+    EXPECT_EQ(takeStatements(),
+              QStringList({creation(27, 1), kDepartmentNames, listing(27, 1, Demo::kAdmin)}));
+    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_EQ(shownColumn(0), kDepartmentsByName);
+
+    ASSERT_TRUE(window->schedule.locate(QStringLiteral("id_kafedra"), Demo::kEconomics));
+    window->beginEdit->setDate(QDate(2027, 9, 1));
+    window->endEdit->setDate(QDate(2027, 10, 15));
+    window->saveButton->click();
+
+    EXPECT_EQ(takeStatements(),
+              QStringList({writeBack({QStringLiteral("begDate"), QStringLiteral("endDate")},
+                                     {QStringLiteral("IS NULL"), QStringLiteral("IS NULL")}),
+                           listing(27, 1, Demo::kAdmin)}));
+    EXPECT_TRUE(messages.messages().isEmpty());
+    QStringList stored;
+    for (int department : {Demo::kInformatics, Demo::kMathematics, Demo::kEconomics,
+                           Demo::kBuilding, Demo::kLanguages})
+        stored << storedDates(27, 1, department);
+    EXPECT_EQ(stored, QStringList({QStringLiteral("- -"), QStringLiteral("- -"),
+                                   QStringLiteral("01.09.2027 15.10.2027"), QStringLiteral("- -"),
+                                   QStringLiteral("- -")}));
+    ASSERT_TRUE(window->schedule.locate(QStringLiteral("id_kafedra"), Demo::kEconomics));
+    EXPECT_EQ(window->endEdit->date(), QDate(2027, 10, 15)) << "listed again from the server";
+}
+
+// --- closing
+
+namespace {
+
+// The ways the user closes the window.
+void closeByCloseBox(FillingScheduleWindow &window)
+{
+    window.close();
+}
+
+void closeByEscape(FillingScheduleWindow &window)
+{
+    QTest::keyClick(&window, Qt::Key_Escape);
+}
+
+} // namespace
+
+// A date typed into "Начало:" and not yet saved is posted when the window closes, however it
+// closes, as in the other work windows.
+TEST_F(FillingScheduleTest, ClosingPostsATypedDate)
+{
+    struct Case
+    {
+        const char *name;
+        int department;
+        void (*close)(FillingScheduleWindow &);
+    };
+    const Case cases[] = {{"close box", Demo::kEconomics, closeByCloseBox},
+                          {"Escape", Demo::kLanguages, closeByEscape}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindow();
+        choose(Demo::kNextYear, Demo::kFirstHalf);
+        ASSERT_TRUE(window->schedule.locate(QStringLiteral("id_kafedra"), c.department));
+        window->beginEdit->setDate(QDate(2027, 9, 1));
+        c.close(*window);
+
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(takeStatements(),
+                  QStringList({writeBack({QStringLiteral("begDate")}, {QStringLiteral("IS NULL")}),
+                               listing(27, 1, Demo::kAdmin)}));
+        EXPECT_EQ(storedDates(27, 1, c.department), QStringLiteral("01.09.2027 -"));
+        EXPECT_TRUE(messages.messages().isEmpty());
+    }
+}
+
+// A post refused on closing keeps the window open, with the typed dates and the error box.
+TEST_F(FillingScheduleTest, ARefusedPostOnClosingKeepsTheWindowOpen)
+{
+    struct Case
+    {
+        const char *name;
+        void (*close)(FillingScheduleWindow &);
+        QDate begin;
+        QDate end;
+        const char *theirs; // another administrator's change after listing, or none
+        QStringList sent;
+        QString message;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"begin after end, close box",
+         closeByCloseBox,
+         QDate(2027, 10, 2),
+         QDate(2027, 10, 1),
+         nullptr,
+         {},
+         kBeginAfterEnd,
+         "- -"},
+        {"changed by another administrator, Escape",
+         closeByEscape,
+         QDate(2027, 9, 1),
+         QDate(2027, 10, 15),
+         "begDate = CONVERT(DATE, '20.08.2027')",
+         {writeBack({QStringLiteral("begDate"), QStringLiteral("endDate")},
+                    {QStringLiteral("IS NULL"), QStringLiteral("IS NULL")})},
+         kChangedByAnother,
+         "20.08.2027 -"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        openWindow();
+        choose(Demo::kNextYear, Demo::kFirstHalf);
+        ASSERT_TRUE(window->schedule.locate(QStringLiteral("id_kafedra"), Demo::kEconomics));
+        window->beginEdit->setDate(c.begin);
+        window->endEdit->setDate(c.end);
+        if (c.theirs)
+            changeRow(27, 1, Demo::kEconomics, QString::fromLatin1(c.theirs));
+        c.close(*window);
+
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(takeStatements(), c.sent);
+        ASSERT_EQ(messages.messages().size(), 1);
+        EXPECT_EQ(messages.messages()[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages.messages()[0].text, c.message);
+        EXPECT_EQ(window->beginEdit->date(), c.begin);
+        EXPECT_EQ(window->endEdit->date(), c.end);
+        EXPECT_EQ(storedDates(27, 1, Demo::kEconomics), QString::fromLatin1(c.stored));
+    }
 }
 
 TEST_F(FillingScheduleTest, BeginAfterEndIsRefusedBeforeAnythingIsWritten)

@@ -19,8 +19,9 @@ namespace {
 QByteArray digestOf(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                          : QByteArray();
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
 }
 
 class OpeningTest : public DemoServerTest
@@ -40,7 +41,8 @@ TEST_F(OpeningTest, FileThatIsNoOlmDatabaseIsRefusedUntouched)
     }
     sqlite3 *db = nullptr;
     sqlite3_open(foreign.toUtf8().constData(), &db);
-    sqlite3_exec(db, "CREATE TABLE notes (line TEXT); INSERT INTO notes VALUES ('x');", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE notes (line TEXT); INSERT INTO notes VALUES ('x');", nullptr,
+                 nullptr, nullptr);
     sqlite3_close(db);
 
     for (const QString &path : {empty, text, foreign}) {
@@ -51,8 +53,11 @@ TEST_F(OpeningTest, FileThatIsNoOlmDatabaseIsRefusedUntouched)
             OlmEngine::open(path);
             ADD_FAILURE() << "opened";
         } catch (const DbError &e) {
-            EXPECT_EQ(e.message(),
-                      QStringLiteral("Cannot open database file '%1' of database 'OLM': it is not an OLM database.").arg(path));
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral(
+                    "Cannot open database file '%1' of database 'OLM': it is not an OLM database.")
+                    .arg(path));
         }
         EXPECT_EQ(QFileInfo(path).size(), size);
         EXPECT_EQ(digestOf(path), before);
@@ -69,7 +74,8 @@ TEST_F(OpeningTest, ReadOnlyFileOpensForReading)
     const QString path = databasePath() + QStringLiteral(".readonly");
     {
         auto engine = OlmEngine::open(databasePath());
-        sqlite3_exec(engine->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_exec(engine->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
+                     nullptr);
     }
     ASSERT_TRUE(QFile::copy(databasePath(), path));
     sqlite3 *db = nullptr;
@@ -107,11 +113,13 @@ TEST_F(OpeningTest, WriterThatWaitsInVainIsToldNothingWasWritten)
         error = e.message();
     }
     holder.rollback();
-    EXPECT_EQ(error, QStringLiteral("База данных занята: другой пользователь сейчас записывает данные. "
-                                    "Изменения не записаны, повторите действие."));
+    EXPECT_EQ(error,
+              QStringLiteral("База данных занята: другой пользователь сейчас записывает данные. "
+                             "Изменения не записаны, повторите действие."));
     EXPECT_EQ(rowCount(QStringLiteral("SELECT * FROM ZELK WHERE n_lk = 999")), before);
     // Once the lock is free the same statement goes through.
-    EXPECT_NO_THROW(waiter.exec(QStringLiteral("UPDATE ZELK SET n_lk = n_lk WHERE id_zelk = -1"), {}));
+    EXPECT_NO_THROW(
+        waiter.exec(QStringLiteral("UPDATE ZELK SET n_lk = n_lk WHERE id_zelk = -1"), {}));
 }
 
 } // namespace

@@ -23,30 +23,45 @@ TEST_F(ServerErrorsTest, ArithmeticConversionAndNamesAnswerAsSqlServer)
         {"SELECT 1/0 AS v", "Divide by zero error encountered."},
         {"SELECT 1%0 AS v", "Divide by zero error encountered."},
         {"SELECT 5.0/(2-2) AS v", "Divide by zero error encountered."},
-        {"SELECT count(*) / (SELECT count(*) FROM Kafedra WHERE 1 = 0) AS v FROM Kafedra", "Divide by zero error encountered."},
+        {"SELECT count(*) / (SELECT count(*) FROM Kafedra WHERE 1 = 0) AS v FROM Kafedra",
+         "Divide by zero error encountered."},
         {"SELECT 7/2 AS v", "3"},
-        {"SELECT 9223372036854775807 + 1 AS v", "Arithmetic overflow error converting expression to data type bigint."},
-        {"SELECT -9223372036854775807 - 2 AS v", "Arithmetic overflow error converting expression to data type bigint."},
-        {"SELECT count(*) - 1 + 9223372036854775807 AS v FROM kafedra", "Arithmetic overflow error converting expression to data type bigint."},
+        {"SELECT 9223372036854775807 + 1 AS v",
+         "Arithmetic overflow error converting expression to data type bigint."},
+        {"SELECT -9223372036854775807 - 2 AS v",
+         "Arithmetic overflow error converting expression to data type bigint."},
+        {"SELECT count(*) - 1 + 9223372036854775807 AS v FROM kafedra",
+         "Arithmetic overflow error converting expression to data type bigint."},
         {"SELECT 2 - 3 + 4 AS v", "3"},
         {"SELECT 1.5 + 1 AS v", "2.5"},
-        {"SELECT f1 + short_name AS v FROM kafedra WHERE id_kafedra = 1", "Кафедра информатики и программированияИиП"},
+        {"SELECT f1 + short_name AS v FROM kafedra WHERE id_kafedra = 1",
+         "Кафедра информатики и программированияИиП"},
         {"SELECT 7%-4 AS v", "3"},
-        {"SELECT 'a'+1 AS v", "Conversion failed when converting the varchar value 'a' to data type int."},
-        {"SELECT 1+'x'+2 AS v", "Conversion failed when converting the varchar value 'x' to data type int."},
+        {"SELECT 'a'+1 AS v",
+         "Conversion failed when converting the varchar value 'a' to data type int."},
+        {"SELECT 1+'x'+2 AS v",
+         "Conversion failed when converting the varchar value 'x' to data type int."},
         {"SELECT '1'+1 AS v", "2"},
         {"SELECT 'a'+'b' AS v", "ab"},
-        {"SELECT CAST('12a' AS int) AS v", "Conversion failed when converting the varchar value '12a' to data type int."},
-        {"SELECT CAST(99999999999 AS int) AS v", "Arithmetic overflow error converting expression to data type int."},
-        {"SELECT CAST(-2147483649 AS int) AS v", "Arithmetic overflow error converting expression to data type int."},
-        {"SELECT CAST(300 AS tinyint) AS v", "Arithmetic overflow error converting expression to data type tinyint."},
-        {"SELECT CAST('99999999999' AS int) AS v", "The conversion of the varchar value '99999999999' overflowed an int column."},
+        {"SELECT CAST('12a' AS int) AS v",
+         "Conversion failed when converting the varchar value '12a' to data type int."},
+        {"SELECT CAST(99999999999 AS int) AS v",
+         "Arithmetic overflow error converting expression to data type int."},
+        {"SELECT CAST(-2147483649 AS int) AS v",
+         "Arithmetic overflow error converting expression to data type int."},
+        {"SELECT CAST(300 AS tinyint) AS v",
+         "Arithmetic overflow error converting expression to data type tinyint."},
+        {"SELECT CAST('99999999999' AS int) AS v",
+         "The conversion of the varchar value '99999999999' overflowed an int column."},
         {"SELECT CAST(2147483647 AS int) AS v", "2147483647"},
-        {"SELECT CAST(1e300 AS bigint) AS v", "Arithmetic overflow error converting expression to data type bigint."},
+        {"SELECT CAST(1e300 AS bigint) AS v",
+         "Arithmetic overflow error converting expression to data type bigint."},
         {"SELECT DATEADD(day, 9223372036854775807, '2026-01-01') AS v",
          "Arithmetic overflow error converting expression to data type int."},
-        {"SELECT DATEADD(year, 9000, '2026-01-01') AS v", "Adding a value to a 'datetime' column caused an overflow."},
-        {"SELECT DATEADD(day, -1000000, '2026-01-01') AS v", "Adding a value to a 'datetime' column caused an overflow."},
+        {"SELECT DATEADD(year, 9000, '2026-01-01') AS v",
+         "Adding a value to a 'datetime' column caused an overflow."},
+        {"SELECT DATEADD(day, -1000000, '2026-01-01') AS v",
+         "Adding a value to a 'datetime' column caused an overflow."},
         {"SELECT DATEADD(day, 1, '2026-12-31') AS v", "2027-01-01 00:00:00.000"},
         {"SELECT [nosuch] AS v FROM Kafedra", "Invalid column name 'nosuch'."},
         {"SELECT \"nosuch\" AS v FROM Kafedra", "Invalid column name 'nosuch'."},
@@ -54,18 +69,28 @@ TEST_F(ServerErrorsTest, ArithmeticConversionAndNamesAnswerAsSqlServer)
         {"SELECT 1 AS v FROM NoSuchTable", "Invalid object name 'NoSuchTable'."},
         // Recursion stops at 100 levels unless the statement says otherwise.
         {"WITH t AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM t) SELECT count(*) AS v FROM t",
-         "The statement terminated. The maximum recursion 100 has been exhausted before statement completion."},
-        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 101) SELECT count(*) AS v FROM t", "101"},
-        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 102) SELECT count(*) AS v FROM t",
-         "The statement terminated. The maximum recursion 100 has been exhausted before statement completion."},
-        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 150) SELECT count(*) AS v FROM t OPTION (MAXRECURSION 200)",
+         "The statement terminated. The maximum recursion 100 has been exhausted before statement "
+         "completion."},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 101) SELECT count(*) AS "
+         "v FROM t",
+         "101"},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 102) SELECT count(*) AS "
+         "v FROM t",
+         "The statement terminated. The maximum recursion 100 has been exhausted before statement "
+         "completion."},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 150) SELECT count(*) AS "
+         "v FROM t OPTION (MAXRECURSION 200)",
          "150"},
-        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 10) SELECT count(*) AS v FROM t OPTION (MAXRECURSION 5)",
-         "The statement terminated. The maximum recursion 5 has been exhausted before statement completion."},
-        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t) SELECT max(n) AS v FROM (SELECT TOP 500 n FROM t) AS f OPTION (MAXRECURSION 0)",
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t WHERE n < 10) SELECT count(*) AS v "
+         "FROM t OPTION (MAXRECURSION 5)",
+         "The statement terminated. The maximum recursion 5 has been exhausted before statement "
+         "completion."},
+        {"WITH t (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM t) SELECT max(n) AS v FROM (SELECT "
+         "TOP 500 n FROM t) AS f OPTION (MAXRECURSION 0)",
          "500"},
         {"WITH f AS (SELECT id_kafedra, id_faculty, 0 AS depth FROM kafedra WHERE id_kafedra = 1 "
-         "UNION ALL SELECT k.id_kafedra, k.id_faculty, f.depth + 1 FROM kafedra AS k JOIN f ON k.id_kafedra = f.id_kafedra + 1 "
+         "UNION ALL SELECT k.id_kafedra, k.id_faculty, f.depth + 1 FROM kafedra AS k JOIN f ON "
+         "k.id_kafedra = f.id_kafedra + 1 "
          "WHERE f.depth < 2) SELECT max(depth) AS v FROM f",
          "2"},
     };
@@ -84,8 +109,11 @@ TEST_F(ServerErrorsTest, ArithmeticConversionAndNamesAnswerAsSqlServer)
 TEST_F(ServerErrorsTest, FailedStatementChangesNothing)
 {
     const int before = rowCount(QStringLiteral("SELECT * FROM ZELK WHERE n_lk = 0"));
-    EXPECT_THROW(connection().execute(QStringLiteral("UPDATE ZELK SET n_lk = 0 WHERE n_lk / (n_lk - n_lk) = 1")), DbError);
-    EXPECT_THROW(connection().execute(QStringLiteral("UPDATE ZELK SET n_lk = CAST('x' AS int)")), DbError);
+    EXPECT_THROW(connection().execute(
+                     QStringLiteral("UPDATE ZELK SET n_lk = 0 WHERE n_lk / (n_lk - n_lk) = 1")),
+                 DbError);
+    EXPECT_THROW(connection().execute(QStringLiteral("UPDATE ZELK SET n_lk = CAST('x' AS int)")),
+                 DbError);
     EXPECT_EQ(rowCount(QStringLiteral("SELECT * FROM ZELK WHERE n_lk = 0")), before);
 }
 
@@ -106,7 +134,8 @@ TEST_F(ServerErrorsTest, ErrorsCarrySqlServersNumbers)
         {"SELECT 1 AS v FROM NoSuchTable", 208},
         {"dbo.", 102},
         {"EXEC NoSuchProcedure", 2812},
-        {"WITH t AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM t) SELECT count(*) AS v FROM t", 530},
+        {"WITH t AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM t) SELECT count(*) AS v FROM t",
+         530},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);

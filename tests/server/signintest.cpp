@@ -4,8 +4,8 @@
 
 #include "app/credentialsfile.h"
 #include "app/md5.h"
-#include "builder/demodatabase.h"
 #include "base/dberror.h"
+#include "builder/demodatabase.h"
 
 #include <QFile>
 

@@ -2,9 +2,9 @@
 // concatenation, converted addition or checked arithmetic, checked divisors, TOP as LIMIT,
 // and the tokens it rewrites on their own.
 
+#include "engine/tsqltranslator.h"
 #include "engine/objectcatalog.h"
 #include "engine/sqltokenizer.h"
-#include "engine/tsqltranslator.h"
 
 #include <gtest/gtest.h>
 

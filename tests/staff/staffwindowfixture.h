@@ -30,7 +30,6 @@ protected:
     // Statements sent since the last call (or since sign-in).
     QStringList takeStatements();
 
-
     DataModule dm;
     Session session;
     std::unique_ptr<MessageRecorder> messages;

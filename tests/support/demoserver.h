@@ -74,9 +74,8 @@ protected:
     // ZELK_EMBEDDED_DB, or the TDS server), the login and password typed into the sign-in
     // dialog and "Вход" clicked. The dialog opens `connection` under the user's working login
     // on the back end the copy is reached by. Use with ASSERT_NO_FATAL_FAILURE.
-    void signInWithCredentialsFile(Connection &connection, ResultSet &scratch,
-                                   Session &session, const QString &login,
-                                   const QString &password);
+    void signInWithCredentialsFile(Connection &connection, ResultSet &scratch, Session &session,
+                                   const QString &login, const QString &password);
 
     // Opens a query as the client does and hands back the result set.
     std::unique_ptr<ResultSet> open(const QString &sql);

@@ -7,8 +7,8 @@
 // Which statement to fail, shared by the back ends of one run (sign-in opens two connections).
 struct FaultPlan
 {
-    int failAt = 0;   // 1-based; 0 fails none, only counts
-    int count = 0;    // statements since arm()
+    int failAt = 0; // 1-based; 0 fails none, only counts
+    int count = 0;  // statements since arm()
     bool failed = false;
 
     void arm(int n)
@@ -25,7 +25,8 @@ struct FaultPlan
 class FailingBackend : public Backend
 {
 public:
-    static inline const QString kFailure = QStringLiteral("Injected failure: the server refused the statement.");
+    static inline const QString kFailure =
+        QStringLiteral("Injected failure: the server refused the statement.");
 
     FailingBackend(std::unique_ptr<Backend> real, std::shared_ptr<FaultPlan> plan)
         : mReal(std::move(real)), mPlan(std::move(plan))

@@ -11,9 +11,12 @@
 std::string backendKindName(BackendKind kind)
 {
     switch (kind) {
-    case BackendKind::Embedded: return "Embedded";
-    case BackendKind::OdbcSqlite: return "OdbcSqlite";
-    case BackendKind::Tds: return "Tds";
+    case BackendKind::Embedded:
+        return "Embedded";
+    case BackendKind::OdbcSqlite:
+        return "OdbcSqlite";
+    case BackendKind::Tds:
+        return "Tds";
     }
     return "Unknown";
 }
@@ -32,7 +35,8 @@ ConnectParams TestDatabase::params() const
         return {QStringLiteral("embedded:") + path, QStringLiteral("OLM"), QStringLiteral("tester"),
                 QStringLiteral("secret")};
     if (kind == BackendKind::Tds)
-        return {server->serverName(), QStringLiteral("OLM"), QStringLiteral("tester"), QStringLiteral("secret")};
+        return {server->serverName(), QStringLiteral("OLM"), QStringLiteral("tester"),
+                QStringLiteral("secret")};
     return {QString(), path, QString(), QString()};
 }
 
@@ -50,7 +54,9 @@ TestDatabase createTestDatabase(BackendKind kind, const QString &path, const QSt
     if (kind == BackendKind::Embedded || kind == BackendKind::Tds) {
         {
             auto engine = OlmEngine::create(path);
-            engine->runScript(script + QStringLiteral("\nGO\nCREATE LOGIN tester WITH PASSWORD = 'secret';\nALTER ROLE db_owner ADD MEMBER tester;\n"));
+            engine->runScript(
+                script + QStringLiteral("\nGO\nCREATE LOGIN tester WITH PASSWORD = "
+                                        "'secret';\nALTER ROLE db_owner ADD MEMBER tester;\n"));
         }
         return {kind, path, kind == BackendKind::Tds ? serveOverTds(path) : nullptr};
     }

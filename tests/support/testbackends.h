@@ -13,7 +13,12 @@ class TdsServerThread;
 // through the SQLite ODBC driver where the behaviour belongs to the layer above both; and the
 // production path, the ODBC back end through FreeTDS's driver to zelk-server serving an
 // embedded database on a free loopback port.
-enum class BackendKind { Embedded, OdbcSqlite, Tds };
+enum class BackendKind
+{
+    Embedded,
+    OdbcSqlite,
+    Tds
+};
 
 std::string backendKindName(BackendKind kind);
 

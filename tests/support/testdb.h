@@ -18,7 +18,6 @@ private:
 // Reads a fixture file of the tests folder (path relative to tests/).
 QString readFixture(const QString &relativePath);
 
-
 // The statements a connection sent, as its trace file recorded them, in order. With an
 // offset, only those written after it, and the offset moves past them.
 QStringList tracedStatements(const QString &tracePath, qint64 *offset = nullptr);

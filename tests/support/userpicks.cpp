@@ -10,6 +10,7 @@
 void userPicks(LookupBox *selector, const QVariant &key)
 {
     const int row = selector->listModel()->rowForKey(key);
-    ASSERT_GE(row, 0) << selector->caption().toStdString() << " offers no " << key.toString().toStdString();
+    ASSERT_GE(row, 0) << selector->caption().toStdString() << " offers no "
+                      << key.toString().toStdString();
     emit selector->comboBox()->activated(row);
 }

@@ -24,7 +24,8 @@ TEST_P(FuzzTest, NoInputCrashesTheReader)
     const auto target = c.make();
     const Fuzz::Tally tally = Fuzz::mutate(*target, c.runs, 20261213);
     EXPECT_EQ(tally.inputs, c.runs);
-    EXPECT_EQ(tally.crashes, 0) << tally.firstCrashWhat.toStdString() << "\n" << tally.firstCrash.toStdString();
+    EXPECT_EQ(tally.crashes, 0) << tally.firstCrashWhat.toStdString() << "\n"
+                                << tally.firstCrash.toStdString();
     EXPECT_GT(tally.accepted, 0);
     EXPECT_GT(tally.refused, 0);
 }
@@ -32,7 +33,8 @@ TEST_P(FuzzTest, NoInputCrashesTheReader)
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzTest,
                          ::testing::Values(FuzzCase{"TSql", Fuzz::statementTarget, 3000},
                                            FuzzCase{"Credentials", Fuzz::credentialsTarget, 3000},
-                                           FuzzCase{"ProgramImage", Fuzz::programImageTarget, 3000}),
+                                           FuzzCase{"ProgramImage", Fuzz::programImageTarget,
+                                                    3000}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -171,30 +171,37 @@ TEST_F(SqlShellTest, refusesAWrongLogin)
 
 TEST_F(SqlShellTest, showsAndChangesGrants)
 {
-    const ShellRun granted = query(QStringLiteral("CREATE LOGIN reader WITH PASSWORD = 'Read1'; "
-                                                  "GRANT SELECT ON t TO reader; DENY DELETE ON t TO reader"),
-                                   {QStringLiteral("--tsv"), QStringLiteral("--grants")});
+    const ShellRun granted =
+        query(QStringLiteral("CREATE LOGIN reader WITH PASSWORD = 'Read1'; "
+                             "GRANT SELECT ON t TO reader; DENY DELETE ON t TO reader"),
+              {QStringLiteral("--tsv"), QStringLiteral("--grants")});
     EXPECT_EQ(granted.code, 0) << granted.err.toStdString();
     EXPECT_EQ(granted.out, QStringLiteral("principal\tpermission\tobject\tstate\n"
                                           "olm_admin\tMEMBER\tdb_owner\tROLE\n"
                                           "reader\tDELETE\tt\tDENY\n"
                                           "reader\tSELECT\tt\tGRANT\n"));
     const auto asReader = [&](const QString &sql, QStringList extra = {}) {
-        return runShell(QStringList{QStringLiteral("-d"), mFile, QStringLiteral("-U"), QStringLiteral("reader"),
-                                    QStringLiteral("-P"), QStringLiteral("Read1"), QStringLiteral("-s"),
-                                    QStringLiteral("--tsv"), QStringLiteral("-Q"), sql}
-                        + extra);
+        return runShell(QStringList{QStringLiteral("-d"), mFile, QStringLiteral("-U"),
+                                    QStringLiteral("reader"), QStringLiteral("-P"),
+                                    QStringLiteral("Read1"), QStringLiteral("-s"),
+                                    QStringLiteral("--tsv"), QStringLiteral("-Q"), sql} +
+                        extra);
     };
-    EXPECT_EQ(asReader(QStringLiteral("SELECT id FROM t WHERE id = 1")).out, QStringLiteral("id\n1\n"));
+    EXPECT_EQ(asReader(QStringLiteral("SELECT id FROM t WHERE id = 1")).out,
+              QStringLiteral("id\n1\n"));
     const ShellRun refused = asReader(QStringLiteral("DELETE FROM t"));
     EXPECT_EQ(refused.code, SqlShell::Failed);
-    EXPECT_EQ(refused.err,
-              QStringLiteral("The DELETE permission was denied on the object 't', database 'OLM', schema 'dbo'.\n"));
+    EXPECT_EQ(
+        refused.err,
+        QStringLiteral(
+            "The DELETE permission was denied on the object 't', database 'OLM', schema 'dbo'.\n"));
     EXPECT_EQ(asReader(QStringLiteral("SELECT 1"), {QStringLiteral("--grants")}).err,
               QStringLiteral("User does not have permission to perform this action.\n"));
     EXPECT_EQ(query(QStringLiteral("REVOKE SELECT ON t FROM reader")).code, 0);
-    EXPECT_EQ(asReader(QStringLiteral("SELECT id FROM t")).err,
-              QStringLiteral("The SELECT permission was denied on the object 't', database 'OLM', schema 'dbo'.\n"));
+    EXPECT_EQ(
+        asReader(QStringLiteral("SELECT id FROM t")).err,
+        QStringLiteral(
+            "The SELECT permission was denied on the object 't', database 'OLM', schema 'dbo'.\n"));
 }
 
 TEST_F(SqlShellTest, takesThePasswordFromTheEnvironment)

@@ -1,8 +1,8 @@
 // The data grid over a result set: what it shows, editing written through the set, the footer
 // totals, lookup and read-only columns, keys, search and the model's consistency.
 
-#include "gridfixture.h"
 #include "widgets/datagrid.h"
+#include "gridfixture.h"
 #include "widgets/footertotals.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridfinddialog.h"
@@ -22,7 +22,16 @@
 
 namespace {
 
-enum Col { Name, Teacher, Hours, Extra, Total, Done, Key };
+enum Col
+{
+    Name,
+    Teacher,
+    Hours,
+    Extra,
+    Total,
+    Done,
+    Key
+};
 
 class GridTest : public GridFixture
 {
@@ -33,10 +42,12 @@ protected:
         list = teachers();
         list->open();
         rs = load(*list);
-        grid.addColumn(QStringLiteral("name"), QStringLiteral("Вид занятий")).setFooterText(QStringLiteral("Итого"));
+        grid.addColumn(QStringLiteral("name"), QStringLiteral("Вид занятий"))
+            .setFooterText(QStringLiteral("Итого"));
         grid.addColumn(QStringLiteral("fio"), QStringLiteral("Преподаватель")).setFooterCount();
         grid.addColumn(QStringLiteral("hours"), QStringLiteral("Часы")).setFooterSum().setBold();
-        grid.addColumn(QStringLiteral("extra"), QStringLiteral("Доп.")).setFooterSum()
+        grid.addColumn(QStringLiteral("extra"), QStringLiteral("Доп."))
+            .setFooterSum()
             .setBackground(QColor(255, 255, 200));
         grid.addColumn(QStringLiteral("total"), QStringLiteral("Всего")).setFooterSum();
         grid.addColumn(QStringLiteral("done"), QStringLiteral("Сдано"));
@@ -48,7 +59,10 @@ protected:
 
     QTableView *view() const { return grid.view(); }
     ResultSetModel *model() const { return grid.model(); }
-    QString shown(int row, int column) const { return model()->index(row, column).data().toString(); }
+    QString shown(int row, int column) const
+    {
+        return model()->index(row, column).data().toString();
+    }
 
     // The user puts the cursor on a cell and types (ASCII): the first key opens the editor,
     // the rest go to it.
@@ -76,11 +90,16 @@ TEST_F(GridTest, ShowsTheFieldsAsTheUserReadsThem)
         int column;
         QString text;
     } cells[] = {
-        {0, Name, QStringLiteral("Лекции")}, {0, Teacher, QStringLiteral("Иванов И. И.")},
-        {0, Hours, QStringLiteral("36")},    {0, Extra, QString()},
-        {0, Total, QStringLiteral("36")},    {1, Extra, QStringLiteral("2,5")},
-        {1, Teacher, QStringLiteral("Петрова А. С.")}, {2, Total, QStringLiteral("22")},
-        {2, Key, QStringLiteral("3")},       {0, Done, QString()},
+        {0, Name, QStringLiteral("Лекции")},
+        {0, Teacher, QStringLiteral("Иванов И. И.")},
+        {0, Hours, QStringLiteral("36")},
+        {0, Extra, QString()},
+        {0, Total, QStringLiteral("36")},
+        {1, Extra, QStringLiteral("2,5")},
+        {1, Teacher, QStringLiteral("Петрова А. С.")},
+        {2, Total, QStringLiteral("22")},
+        {2, Key, QStringLiteral("3")},
+        {0, Done, QString()},
     };
     for (const auto &c : cells) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
@@ -91,8 +110,10 @@ TEST_F(GridTest, ShowsTheFieldsAsTheUserReadsThem)
     EXPECT_EQ(model()->index(1, Hours).data(Qt::EditRole), QVariant());
     EXPECT_EQ(model()->index(1, Extra).data(Qt::EditRole), 2.5);
     EXPECT_TRUE(model()->index(0, Hours).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_EQ(model()->index(0, Extra).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 200));
-    EXPECT_EQ(model()->index(0, Hours).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(model()->index(0, Extra).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(255, 255, 200));
+    EXPECT_EQ(model()->index(0, Hours).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(model()->headerData(Hours, Qt::Horizontal).toString(), QStringLiteral("Часы"));
 
     grid.setRecordNumbers(true);
@@ -136,7 +157,8 @@ TEST_F(GridTest, ModelStaysConsistentThroughTheSetsLife)
         {"close", [&] { rs->close(); }, 0, QString()},
         {"reopen", [&] { rs->open(); }, 3, QStringLiteral("Практика")},
         {"append", [&] { rs->append(); }, 4, QString()},
-        {"type into the new row", [&] { rs->field(QStringLiteral("name")).setValue(QStringLiteral("Зачёт")); }, 4,
+        {"type into the new row",
+         [&] { rs->field(QStringLiteral("name")).setValue(QStringLiteral("Зачёт")); }, 4,
          QStringLiteral("Зачёт")},
         {"post", [&] { rs->post(); }, 4, QStringLiteral("Зачёт")},
         {"append and cancel",
@@ -146,8 +168,8 @@ TEST_F(GridTest, ModelStaysConsistentThroughTheSetsLife)
          },
          4, QStringLiteral("Зачёт")},
         {"remove", [&] { rs->remove(); }, 3, QStringLiteral("Практика")},
-        {"add a column", [&] { grid.addColumn(QStringLiteral("teacher"), QStringLiteral("Код")); }, 3,
-         QStringLiteral("Практика")},
+        {"add a column", [&] { grid.addColumn(QStringLiteral("teacher"), QStringLiteral("Код")); },
+         3, QStringLiteral("Практика")},
         {"reopen", [&] { rs->reopen(); }, 3, QStringLiteral("Практика")},
     };
     for (const auto &s : steps) {
@@ -174,24 +196,27 @@ TEST_F(GridTest, FooterTotalsRecomputeAtOnce)
         QString total;
         QString count;
     } steps[] = {
-        {"open", [&] { rs->reopen(); }, QStringLiteral("54"), QStringLiteral("6,5"), QStringLiteral("60,5"), QStringLiteral("3")},
-        {"edit in progress", [&] { model()->setData(model()->index(0, Hours), QStringLiteral("40")); },
+        {"open", [&] { rs->reopen(); }, QStringLiteral("54"), QStringLiteral("6,5"),
+         QStringLiteral("60,5"), QStringLiteral("3")},
+        {"edit in progress",
+         [&] { model()->setData(model()->index(0, Hours), QStringLiteral("40")); },
          QStringLiteral("58"), QStringLiteral("6,5"), QStringLiteral("64,5"), QStringLiteral("3")},
-        {"append (posts the edit)", [&] { rs->append(); }, QStringLiteral("58"), QStringLiteral("6,5"),
-         QStringLiteral("64,5"), QStringLiteral("4")},
-        {"new row's value", [&] { rs->field(QStringLiteral("hours")).setValue(1.5); }, QStringLiteral("59,5"),
-         QStringLiteral("6,5"), QStringLiteral("66"), QStringLiteral("4")},
-        {"cancel", [&] { rs->cancel(); }, QStringLiteral("58"), QStringLiteral("6,5"), QStringLiteral("64,5"),
-         QStringLiteral("3")},
-        {"remove", [&] {
+        {"append (posts the edit)", [&] { rs->append(); }, QStringLiteral("58"),
+         QStringLiteral("6,5"), QStringLiteral("64,5"), QStringLiteral("4")},
+        {"new row's value", [&] { rs->field(QStringLiteral("hours")).setValue(1.5); },
+         QStringLiteral("59,5"), QStringLiteral("6,5"), QStringLiteral("66"), QStringLiteral("4")},
+        {"cancel", [&] { rs->cancel(); }, QStringLiteral("58"), QStringLiteral("6,5"),
+         QStringLiteral("64,5"), QStringLiteral("3")},
+        {"remove",
+         [&] {
              rs->moveTo(1);
              rs->remove();
          },
          QStringLiteral("58"), QStringLiteral("4"), QStringLiteral("62"), QStringLiteral("2")},
-        {"reopen", [&] { rs->reopen(); }, QStringLiteral("58"), QStringLiteral("4"), QStringLiteral("62"),
-         QStringLiteral("2")},
-        {"close", [&] { rs->close(); }, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-         QStringLiteral("0")},
+        {"reopen", [&] { rs->reopen(); }, QStringLiteral("58"), QStringLiteral("4"),
+         QStringLiteral("62"), QStringLiteral("2")},
+        {"close", [&] { rs->close(); }, QStringLiteral("0"), QStringLiteral("0"),
+         QStringLiteral("0"), QStringLiteral("0")},
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.step);
@@ -231,7 +256,8 @@ TEST_F(GridTest, TypingEditsTheRecordAndLeavingTheRowWritesIt)
     EXPECT_EQ(model()->index(1, Done).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QTest::keyClick(view(), Qt::Key_Up);
     EXPECT_EQ(rs->state(), ResultSet::State::Browse);
-    EXPECT_EQ(stored(QStringLiteral("SELECT name FROM load_rec WHERE id = 2")).toString(), QStringLiteral("Lab"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT name FROM load_rec WHERE id = 2")).toString(),
+              QStringLiteral("Lab"));
     EXPECT_EQ(stored(QStringLiteral("SELECT done FROM load_rec WHERE id = 2")).toInt(), 1);
     EXPECT_TRUE(recorder.messages().isEmpty());
 }
@@ -286,7 +312,8 @@ TEST_F(GridTest, TypedNumbersThatDoNotFitAreRefusedWithTheColumnsCaption)
             EXPECT_EQ(recorder.messages().front().text, message);
         }
         EXPECT_EQ(rs->state(), ResultSet::State::Browse);
-        EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), c.stored);
+        EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(),
+                  c.stored);
         view()->setCurrentIndex(model()->index(0, Name));
     }
 }
@@ -301,12 +328,9 @@ TEST_F(GridTest, ReadOnlyCellsRefuseEdits)
         int column;
         bool gridReadOnly;
     } cases[] = {
-        {"read-only column", Extra, false},
-        {"calculated field", Total, false},
-        {"identity key", Key, false},
-        {"read-only grid: text", Name, true},
-        {"read-only grid: yes/no", Done, true},
-        {"read-only grid: lookup", Teacher, true},
+        {"read-only column", Extra, false},     {"calculated field", Total, false},
+        {"identity key", Key, false},           {"read-only grid: text", Name, true},
+        {"read-only grid: yes/no", Done, true}, {"read-only grid: lookup", Teacher, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,7 +394,8 @@ TEST_F(GridTest, KeysInsertDeleteAndAppendUnlessTheWindowSwallowsThem)
     QList<int> seen;
     grid.onKeyDown = [&](QKeyEvent *event) {
         seen << event->key();
-        const bool ctrlDelete = event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier;
+        const bool ctrlDelete =
+            event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier;
         if (event->key() == Qt::Key_Down) {
             rs->next();
             return true;
@@ -484,7 +509,8 @@ TEST_F(GridTest, ClickRulesReportTheCell)
     ASSERT_EQ(buttonSignal.size(), 1);
     EXPECT_EQ(rs->recNo(), 1);
 
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(model()->index(2, Hours)).center());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                      view()->visualRect(model()->index(2, Hours)).center());
     EXPECT_EQ(clicks.last(), qMakePair(2, int(Hours)));
     EXPECT_EQ(rs->recNo(), 2);
 

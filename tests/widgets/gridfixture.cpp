@@ -9,9 +9,12 @@ void GridFixture::SetUp()
         "INSERT INTO teacher (id_teacher, t_fio) VALUES (7, 'Иванов И. И.');\n"
         "INSERT INTO teacher (id_teacher, t_fio) VALUES (8, 'Петрова А. С.');\n"
         "INSERT INTO teacher (id_teacher, t_fio) VALUES (9, 'Сидоров П. П.');\n"
-        "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Лекции', 36, NULL, 1);\n"
-        "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (8, 'Семинары', NULL, 2.5, 0);\n"
-        "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Практика', 18, 4, NULL);\n");
+        "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Лекции', 36, NULL, "
+        "1);\n"
+        "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (8, 'Семинары', NULL, "
+        "2.5, 0);\n"
+        "INSERT INTO load_rec (teacher, name, hours, extra, done) VALUES (7, 'Практика', 18, 4, "
+        "NULL);\n");
     db = createTestDatabase(BackendKind::Embedded, dir.path(QStringLiteral("grid.db")), script);
     con.open(db.backend(), db.params());
 }
@@ -19,7 +22,8 @@ void GridFixture::SetUp()
 std::unique_ptr<ResultSet> GridFixture::teachers(const QString &where)
 {
     auto list = std::make_unique<ResultSet>(con, QStringLiteral("teacherList"));
-    list->setSql(QStringLiteral("SELECT id_teacher, t_fio FROM teacher %1 ORDER BY id_teacher").arg(where));
+    list->setSql(
+        QStringLiteral("SELECT id_teacher, t_fio FROM teacher %1 ORDER BY id_teacher").arg(where));
     list->setUpdateTable(QStringLiteral("teacher"), QStringLiteral("id_teacher"));
     return list;
 }
@@ -39,7 +43,8 @@ std::unique_ptr<ResultSet> GridFixture::load(ResultSet &teacherList)
     rs->addCalculatedField(QStringLiteral("total"), FieldType::Float);
     rs->calcFields = [](ResultSet &r) {
         r.field(QStringLiteral("total"))
-            .setValue(r.field(QStringLiteral("hours")).asFloat() + r.field(QStringLiteral("extra")).asFloat());
+            .setValue(r.field(QStringLiteral("hours")).asFloat() +
+                      r.field(QStringLiteral("extra")).asFloat());
     };
     return rs;
 }

@@ -1,14 +1,14 @@
 // The lookup drop-down: its value and change rule, the automatic choice after a list is
 // filled, a closed list, its key/text model and its options.
 
+#include "widgets/lookupbox.h"
 #include "base/dberror.h"
 #include "gridfixture.h"
-#include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 
 #include <QAbstractItemModelTester>
-#include <QAccessible>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
@@ -31,7 +31,8 @@ protected:
         combo->onChange = [this, combo, list] {
             ++rules;
             // The list's current record is already the chosen one when the rule runs.
-            seenInList << (list->isActive() ? list->field(QStringLiteral("t_fio")).asString() : QString());
+            seenInList << (list->isActive() ? list->field(QStringLiteral("t_fio")).asString()
+                                            : QString());
             seenValue << combo->keyValue();
         };
         return combo;
@@ -49,24 +50,30 @@ TEST_F(LookupComboTest, ChangeRuleRunsOnEveryChangeAtOnceAndNeverForTheSameValue
     list->open();
     LookupBox *combo = makeCombo(list.get());
     QSignalSpy changed(combo, &LookupBox::changed);
-    QAbstractItemModelTester tester(combo->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(combo->listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     QComboBox *box = combo->comboBox();
 
     const struct
     {
         const char *step;
         std::function<void()> act;
-        int runs;        // change rules run by this step
-        QVariant key;    // value afterwards
-        QString text;    // what the user sees afterwards
+        int runs;     // change rules run by this step
+        QVariant key; // value afterwards
+        QString text; // what the user sees afterwards
     } steps[] = {
         {"empty at first", [] {}, 0, QVariant(), QString()},
         {"code sets", [&] { combo->setKeyValue(8); }, 1, 8, QStringLiteral("Петрова А. С.")},
-        {"code sets the same", [&] { combo->setKeyValue(8); }, 0, 8, QStringLiteral("Петрова А. С.")},
-        {"same key as a float", [&] { combo->setKeyValue(8.0); }, 0, 8, QStringLiteral("Петрова А. С.")},
-        {"user: arrow down", [&] { QTest::keyClick(box, Qt::Key_Down); }, 1, 9, QStringLiteral("Сидоров П. П.")},
-        {"user: arrow up", [&] { QTest::keyClick(box, Qt::Key_Up); }, 1, 8, QStringLiteral("Петрова А. С.")},
-        {"user re-picks the shown row", [&] { emit box->activated(1); }, 0, 8, QStringLiteral("Петрова А. С.")},
+        {"code sets the same", [&] { combo->setKeyValue(8); }, 0, 8,
+         QStringLiteral("Петрова А. С.")},
+        {"same key as a float", [&] { combo->setKeyValue(8.0); }, 0, 8,
+         QStringLiteral("Петрова А. С.")},
+        {"user: arrow down", [&] { QTest::keyClick(box, Qt::Key_Down); }, 1, 9,
+         QStringLiteral("Сидоров П. П.")},
+        {"user: arrow up", [&] { QTest::keyClick(box, Qt::Key_Up); }, 1, 8,
+         QStringLiteral("Петрова А. С.")},
+        {"user re-picks the shown row", [&] { emit box->activated(1); }, 0, 8,
+         QStringLiteral("Петрова А. С.")},
         {"key with no row: kept, shown empty", [&] { combo->setKeyValue(99); }, 1, 99, QString()},
         {"clear", [&] { combo->clear(); }, 1, QVariant(), QString()},
         {"clear again", [&] { combo->clear(); }, 0, QVariant(), QString()},
@@ -101,7 +108,8 @@ TEST_F(LookupComboTest, UserPickRunsTheRuleUnderTheGuard)
     EXPECT_EQ(combo->keyValue(), 7);
     ASSERT_EQ(recorder.messages().size(), 1);
     EXPECT_EQ(recorder.messages().front().kind, MessageKind::Error);
-    EXPECT_EQ(recorder.messages().front().text, QStringLiteral("Нарушение ограничения FK_Нагрузка"));
+    EXPECT_EQ(recorder.messages().front().text,
+              QStringLiteral("Нарушение ограничения FK_Нагрузка"));
     // From code the error is the caller's to handle.
     EXPECT_THROW(combo->setKeyValue(8), DbError);
 }
@@ -112,13 +120,14 @@ TEST_F(LookupComboTest, AutoChoiceAfterTheListIsFilled)
     {
         const char *name;
         QString where;
-        QVariant key;   // taken
+        QVariant key; // taken
         int runs;
         bool focused;
         bool popup;
     } cases[] = {
         {"one row: taken, with focus", QStringLiteral("WHERE id_teacher = 8"), 8, 1, true, false},
-        {"several rows: the drop-down opens", QStringLiteral("WHERE id_teacher > 7"), QVariant(), 0, false, true},
+        {"several rows: the drop-down opens", QStringLiteral("WHERE id_teacher > 7"), QVariant(), 0,
+         false, true},
         {"no rows: nothing", QStringLiteral("WHERE id_teacher < 0"), QVariant(), 0, false, false},
     };
     for (const auto &c : cases) {
@@ -185,8 +194,10 @@ TEST_F(LookupComboTest, ListModelFollowsTheListThroughItsLife)
         QStringList texts;
     } steps[] = {
         {"closed", [] {}, {}},
-        {"open", [&] { list->open(); },
-         {QStringLiteral("Иванов И. И."), QStringLiteral("Петрова А. С."), QStringLiteral("Сидоров П. П.")}},
+        {"open",
+         [&] { list->open(); },
+         {QStringLiteral("Иванов И. И."), QStringLiteral("Петрова А. С."),
+          QStringLiteral("Сидоров П. П.")}},
         {"append and post",
          [&] {
              list->append();
@@ -194,25 +205,28 @@ TEST_F(LookupComboTest, ListModelFollowsTheListThroughItsLife)
              list->field(QStringLiteral("t_fio")).setValue(QStringLiteral("Орлова Е. В."));
              list->post();
          },
-         {QStringLiteral("Иванов И. И."), QStringLiteral("Петрова А. С."), QStringLiteral("Сидоров П. П."),
-          QStringLiteral("Орлова Е. В.")}},
+         {QStringLiteral("Иванов И. И."), QStringLiteral("Петрова А. С."),
+          QStringLiteral("Сидоров П. П."), QStringLiteral("Орлова Е. В.")}},
         {"insert and cancel",
          [&] {
              list->first();
              list->insert();
              list->cancel();
          },
-         {QStringLiteral("Иванов И. И."), QStringLiteral("Петрова А. С."), QStringLiteral("Сидоров П. П."),
-          QStringLiteral("Орлова Е. В.")}},
+         {QStringLiteral("Иванов И. И."), QStringLiteral("Петрова А. С."),
+          QStringLiteral("Сидоров П. П."), QStringLiteral("Орлова Е. В.")}},
         {"remove",
          [&] {
              list->moveTo(1);
              list->remove();
          },
-         {QStringLiteral("Иванов И. И."), QStringLiteral("Сидоров П. П."), QStringLiteral("Орлова Е. В.")}},
+         {QStringLiteral("Иванов И. И."), QStringLiteral("Сидоров П. П."),
+          QStringLiteral("Орлова Е. В.")}},
         {"close", [&] { list->close(); }, {}},
-        {"reopen", [&] { list->reopen(); },
-         {QStringLiteral("Иванов И. И."), QStringLiteral("Сидоров П. П."), QStringLiteral("Орлова Е. В.")}},
+        {"reopen",
+         [&] { list->reopen(); },
+         {QStringLiteral("Иванов И. И."), QStringLiteral("Сидоров П. П."),
+          QStringLiteral("Орлова Е. В.")}},
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.step);
@@ -285,7 +299,8 @@ TEST_F(LookupComboTest, AScreenReaderHearsTheCaptionTheChoiceAndTheOpenList)
     QStringList heard;
     for (int i = 0; i < rows->childCount(); ++i)
         heard << rows->child(i)->text(QAccessible::Name);
-    EXPECT_TRUE(heard.contains(QStringLiteral("Петрова А. С."))) << heard.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(heard.contains(QStringLiteral("Петрова А. С.")))
+        << heard.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(heard.size(), list->recordCount()) << heard.join(QLatin1Char('|')).toStdString();
     combo->hidePopup();
 }

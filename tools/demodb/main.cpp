@@ -33,11 +33,13 @@ int main(int argc, char **argv)
     try {
         if (parser.isSet(QStringLiteral("force")) || !QFile::exists(database)) {
             buildDemoDatabase(database);
-            std::printf("Demo database written to %s\n", qPrintable(QDir::toNativeSeparators(database)));
+            std::printf("Demo database written to %s\n",
+                        qPrintable(QDir::toNativeSeparators(database)));
         }
         if (parser.isSet(QStringLiteral("force")) || !QFile::exists(credentials)) {
             const DemoTechnicalLogin demo = demoTechnicalLogin();
-            writeCredentialsFile(credentials, {demo.login, demo.password, demo.database, demo.server});
+            writeCredentialsFile(credentials,
+                                 {demo.login, demo.password, demo.database, demo.server});
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zelk-demo-db: %s\n", e.what());

@@ -36,7 +36,8 @@ QStringList scriptStatements(const QString &folder)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"),
-                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::MultilineOption);
         for (const QString &batch : QString::fromUtf8(file.readAll()).split(go))
             for (const QString &statement : batch.split(QLatin1Char(';')))
                 if (!statement.trimmed().isEmpty() && statement.size() < 3000)
@@ -70,11 +71,14 @@ public:
               "exec SP_zelk_semester  @id_a_year = 26, @id_w_s = 1, @id_kafedra = 1",
               "SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 1)",
               "Select * From zelk Where id_educ_sh=1 AND id_group =5",
-              "UPDATE ZELK SET n_lk = CASE WHEN n_lk > 1 THEN n_lk / 2 ELSE CAST('3' AS int) END WHERE id_zelk = 1",
-              "SELECT TOP (2) CONVERT(nvarchar(10), DATEADD(day, 1, GETDATE()), 104) AS d, 'a' + 'b', [f1] FROM [OLM].[dbo].[kafedra]",
+              "UPDATE ZELK SET n_lk = CASE WHEN n_lk > 1 THEN n_lk / 2 ELSE CAST('3' AS int) END "
+              "WHERE id_zelk = 1",
+              "SELECT TOP (2) CONVERT(nvarchar(10), DATEADD(day, 1, GETDATE()), 104) AS d, 'a' + "
+              "'b', [f1] FROM [OLM].[dbo].[kafedra]",
               "INSERT INTO ZELK (id_educ_sh, n_lk) OUTPUT INSERTED.id_zelk VALUES (?, 1)",
               "WITH t AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM t WHERE n < 5) SELECT * FROM t",
-              "CREATE VIEW v AS SELECT CONVERT(int, 1) AS x", "GRANT SELECT ON kafedra TO olm_connect",
+              "CREATE VIEW v AS SELECT CONVERT(int, 1) AS x",
+              "GRANT SELECT ON kafedra TO olm_connect",
               "EXEC GET_USER 'petrova','x',NULL, 'OLM 6', '10.0.0.1', 'PC', 'petrova','0','4'"})
             seeds.append(QByteArray(statement));
         return seeds;
@@ -118,8 +122,9 @@ protected:
 
     // In memory where the system has such a folder: the readers take paths, and a disk would
     // make a long run wait on it.
-    QTemporaryDir mDir{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/zelk-fuzz-XXXXXX")
-                                                                  : QDir::tempPath() + QStringLiteral("/zelk-fuzz-XXXXXX")};
+    QTemporaryDir mDir{QDir(QStringLiteral("/dev/shm")).exists()
+                           ? QStringLiteral("/dev/shm/zelk-fuzz-XXXXXX")
+                           : QDir::tempPath() + QStringLiteral("/zelk-fuzz-XXXXXX")};
 };
 
 class CredentialsTarget : public FileTarget
@@ -128,11 +133,12 @@ public:
     const char *name() const override { return "credentials"; }
     QList<QByteArray> seeds() const override
     {
-        return {encodeCredentials({QStringLiteral("olm_connect"), QStringLiteral("Olm6Connect"), QStringLiteral("OLM"),
-                                   QStringLiteral("embedded")}),
-                encodeCredentials({QStringLiteral("Логин"), QStringLiteral("Пароль"), QStringLiteral("База"),
-                                   QStringLiteral("SERVER\\SQL,1433")}),
-                QByteArray(kCredentialsRecordSize, '\xff'), QByteArray(kCredentialsRecordSize - 1, 'a')};
+        return {encodeCredentials({QStringLiteral("olm_connect"), QStringLiteral("Olm6Connect"),
+                                   QStringLiteral("OLM"), QStringLiteral("embedded")}),
+                encodeCredentials({QStringLiteral("Логин"), QStringLiteral("Пароль"),
+                                   QStringLiteral("База"), QStringLiteral("SERVER\\SQL,1433")}),
+                QByteArray(kCredentialsRecordSize, '\xff'),
+                QByteArray(kCredentialsRecordSize - 1, 'a')};
     }
     bool run(const QByteArray &input) override
     {
@@ -141,7 +147,8 @@ public:
         for (const int shift : {1, 0, 255}) {
             try {
                 const FirstConnectInfo info = readCredentialsFile(path, shift);
-                if (info.Login.size() > kCredentialsFieldWidth || info.SQL.size() > kCredentialsFieldWidth)
+                if (info.Login.size() > kCredentialsFieldWidth ||
+                    info.SQL.size() > kCredentialsFieldWidth)
                     throw std::logic_error("a field longer than its area");
                 accepted = true;
             } catch (const CredentialsError &) {
@@ -178,7 +185,8 @@ QByteArray peImage(const QList<QByteArray> &sections)
         image.replace(header, int(sections[i].size()), sections[i]);
         put32(image, header + 16, 0x200);
         put32(image, header + 20, quint32(dataAt + 0x200 * i));
-        put32(image, dataAt + 0x200 * i + 4, quint32((2012 - 1980) << 25 | 5 << 21 | 4 << 16 | 10 << 11));
+        put32(image, dataAt + 0x200 * i + 4,
+              quint32((2012 - 1980) << 25 | 5 << 21 | 4 << 16 | 10 << 11));
     }
     return image;
 }
@@ -189,7 +197,8 @@ public:
     const char *name() const override { return "image"; }
     QList<QByteArray> seeds() const override
     {
-        return {peImage({".text", ".rsrc"}), peImage({".rsrc"}), peImage({".text", ".data", ".reloc"}), QByteArray("MZ")};
+        return {peImage({".text", ".rsrc"}), peImage({".rsrc"}),
+                peImage({".text", ".data", ".reloc"}), QByteArray("MZ")};
     }
     bool run(const QByteArray &input) override
     {
@@ -200,12 +209,52 @@ public:
     }
 };
 
-const char *const kWords[] = {"SELECT", " FROM ", " WHERE ", "(", ")", ",", "'", "[", "]", "\"", "dbo.", "CASE ",
-                              " END", "CONVERT(", "CAST(", " AS ", "int", "nvarchar(max)", "/0", "%", "+", "--",
-                              "/*", ";", "EXEC ", "@a", "?", "UNION ALL ", "DATEADD(day, ", "GETDATE()", "N'",
-                              "PRAGMA ", "ATTACH ", "sqlite_master", "`", "\0", "\x01", "OUTPUT INSERTED.", "TOP ",
-                              "GRANT ", "CREATE VIEW v AS ", "CREATE FUNCTION f (@a int) RETURNS TABLE AS RETURN (",
-                              "9223372036854775807", "1e308", "::", "#t"};
+const char *const kWords[] = {"SELECT",
+                              " FROM ",
+                              " WHERE ",
+                              "(",
+                              ")",
+                              ",",
+                              "'",
+                              "[",
+                              "]",
+                              "\"",
+                              "dbo.",
+                              "CASE ",
+                              " END",
+                              "CONVERT(",
+                              "CAST(",
+                              " AS ",
+                              "int",
+                              "nvarchar(max)",
+                              "/0",
+                              "%",
+                              "+",
+                              "--",
+                              "/*",
+                              ";",
+                              "EXEC ",
+                              "@a",
+                              "?",
+                              "UNION ALL ",
+                              "DATEADD(day, ",
+                              "GETDATE()",
+                              "N'",
+                              "PRAGMA ",
+                              "ATTACH ",
+                              "sqlite_master",
+                              "`",
+                              "\0",
+                              "\x01",
+                              "OUTPUT INSERTED.",
+                              "TOP ",
+                              "GRANT ",
+                              "CREATE VIEW v AS ",
+                              "CREATE FUNCTION f (@a int) RETURNS TABLE AS RETURN (",
+                              "9223372036854775807",
+                              "1e308",
+                              "::",
+                              "#t"};
 
 } // namespace
 

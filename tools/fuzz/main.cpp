@@ -12,12 +12,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Runs the fuzz targets with seeded mutations."));
-    parser.addPositionalArgument(QStringLiteral("target"), QStringLiteral("tsql, credentials, image or all"));
-    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Inputs per target."), QStringLiteral("n"),
-                                  QStringLiteral("100000"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("The generator's seed."), QStringLiteral("n"),
-                                  QStringLiteral("1"));
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the fuzz targets with seeded mutations."));
+    parser.addPositionalArgument(QStringLiteral("target"),
+                                 QStringLiteral("tsql, credentials, image or all"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Inputs per target."),
+                                  QStringLiteral("n"), QStringLiteral("100000"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("The generator's seed."),
+                                  QStringLiteral("n"), QStringLiteral("1"));
     parser.addOptions({runs, seed});
     parser.addHelpOption();
     parser.process(app);
@@ -25,15 +27,17 @@ int main(int argc, char **argv)
 
     QTextStream out(stdout);
     int code = 0;
-    std::unique_ptr<Fuzz::Target> (*const makers[])() = {Fuzz::statementTarget, Fuzz::credentialsTarget,
-                                                         Fuzz::programImageTarget};
+    std::unique_ptr<Fuzz::Target> (*const makers[])() = {
+        Fuzz::statementTarget, Fuzz::credentialsTarget, Fuzz::programImageTarget};
     for (const auto make : makers) {
         const auto target = make();
         if (which != QLatin1String("all") && which != QLatin1String(target->name()))
             continue;
-        const Fuzz::Tally tally = Fuzz::mutate(*target, parser.value(runs).toLongLong(), parser.value(seed).toULongLong());
-        out << target->name() << ": " << tally.inputs << " inputs, " << tally.accepted << " accepted, " << tally.refused
-            << " refused, " << tally.crashes << " crashes" << Qt::endl;
+        const Fuzz::Tally tally = Fuzz::mutate(*target, parser.value(runs).toLongLong(),
+                                               parser.value(seed).toULongLong());
+        out << target->name() << ": " << tally.inputs << " inputs, " << tally.accepted
+            << " accepted, " << tally.refused << " refused, " << tally.crashes << " crashes"
+            << Qt::endl;
         if (tally.crashes > 0) {
             code = 1;
             QFile crash(QStringLiteral("crash-%1").arg(QLatin1String(target->name())));

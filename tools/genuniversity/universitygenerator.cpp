@@ -1124,9 +1124,11 @@ UniversityGenerator::Counts UniversityGenerator::generate()
     // logins read and write the data, the administrator's login owns the database.
     serverLogins << QStringLiteral("GRANT EXECUTE ON GET_USER TO olm_connect")
                  << QStringLiteral("CREATE ROLE zelk_user")
-                 << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON SCHEMA::dbo TO zelk_user")
+                 << QStringLiteral(
+                        "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON SCHEMA::dbo TO zelk_user")
                  << QStringLiteral("DENY SELECT, INSERT, UPDATE, DELETE ON OLMLogin TO zelk_user")
-                 << QStringLiteral("DENY SELECT, INSERT, UPDATE, DELETE ON OLMLoginLog TO zelk_user")
+                 << QStringLiteral(
+                        "DENY SELECT, INSERT, UPDATE, DELETE ON OLMLoginLog TO zelk_user")
                  << QStringLiteral("ALTER ROLE db_owner ADD MEMBER zelk_admin");
     for (int d = 1; d <= departments; ++d)
         serverLogins << QStringLiteral("ALTER ROLE zelk_user ADD MEMBER zelk_kaf%1").arg(d);

@@ -209,8 +209,9 @@ int SqlShell::run(const QStringList &arguments, QIODevice *input)
         QStringLiteral("Make a new database file and run the statements without a login."));
     const QCommandLineOption grants(
         QStringLiteral("grants"),
-        QStringLiteral("After the statements, list the permissions granted and denied and the role "
-                       "members (owners only); change them with GRANT, DENY, REVOKE and ALTER ROLE."));
+        QStringLiteral(
+            "After the statements, list the permissions granted and denied and the role "
+            "members (owners only); change them with GRANT, DENY, REVOKE and ALTER ROLE."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOptions({database, login, password, query, file, silent, tsv, create, grants, help});
@@ -289,11 +290,12 @@ int SqlShell::run(const QStringList &arguments, QIODevice *input)
 void SqlShell::printPermissions(const OlmEngine &engine)
 {
     Table table;
-    table.headers = {QStringLiteral("principal"), QStringLiteral("permission"), QStringLiteral("object"),
-                     QStringLiteral("state")};
+    table.headers = {QStringLiteral("principal"), QStringLiteral("permission"),
+                     QStringLiteral("object"), QStringLiteral("state")};
     table.numeric.assign(4, false);
     for (const PermissionEntry &entry : engine.permissions()) {
-        const QString object = entry.object == QLatin1String("*") ? QStringLiteral("SCHEMA::dbo") : entry.object;
+        const QString object =
+            entry.object == QLatin1String("*") ? QStringLiteral("SCHEMA::dbo") : entry.object;
         table.rows.push_back({entry.principal, entry.permission, object, entry.state});
         table.nulls.push_back(std::vector<bool>(4, false));
     }
