@@ -280,8 +280,9 @@ void OlmEngine::loadCatalog()
         };
         QList<ObjectCatalog::Text> texts;
         for (const auto &row : fields)
-            texts.append({text(row[1]) == QLatin1String("FUNCTION") ? Routine::Function : Routine::Procedure,
-                          text(row[0]), text(row[2]), text(row[3])});
+            texts.append(
+                {text(row[1]) == QLatin1String("FUNCTION") ? Routine::Function : Routine::Procedure,
+                 text(row[0]), text(row[2]), text(row[3])});
         return std::make_shared<ObjectCatalog::Source>(
             std::move(texts), [](const ObjectCatalog::Text &t, const ObjectCatalog &catalog) {
                 TsqlTranslator translator(catalog);
