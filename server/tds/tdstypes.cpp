@@ -260,21 +260,25 @@ QTime timeFromUnits(const QByteArray &b, quint8 scale)
     return QTime(0, 0).addMSecs(qint64(std::llround(seconds * 1000)));
 }
 
+// The n decimal digits of `b` at `at` as a number; false when any of them is not a digit.
+bool readDigits(const QByteArray &b, int at, int n, int *out)
+{
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        if (i >= b.size() || b[i] < '0' || b[i] > '9')
+            return false;
+        v = v * 10 + (b[i] - '0');
+    }
+    *out = v;
+    return true;
+}
+
 // Days since 1900-01-01 and 1/300 s ticks of a value in the store's text form
 // "yyyy-MM-dd HH:mm:ss.zzz", read without QDateTime: a local QDateTime consults the time zone
 // (a stat of /etc/localtime) on every conversion, and a large result has a date in every row.
 bool storeTextToParts(const QByteArray &b, qint32 *days, quint32 *ticks)
 {
-    auto digits = [&b](int at, int n, int *out) {
-        int v = 0;
-        for (int i = at; i < at + n; ++i) {
-            if (i >= b.size() || b[i] < '0' || b[i] > '9')
-                return false;
-            v = v * 10 + (b[i] - '0');
-        }
-        *out = v;
-        return true;
-    };
+    const auto digits = [&b](int at, int n, int *out) { return readDigits(b, at, n, out); };
     int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
     if (!digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d))
         return false;
@@ -405,16 +409,7 @@ int decimalBytes(int precision)
 // ("yyyy-MM-dd[ HH:mm:ss[.fffffff]]", or a time alone "HH:mm:ss[.fffffff]").
 bool storeTextToDateAndUnits(const QByteArray &b, qint64 *days, qint64 *units)
 {
-    auto digits = [&b](int at, int n, int *out) {
-        int v = 0;
-        for (int i = at; i < at + n; ++i) {
-            if (i >= b.size() || b[i] < '0' || b[i] > '9')
-                return false;
-            v = v * 10 + (b[i] - '0');
-        }
-        *out = v;
-        return true;
-    };
+    const auto digits = [&b](int at, int n, int *out) { return readDigits(b, at, n, out); };
     int at = 0;
     *days = 0;
     if (b.size() >= 10 && b[4] == '-') {

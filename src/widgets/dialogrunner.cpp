@@ -28,7 +28,7 @@ ScriptedDialogs::ScriptedDialogs(Handler handler)
 
 ScriptedDialogs::~ScriptedDialogs()
 {
-    // Nested ones go first; a stray order still leaves the chain whole.
+    // Scripts nest with their scopes: the one in charge is the latest, and it goes first.
     if (scripted == this)
         scripted = mPrevious;
 }
