@@ -135,6 +135,7 @@ Plan BatchPlanner::compile(const QString &sql) const
             step.paramCount = out.placeholders;
             step.names = out.names;
             step.functions = out.functions;
+            step.reached = out.reached;
             step.writes = writesDatabase(t);
             parameters += out.placeholders;
         } else if (word == QLatin1String("EXEC") || word == QLatin1String("EXECUTE")) {

@@ -333,7 +333,10 @@ void OlmEngine::schemaChanged()
 // SQL Server checks the objects a statement names, not those they use in turn (all belong to
 // dbo: ownership chaining). So: SELECT on each view and table-valued function named, and on
 // each table the statement itself reads or writes, the permission of that use; what a view or
-// function reads is not checked again.
+// function reads is not checked again. Which tables the statement reads and writes is what
+// SQLite found in the text it prepared, not what the names of the text suggest: a table that
+// only the body of a table-valued function it calls reads needs no right of its own, every
+// other is checked (a table a foreign key's cascade writes too).
 void OlmEngine::checkAccess(const PlanStep &step, const PreparedStatement &prepared) const
 {
     if (mPermissions.isOwner())
@@ -343,8 +346,11 @@ void OlmEngine::checkAccess(const PlanStep &step, const PreparedStatement &prepa
     // A write is reported before the reads it makes, as SQL Server does.
     for (const bool writes : {true, false}) {
         for (const TableAccess &access : prepared.access) {
-            if (!access.via.isEmpty() || !step.names.contains(access.table.toLower()) ||
-                writes == (access.permission == QLatin1String("SELECT")))
+            const bool read = access.permission == QLatin1String("SELECT");
+            if (!access.via.isEmpty() || writes == read)
+                continue;
+            const QString name = access.table.toLower();
+            if (read && !step.names.contains(name) && step.reached.contains(name))
                 continue;
             mPermissions.require(access.permission, access.table);
         }
@@ -868,7 +874,22 @@ void OlmEngine::runDefinition(const PlanStep &step)
             QStringLiteral("Failed to update database \"%1\" because the database is read-only.")
                 .arg(mDatabase));
     acquireWriteLock();
-    if (mDefiner.run(step))
+    // The definer refuses the engine's own tables by name; SQLite's authorizer refuses them
+    // however the definition it is given came to name them.
+    struct Guard
+    {
+        StatementCache &statements;
+        explicit Guard(StatementCache &s) : statements(s) { statements.guardDefinitions(true); }
+        ~Guard() { statements.guardDefinitions(false); }
+    } guard(*mStatements);
+    bool tables = false;
+    try {
+        tables = mDefiner.run(step);
+    } catch (const DbError &) {
+        mStatements->throwIfRefused();
+        throw;
+    }
+    if (tables)
         syncDateColumns();
     schemaChanged();
 }

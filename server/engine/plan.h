@@ -38,6 +38,7 @@ struct PlanStep
     int paramCount = 0;
     QSet<QString> names;   // Query: names its text uses, lower case (for the permission check)
     QStringList functions; // Query: table-valued functions it calls
+    QSet<QString> reached; // Query: names the bodies of those functions use, lower case
     bool writes = false;   // Query: it may write a table of the database
     QString routine;       // Call
     QList<CallArgument> arguments;

@@ -1,12 +1,15 @@
 #include "statementcache.h"
 
 #include "sqlitecalls.h"
+#include "tsqltranslator.h"
 
 #include "base/dberror.h"
 
 // The origin of a result column (its table and column) names its declared NOT NULL.
 #define SQLITE_ENABLE_COLUMN_METADATA
 #include <sqlite3.h>
+
+#include <utility>
 
 namespace {
 
@@ -43,6 +46,42 @@ int StatementCache::authorize(void *cache, int action, const char *first, const 
                               const char *database, const char *via)
 {
     auto *self = static_cast<StatementCache *>(cache);
+    // The engine's own tables are out of reach of every text a client sends, however it names
+    // them and through whatever view: a statement that would touch one is never prepared.
+    auto refuse = [self](const char *table) {
+        self->mRefused = QString::fromUtf8(table);
+        return SQLITE_DENY;
+    };
+    if (self->mGuardingDefinitions && !self->mCollecting) {
+        switch (action) {
+        case SQLITE_CREATE_TABLE:
+        case SQLITE_CREATE_TEMP_TABLE:
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_CREATE_TEMP_VIEW:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_TABLE:
+        case SQLITE_DROP_VIEW:
+        case SQLITE_DROP_TEMP_VIEW:
+            if (first && TsqlTranslator::isEngineTable(QString::fromUtf8(first)))
+                return refuse(first);
+            break;
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_TEMP_INDEX:
+        case SQLITE_CREATE_TRIGGER:
+        case SQLITE_CREATE_TEMP_TRIGGER:
+        case SQLITE_DROP_INDEX:
+        case SQLITE_DROP_TEMP_INDEX:
+        case SQLITE_DROP_TRIGGER:
+        case SQLITE_DROP_TEMP_TRIGGER:
+        case SQLITE_ALTER_TABLE:
+            if (second && TsqlTranslator::isEngineTable(QString::fromUtf8(second)))
+                return refuse(second);
+            break;
+        default:
+            break;
+        }
+        return SQLITE_OK;
+    }
     if (!self->mCollecting)
         return SQLITE_OK; // the engine's own statements
     const char *permission = nullptr;
@@ -68,6 +107,13 @@ int StatementCache::authorize(void *cache, int action, const char *first, const 
     default:
         return SQLITE_OK;
     }
+    // A procedure's temporary table is made and dropped through sqlite_temp_master: SQLite's
+    // own use of its schema, in a statement that can do nothing else.
+    const bool schemaUse =
+        self->mDefiningTemporary && first &&
+        (qstrcmp(first, "sqlite_master") == 0 || qstrcmp(first, "sqlite_temp_master") == 0);
+    if (first && !schemaUse && TsqlTranslator::isEngineName(QString::fromUtf8(first)))
+        return refuse(first);
     if (!first || !database || qstrcmp(database, "main") != 0)
         return SQLITE_OK; // temporary tables belong to the connection
     const TableAccess access{QLatin1String(permission), QString::fromUtf8(first),
@@ -81,14 +127,35 @@ sqlite3_stmt *StatementCache::prepare(const QByteArray &sql, QList<TableAccess> 
 {
     access->clear();
     mCollecting = access;
+    mRefused.clear();
+    mDefiningTemporary =
+        sql.startsWith("CREATE TEMP TABLE ") || sql.startsWith("DROP TABLE IF EXISTS temp.");
     try {
         sqlite3_stmt *stmt = prepareText(mDb, sql);
         mCollecting = nullptr;
         return stmt;
+    } catch (const DbError &) {
+        mCollecting = nullptr;
+        throwIfRefused();
+        throw;
     } catch (...) {
         mCollecting = nullptr;
         throw;
     }
+}
+
+void StatementCache::throwIfRefused()
+{
+    if (mRefused.isEmpty())
+        return;
+    const QString table = std::exchange(mRefused, QString());
+    throw DbError(QStringLiteral("Invalid object name '%1'.").arg(table));
+}
+
+void StatementCache::guardDefinitions(bool on)
+{
+    mGuardingDefinitions = on;
+    mRefused.clear();
 }
 
 StatementCache::~StatementCache()

@@ -43,7 +43,9 @@ class StatementCache
 {
 public:
     // Installs the connection's authorizer, which notes what each statement prepared here
-    // touches and refuses SQLite's own commands (ATTACH, PRAGMA, load_extension).
+    // touches and refuses SQLite's own commands (ATTACH, PRAGMA, load_extension) and every
+    // use of the engine's own tables and SQLite's (sqlite_master ...), failing the statement
+    // with "Invalid object name '<table>'.".
     explicit StatementCache(sqlite3 *db, int capacity = 64);
     ~StatementCache();
     StatementCache(const StatementCache &) = delete;
@@ -57,6 +59,13 @@ public:
     const ColumnList &columns(PreparedStatement *statement);
     // Forgets every idle statement (after the schema changed).
     void clear();
+    // While on, the definitions SQLite is given (the engine's own statements aside) may not
+    // create, alter or drop the engine's own tables, nor make an index or trigger on one; the
+    // refusal is noted for throwIfRefused().
+    void guardDefinitions(bool on);
+    // Fails with "Invalid object name '<table>'." when the authorizer refused an engine table
+    // since the last statement was prepared or the guard turned on.
+    void throwIfRefused();
 
 private:
     static int authorize(void *cache, int action, const char *first, const char *second,
@@ -65,6 +74,9 @@ private:
 
     sqlite3 *mDb;
     QList<TableAccess> *mCollecting = nullptr;
+    bool mGuardingDefinitions = false;
+    bool mDefiningTemporary = false; // preparing a procedure's CREATE or DROP of a #table
+    QString mRefused;                // an engine table the authorizer refused
     int mCapacity;
     std::list<PreparedStatement> mEntries; // most recent first
     QHash<QByteArray, std::list<PreparedStatement>::iterator> mIndex;

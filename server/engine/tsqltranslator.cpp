@@ -232,6 +232,56 @@ int readOperand(const QList<ChainUnit> &units, int from, int *pieces)
     return v;
 }
 
+// SQLite reads a string literal where a table or a column is named (FROM 'OLMLogin',
+// 't'.'c'); SQL Server never does, and refuses it as a syntax error. A string is such a name when
+// a '.' touches it, when it follows a word that a table follows, or when it follows a comma of a
+// FROM list (at the depth of parentheses its FROM was written at).
+void refuseStringNames(const SqlTokens &t)
+{
+    static const QSet<QString> tableFollows = {QStringLiteral("FROM"),   QStringLiteral("JOIN"),
+                                               QStringLiteral("INTO"),   QStringLiteral("UPDATE"),
+                                               QStringLiteral("DELETE"), QStringLiteral("INSERT"),
+                                               QStringLiteral("TABLE"),  QStringLiteral("APPLY")};
+    static const QSet<QString> fromEnds = {
+        QStringLiteral("WHERE"),     QStringLiteral("GROUP"),  QStringLiteral("HAVING"),
+        QStringLiteral("ORDER"),     QStringLiteral("UNION"),  QStringLiteral("EXCEPT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("SELECT"), QStringLiteral("SET"),
+        QStringLiteral("OPTION"),    QStringLiteral("VALUES"), QStringLiteral("OUTPUT")};
+    QList<int> fromDepths; // the depths of the FROM lists open at the token
+    int depth = 0;
+    auto closeFrom = [&fromDepths](int from) {
+        while (!fromDepths.isEmpty() && fromDepths.last() >= from)
+            fromDepths.removeLast();
+    };
+    for (int i = 0; i < t.size(); ++i) {
+        const SqlToken &tok = t[i];
+        if (tok.isSymbol(QLatin1String("("))) {
+            ++depth;
+        } else if (tok.isSymbol(QLatin1String(")"))) {
+            closeFrom(depth);
+            --depth;
+        } else if (tok.kind == SqlToken::Word) {
+            const QString upper = tok.text.toUpper();
+            if (upper == QLatin1String("FROM")) {
+                closeFrom(depth);
+                fromDepths.append(depth);
+            } else if (fromEnds.contains(upper)) {
+                closeFrom(depth);
+            }
+        } else if (tok.kind == SqlToken::String) {
+            const SqlToken *before = i > 0 ? &t[i - 1] : nullptr;
+            const bool name = (before && before->isSymbol(QLatin1String("."))) ||
+                              (i + 1 < t.size() && t[i + 1].isSymbol(QLatin1String("."))) ||
+                              (before && before->kind == SqlToken::Word &&
+                               tableFollows.contains(before->text.toUpper())) ||
+                              (before && before->isSymbol(QLatin1String(",")) &&
+                               !fromDepths.isEmpty() && fromDepths.last() == depth);
+            if (name)
+                throw DbError(QStringLiteral("Incorrect syntax near '%1'.").arg(tok.text));
+        }
+    }
+}
+
 } // namespace
 
 struct TsqlTranslator::Pass
@@ -271,14 +321,12 @@ struct TsqlTranslator::Pass
     qint64 *expansion = &ownExpansion; // text the statement's table functions have expanded to
     QSet<QString> ownNames;
     QSet<QString> *names = &ownNames; // names the statement's own text uses (nesting 0)
+    QSet<QString> ownReached;
+    QSet<QString> *reached = &ownReached; // names the bodies of its table functions use
     QStringList ownFunctions;
     QStringList *functions = &ownFunctions;
 
-    void noteName(const QString &name)
-    {
-        if (nesting == 0)
-            names->insert(name.toLower());
-    }
+    void noteName(const QString &name) { (nesting == 0 ? names : reached)->insert(name.toLower()); }
     const QHash<QString, QString> *substitutions = nullptr;
     const QStringList *variables = nullptr;
     int nesting = 0;
@@ -396,10 +444,15 @@ struct TsqlTranslator::Pass
 bool TsqlTranslator::isEngineName(const QString &name)
 {
     return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
-           name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive) ||
-           name.compare(QLatin1String("_objects"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("_logins"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("_grants"), Qt::CaseInsensitive) == 0;
+           name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive) || isEngineTable(name);
+}
+
+bool TsqlTranslator::isEngineTable(const QString &name)
+{
+    static const QSet<QString> tables = {QStringLiteral("_objects"), QStringLiteral("_logins"),
+                                         QStringLiteral("_grants"), QStringLiteral("_roles"),
+                                         QStringLiteral("_members")};
+    return tables.contains(name.toLower());
 }
 
 QString TsqlTranslator::typeName(const SqlTokens &t, int begin, int end)
@@ -569,6 +622,7 @@ TsqlTranslator::Output TsqlTranslator::translate(const SqlTokens &statement,
         }
     }
     rejectConstructs(t);
+    refuseStringNames(t);
     t = RecursionLimit::apply(t);
 
     SqlTokens returning;
@@ -630,11 +684,12 @@ TsqlTranslator::Output TsqlTranslator::translate(const SqlTokens &statement,
         Pass back(returning, &counter);
         back.variables = &variables;
         back.names = pass.names;
+        back.reached = pass.reached;
         back.functions = pass.functions;
         emitRange(back, 0, back.size());
         pass.out += QLatin1String(" RETURNING ") + back.out;
     }
-    return {pass.out.toUtf8(), counter, *pass.names, *pass.functions};
+    return {pass.out.toUtf8(), counter, *pass.names, *pass.functions, *pass.reached};
 }
 
 QString TsqlTranslator::emitToString(Pass &pass, int begin, int end) const
@@ -1142,6 +1197,7 @@ void TsqlTranslator::emitTableFunction(Pass &p, const QString &name, int open, i
     Pass body(routine->body, p.placeholders);
     body.substitutions = &values;
     body.nesting = p.nesting + 1;
+    body.reached = p.reached;
     body.expansion = p.expansion;
     emitRange(body, 0, body.size());
     *p.expansion += body.out.size();

@@ -31,6 +31,7 @@ public:
         QSet<QString> names; // names written in the statement itself (lower case), not those of the
                              // functions it uses
         QStringList functions; // table-valued functions it calls directly
+        QSet<QString> reached; // names the bodies of those functions use (lower case)
     };
 
     // A query or command (SELECT, WITH, INSERT, UPDATE, DELETE). variables: the parameters of
@@ -56,6 +57,8 @@ public:
     // Names of SQLite's and the engine's own tables (sqlite_master, _logins ...), out of reach
     // of every statement a client sends.
     static bool isEngineName(const QString &name);
+    // The tables the engine keeps its catalogue, logins and rights in (_objects, _members ...).
+    static bool isEngineTable(const QString &name);
     [[noreturn]] static void refuse(const char *what, const QString &name, const SqlTokens &tokens,
                                     int at);
 
