@@ -302,9 +302,50 @@ void recursionFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, level);
 }
 
+// Integers are typed by their values, as the literals of T-SQL are: two that fit in an int are
+// ints, and so must their result be; one beyond makes the operation a bigint's.
+bool fitsInt(qint64 n)
+{
+    return n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+}
+
+// The integer result of an operation on a and b, or SQL Server's overflow error for the type
+// the operands give it; false when the error was given.
+bool checkedResult(sqlite3_context *ctx, qint64 a, qint64 b, bool wrapped, qint64 result)
+{
+    const bool ints = fitsInt(a) && fitsInt(b);
+    if (wrapped || (ints && !fitsInt(result))) {
+        resultError(
+            ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
+                     .arg(ints ? QStringLiteral("int") : QStringLiteral("bigint")));
+        return false;
+    }
+    sqlite3_result_int64(ctx, result);
+    return true;
+}
+
+// Whether a or b is a text that is no number, answered with SQL Server's conversion error.
+bool refusedText(sqlite3_context *ctx, sqlite3_value *a, sqlite3_value *b)
+{
+    const bool real =
+        sqlite3_value_type(a) == SQLITE_FLOAT || sqlite3_value_type(b) == SQLITE_FLOAT;
+    for (sqlite3_value *v : {a, b}) {
+        if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_numeric_type(v) == SQLITE_TEXT) {
+            resultError(
+                ctx,
+                QStringLiteral(
+                    "Conversion failed when converting the varchar value '%1' to data type %2.")
+                    .arg(textArg(v), real ? QStringLiteral("float") : QStringLiteral("int")));
+            return true;
+        }
+    }
+    return false;
+}
+
 // T-SQL's '+' and '-' where the translator cannot tell the operands' types: two texts are
 // joined (by '+'); a text beside a number is converted to it, or the conversion fails; numbers
-// are added as SQLite does, except that an integer overflow fails instead of becoming a float.
+// are added as SQLite does, except that an integer overflow fails instead of going on in 64 bits
+// or becoming a float.
 template <bool subtract> void addFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_value *a = argv[0];
@@ -319,33 +360,54 @@ template <bool subtract> void addFunction(sqlite3_context *ctx, int, sqlite3_val
                 ctx, QStringLiteral("Operand data type varchar is invalid for subtract operator."));
         return resultText(ctx, textArg(a) + textArg(b));
     }
-    const bool real = typeA == SQLITE_FLOAT || typeB == SQLITE_FLOAT;
-    for (sqlite3_value *v : {a, b}) {
-        if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_numeric_type(v) == SQLITE_TEXT) {
-            const QString text = textArg(v);
-            return resultError(
-                ctx,
-                QStringLiteral(
-                    "Conversion failed when converting the varchar value '%1' to data type %2.")
-                    .arg(text, real ? QStringLiteral("float") : QStringLiteral("int")));
-        }
-    }
+    if (refusedText(ctx, a, b))
+        return;
     if (sqlite3_value_numeric_type(a) == SQLITE_INTEGER &&
         sqlite3_value_numeric_type(b) == SQLITE_INTEGER) {
+        const qint64 x = sqlite3_value_int64(a);
+        const qint64 y = sqlite3_value_int64(b);
         long long result = 0;
-        const bool overflow =
-            subtract
-                ? __builtin_sub_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result)
-                : __builtin_add_overflow(sqlite3_value_int64(a), sqlite3_value_int64(b), &result);
-        if (overflow)
-            return resultError(
-                ctx, QStringLiteral(
-                         "Arithmetic overflow error converting expression to data type bigint."));
-        return sqlite3_result_int64(ctx, result);
+        const bool wrapped = subtract ? __builtin_sub_overflow(x, y, &result)
+                                      : __builtin_add_overflow(x, y, &result);
+        checkedResult(ctx, x, y, wrapped, result);
+        return;
     }
     const double x = sqlite3_value_double(a);
     const double y = sqlite3_value_double(b);
     sqlite3_result_double(ctx, subtract ? x - y : x + y);
+}
+
+// T-SQL's '*' and '/': SQLite's, except that an integer result beyond its type fails, a text
+// that is no number fails to convert, and a division by zero fails.
+template <bool divide> void productFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *a = argv[0];
+    sqlite3_value *b = argv[1];
+    if (sqlite3_value_type(a) == SQLITE_NULL || sqlite3_value_type(b) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (refusedText(ctx, a, b))
+        return;
+    const bool integers = sqlite3_value_numeric_type(a) == SQLITE_INTEGER &&
+                          sqlite3_value_numeric_type(b) == SQLITE_INTEGER;
+    if (divide && (integers ? sqlite3_value_int64(b) == 0 : sqlite3_value_double(b) == 0.0))
+        return resultError(ctx, QStringLiteral("Divide by zero error encountered."));
+    if (integers) {
+        const qint64 x = sqlite3_value_int64(a);
+        const qint64 y = sqlite3_value_int64(b);
+        long long result = 0;
+        bool wrapped = false;
+        if (divide) {
+            wrapped = x == std::numeric_limits<qint64>::min() && y == -1;
+            result = wrapped ? 0 : x / y;
+        } else {
+            wrapped = __builtin_mul_overflow(x, y, &result);
+        }
+        checkedResult(ctx, x, y, wrapped, result);
+        return;
+    }
+    const double x = sqlite3_value_double(a);
+    const double y = sqlite3_value_double(b);
+    sqlite3_result_double(ctx, divide ? x / y : x * y);
 }
 
 void storeDateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -719,6 +781,8 @@ void install(sqlite3 *db, Session *session)
         {"olm_recursion", 2, recursionFunction, true},
         {"olm_add", 2, addFunction<false>, true},
         {"olm_sub", 2, addFunction<true>, true},
+        {"olm_mul", 2, productFunction<false>, true},
+        {"olm_div", 2, productFunction<true>, true},
         {"olm_getdate", 0, getdateFunction, false},
         {"olm_storedate", -1, storeDateFunction, false},
         {"olm_isstored", 2, isStoredFunction, true},

@@ -745,15 +745,106 @@ struct TsqlTranslator::PendingLimit
     }
 };
 
+// Factors joined by '*', '/' and '%', left to right, with at least one '*' or '/' among them:
+// written as olm_mul and olm_div, which fail on an integer overflow as SQL Server does, where
+// SQLite would go on in 64 bits or turn to a float. A '%' among them keeps its checked divisor.
+struct TsqlTranslator::ProductChain
+{
+    int end = 0;                     // the token after the last factor
+    QList<QPair<int, int>> operands; // token ranges, each with its signs
+    QStringList operators;           // before each operand after the first
+};
+
+QHash<int, TsqlTranslator::ProductChain> TsqlTranslator::productChains(const Pass &p, int begin,
+                                                                       int end)
+{
+    const QList<ChainUnit> units = p.chainUnits(begin, end);
+    QHash<int, ProductChain> chains;
+    const int count = int(units.size());
+    auto glue = [&](int u, const char *symbol) {
+        return u < count && units[u].kind == ChainUnit::Glue &&
+               p.t[units[u].b].text == QLatin1String(symbol);
+    };
+    auto product = [&](int u) { return glue(u, "*") || glue(u, "/") || glue(u, "%"); };
+    // One factor from unit v: its signs, an operand and the names that qualify it (t.a); -1
+    // when there is none, or when it ends in a '.' (t.*).
+    auto readFactor = [&](int v) {
+        while (v < count && isSign(units[v]))
+            ++v;
+        if (v >= count || units[v].kind != ChainUnit::Operand)
+            return -1;
+        ++v;
+        while (glue(v, ".") && v + 1 < count && units[v + 1].kind == ChainUnit::Operand)
+            v += 2;
+        return glue(v, ".") ? -1 : v;
+    };
+    int u = 0;
+    while (u < count) {
+        const int first =
+            units[u].kind == ChainUnit::Operand && (u == 0 || units[u - 1].kind != ChainUnit::Glue)
+                ? readFactor(u)
+                : -1;
+        if (first < 0) {
+            ++u;
+            continue;
+        }
+        ProductChain chain;
+        chain.operands.append({units[u].b, units[first - 1].e});
+        bool checked = false;
+        int v = first;
+        while (product(v)) {
+            const int next = readFactor(v + 1);
+            if (next < 0)
+                break;
+            const QString op = p.t[units[v].b].text;
+            checked = checked || op != QLatin1String("%");
+            chain.operators.append(op);
+            chain.operands.append({units[v + 1].b, units[next - 1].e});
+            v = next;
+        }
+        if (checked) {
+            chain.end = chain.operands.last().second;
+            chains.insert(chain.operands.first().first, chain);
+        }
+        u = v;
+    }
+    return chains;
+}
+
+int TsqlTranslator::emitProductChain(Pass &p, const ProductChain &chain) const
+{
+    QString text = emitToString(p, chain.operands[0].first, chain.operands[0].second);
+    for (int o = 1; o < chain.operands.size(); ++o) {
+        const QString operand = emitToString(p, chain.operands[o].first, chain.operands[o].second);
+        const QString &op = chain.operators[o - 1];
+        if (op == QLatin1String("*"))
+            text =
+                QLatin1String("olm_mul(") + text + QLatin1String(", ") + operand + QLatin1Char(')');
+        else if (op == QLatin1String("/"))
+            text =
+                QLatin1String("olm_div(") + text + QLatin1String(", ") + operand + QLatin1Char(')');
+        else
+            text = QLatin1Char('(') + text + QLatin1String(" % olm_divisor(") + operand +
+                   QLatin1String("))");
+    }
+    p.put(p.t[chain.operands[0].first], text);
+    return chain.end;
+}
+
 void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
 {
     const QHash<int, PlusChain> chains = plusChains(p, begin, end);
+    const QHash<int, ProductChain> products = productChains(p, begin, end);
     PendingLimit limit;
     int i = begin;
     while (i < end) {
         const SqlToken &tok = p.t[i];
         if (const auto chain = chains.constFind(i); chain != chains.constEnd()) {
             i = emitPlusChain(p, *chain);
+            continue;
+        }
+        if (const auto chain = products.constFind(i); chain != products.constEnd()) {
+            i = emitProductChain(p, *chain);
             continue;
         }
         switch (tok.kind) {

@@ -17,7 +17,8 @@ class ObjectCatalog;
 // string literal among its operands is a concatenation (SQLite '||'), or, with a number among
 // them too, an addition whose texts are converted ('a' + 1 fails as on the server). Any other
 // chain of '+' and '-' goes through olm_add/olm_sub, which decide by the values: two texts are
-// joined, a text beside a number is converted, and an integer overflow fails. A division's or
+// joined, a text beside a number is converted, and an integer overflow fails. Products and
+// quotients go through olm_mul/olm_div, which fail on an overflow and on a zero divisor; a
 // modulo's divisor goes through olm_divisor, which fails on zero.
 class TsqlTranslator
 {
@@ -65,6 +66,7 @@ public:
 private:
     struct Pass;
     struct PlusChain;
+    struct ProductChain;
     struct PendingLimit;
 
     // Writes tokens [begin, end) to the pass's text: its '+' chains as wholes, every other
@@ -79,6 +81,9 @@ private:
     QString checkedArithmetic(Pass &pass, const PlusChain &chain) const;
     QString convertedAddition(Pass &pass, const PlusChain &chain) const;
     QString concatenation(Pass &pass, const PlusChain &chain) const;
+    // The chains of '*', '/' and '%' of [begin, end) written as wholes (see ProductChain).
+    static QHash<int, ProductChain> productChains(const Pass &pass, int begin, int end);
+    int emitProductChain(Pass &pass, const ProductChain &chain) const;
 
     // The emitters of one construct each, starting at token `at`; each returns the token after
     // what it wrote.

@@ -81,9 +81,15 @@ TEST_F(RightsTest, EverySpellingOfATableIsCheckedAlikeAndAStringNamesNothing)
         const char *near;    // the syntax error's token, %1 for the name; none for a name
     };
     const Spelling spellings[] = {
-        {"%1", nullptr},         {"[%1]", nullptr},       {"\"%1\"", nullptr},
-        {"dbo.%1", nullptr},     {"[dbo].[%1]", nullptr}, {"OLM.dbo.%1", nullptr},
-        {"[OLM].dbo.[%1]", nullptr}, {"'%1'", "%1"},      {"N'%1'", "%1"},
+        {"%1", nullptr},
+        {"[%1]", nullptr},
+        {"\"%1\"", nullptr},
+        {"dbo.%1", nullptr},
+        {"[dbo].[%1]", nullptr},
+        {"OLM.dbo.%1", nullptr},
+        {"[OLM].dbo.[%1]", nullptr},
+        {"'%1'", "%1"},
+        {"N'%1'", "%1"},
         {"dbo.'%1'", "."},
     };
     struct Table
@@ -113,8 +119,8 @@ TEST_F(RightsTest, EverySpellingOfATableIsCheckedAlikeAndAStringNamesNothing)
                                         .replace(QLatin1String("{t}"), spelled)
                                         .replace(QLatin1String("{c}"), column);
                 for (const Who who : kEveryone) {
-                    SCOPED_TRACE((QLatin1String(nameOf(who)) + QStringLiteral(": ") + sql)
-                                     .toStdString());
+                    SCOPED_TRACE(
+                        (QLatin1String(nameOf(who)) + QStringLiteral(": ") + sql).toStdString());
                     const bool allowed =
                         who == Who::Owner || (who == Who::Working && table.workingMay);
                     const QString expected =
@@ -133,8 +139,14 @@ TEST_F(RightsTest, EverySpellingOfATableIsCheckedAlikeAndAStringNamesNothing)
 // strip the others of their rights.
 TEST_F(RightsTest, NoLoginReachesTheEnginesOwnTables)
 {
-    const char *const tables[] = {"_members", "_roles",        "_grants",           "_logins",
-                                  "_objects", "sqlite_master", "sqlite_temp_master", "sqlite_schema",
+    const char *const tables[] = {"_members",
+                                  "_roles",
+                                  "_grants",
+                                  "_logins",
+                                  "_objects",
+                                  "sqlite_master",
+                                  "sqlite_temp_master",
+                                  "sqlite_schema",
                                   "sqlite_sequence"};
     struct Spelling
     {
@@ -142,9 +154,9 @@ TEST_F(RightsTest, NoLoginReachesTheEnginesOwnTables)
         bool string;
     };
     const Spelling spellings[] = {
-        {"%1", false},      {"[%1]", false},       {"\"%1\"", false},     {"dbo.%1", false},
-        {"OLM.dbo.%1", false}, {"main.%1", false}, {"temp.%1", false},    {"[main].[%1]", false},
-        {"'%1'", true},     {"main.'%1'", true},
+        {"%1", false},         {"[%1]", false},     {"\"%1\"", false},  {"dbo.%1", false},
+        {"OLM.dbo.%1", false}, {"main.%1", false},  {"temp.%1", false}, {"[main].[%1]", false},
+        {"'%1'", true},        {"main.'%1'", true},
     };
     const char *const uses[] = {
         "SELECT * FROM %1",
@@ -163,8 +175,8 @@ TEST_F(RightsTest, NoLoginReachesTheEnginesOwnTables)
             for (const char *use : uses) {
                 const QString sql = QString::fromLatin1(use).arg(spelled);
                 for (const Who who : kEveryone) {
-                    SCOPED_TRACE((QLatin1String(nameOf(who)) + QStringLiteral(": ") + sql)
-                                     .toStdString());
+                    SCOPED_TRACE(
+                        (QLatin1String(nameOf(who)) + QStringLiteral(": ") + sql).toStdString());
                     EXPECT_EQ(errorAs(who, sql),
                               spelling.string ? incorrectSyntax(name) : invalidObject(name));
                 }
@@ -190,7 +202,8 @@ TEST_F(RightsTest, DefinitionsCannotReachTheEnginesOwnTables)
     };
     const Case cases[] = {
         {"CREATE VIEW leak AS SELECT * FROM _members", invalidObject(QStringLiteral("_members"))},
-        {"CREATE VIEW leak AS SELECT * FROM [dbo].[_roles]", invalidObject(QStringLiteral("_roles"))},
+        {"CREATE VIEW leak AS SELECT * FROM [dbo].[_roles]",
+         invalidObject(QStringLiteral("_roles"))},
         {"CREATE VIEW leak AS SELECT * FROM '_logins'", incorrectSyntax(QStringLiteral("_logins"))},
         {"CREATE VIEW leak AS SELECT * FROM main.sqlite_master",
          invalidObject(QStringLiteral("sqlite_master"))},

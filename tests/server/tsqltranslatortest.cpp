@@ -30,7 +30,7 @@ TEST(TsqlTranslatorTest, WritesEachConstructAsSQLiteText)
         {"SELECT a + b - c FROM t", "SELECT olm_sub(olm_add(a, b), c) FROM t"},
         {"SELECT '5' + 1, 1.5 + '2' - a",
          "SELECT (olm_convert('int', '5') + 1), (1.5 + olm_convert('float', '2') - a)"},
-        {"SELECT 'a' + b * c + (d) FROM t", "SELECT ('a' || (b * c) || (d)) FROM t"},
+        {"SELECT 'a' + b * c + (d) FROM t", "SELECT ('a' || (olm_mul(b, c)) || (d)) FROM t"},
         {"SELECT 'a' - b FROM t", "SELECT 'a' - b FROM t"},
         {"SELECT -1 + 'x'", "SELECT ((-1) || 'x')"},
         {"SELECT ISNULL(a, 0) + 'x', t.a + t.b FROM t",
@@ -39,10 +39,14 @@ TEST(TsqlTranslatorTest, WritesEachConstructAsSQLiteText)
          "SELECT CASE WHEN a > 0 THEN ('p' || a) ELSE 'n' END FROM t"},
         {"UPDATE t SET a = a - 1 WHERE b = 'x' + c",
          "UPDATE t SET a = olm_sub(a, 1) WHERE b = ('x' || c)"},
-        // divisors
+        // products, quotients and divisors
         {"SELECT a / b, c % -(d + 1), 7 % -4, a / t.b FROM t",
-         "SELECT a / olm_divisor(b), c % olm_divisor(-(olm_add(d, 1))), 7 % olm_divisor(-4), "
-         "a / olm_divisor(t.b) FROM t"},
+         "SELECT olm_div(a, b), c % olm_divisor(-(olm_add(d, 1))), 7 % olm_divisor(-4), "
+         "olm_div(a, t.b) FROM t"},
+        {"SELECT t.*, count(*) * 2, a * -b / c % d - e * f FROM t WHERE a * 2 > 1",
+         "SELECT t.*, olm_mul(count(*), 2), olm_sub((olm_div(olm_mul(a, -b), c) % "
+         "olm_divisor(d)), olm_mul(e, f)) FROM t WHERE olm_mul(a, 2) > 1"},
+        {"SELECT TOP 3 * FROM t ORDER BY a * b", "SELECT * FROM t ORDER BY olm_mul(a, b) LIMIT 3"},
         // TOP
         {"SELECT TOP 5 a FROM t ORDER BY a", "SELECT a FROM t ORDER BY a LIMIT 5"},
         {"SELECT TOP (2 + 1) a FROM t UNION SELECT b FROM u",
