@@ -11,6 +11,7 @@
 #include "base/dberror.h"
 #include "base/rowstore.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -43,20 +44,21 @@ void configure(sqlite3 *db)
 }
 
 // Waits for another connection's write lock with growing, jittered pauses, so that a steady
-// writer releasing and retaking its lock cannot keep a waiting one out; gives up after the
-// engine's lock timeout with SQLITE_BUSY (reported as SQL Server's lock time-out).
+// writer releasing and retaking its lock cannot keep a waiting one out; gives up once the
+// engine's lock timeout has passed on the clock (reported as SQL Server's lock time-out). The
+// pauses are jittered between half and all of their nominal length, so adding up the nominal
+// lengths gave up after about three quarters of the timeout.
 int waitForLock(void *engine, int attempt)
 {
-    const int timeout = static_cast<const OlmEngine *>(engine)->lockTimeout();
-    qint64 waited = 0;
-    int pause = 1;
-    for (int k = 0; k < attempt; ++k) {
-        waited += pause;
-        pause = qMin(pause * 2, 50);
-    }
-    if (waited >= timeout)
+    thread_local QElapsedTimer waiting; // one engine serves one thread, one wait at a time
+    if (attempt == 0)
+        waiting.start();
+    const qint64 left = static_cast<const OlmEngine *>(engine)->lockTimeout() - waiting.elapsed();
+    if (left <= 0)
         return 0;
-    sqlite3_sleep(pause / 2 + int(QRandomGenerator::global()->bounded(pause / 2 + 1)));
+    const int pause = qMin(1 << qMin(attempt, 6), 50);
+    const int jittered = pause / 2 + int(QRandomGenerator::global()->bounded(pause / 2 + 1));
+    sqlite3_sleep(int(qMin<qint64>(left, qMax(jittered, 1))));
     return 1;
 }
 

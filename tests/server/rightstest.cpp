@@ -5,6 +5,9 @@
 #include "demoserver.h"
 
 #include "base/dberror.h"
+#include "engine/olmengine.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -222,6 +225,28 @@ TEST_F(RightsTest, DefinitionsCannotReachTheEnginesOwnTables)
     }
     EXPECT_EQ(errorAs(Who::Owner, QStringLiteral("SELECT * FROM leak")),
               invalidObject(QStringLiteral("leak")));
+}
+
+// A file whose schema was written by other means than the engine's definitions (a view over
+// the logins' hashes) still gives nobody the engine's tables: SQLite's authorizer refuses them
+// in whatever the statement it prepares reads, views included.
+TEST_F(RightsTest, AViewOverAnEngineTableMadeOutsideTheEngineReadsNothing)
+{
+    {
+        const auto engine = OlmEngine::open(databasePath());
+        ASSERT_EQ(sqlite3_exec(engine->handle(),
+                               "CREATE VIEW leak AS SELECT name, hash FROM _logins; "
+                               "CREATE VIEW grants_leak AS SELECT count(*) AS n FROM _grants",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    for (const Who who : kEveryone) {
+        SCOPED_TRACE(nameOf(who));
+        EXPECT_EQ(errorAs(who, QStringLiteral("SELECT * FROM leak")),
+                  invalidObject(QStringLiteral("_logins")));
+        EXPECT_EQ(errorAs(who, QStringLiteral("SELECT n FROM grants_leak")),
+                  invalidObject(QStringLiteral("_grants")));
+    }
 }
 
 // Strings stay strings where SQL Server reads them so: values, aliases, lists, and a table's
