@@ -126,6 +126,8 @@ OlmEngine::OlmEngine(sqlite3 *db, QString path, QString database)
 {
     static std::atomic<int> processIds{51}; // as SQL Server numbers the sessions of users
     mProcessId = processIds++;
+    mSession.database = mDatabase;
+    mSession.processId = mProcessId;
     mStatements = std::make_unique<StatementCache>(mDb);
     SqlFunctions::install(mDb, &mSession);
     sqlite3_busy_handler(mDb, waitForLock, this);
@@ -249,6 +251,8 @@ void OlmEngine::login(const QString &login, const QString &password)
 {
     ObjectDefiner::checkLogin(mDb, login, password);
     mPermissions.load(mDb, login, mDatabase);
+    mSession.login = login;
+    mSession.owner = mPermissions.isOwner();
     // Plans and prepared statements carry no rights (each run checks them), but they were made
     // before the sign-in; the objects themselves have not changed.
     mPlans.clear();
@@ -315,6 +319,7 @@ void OlmEngine::schemaChanged()
     mPlans.clear();
     mStatements->clear();
     mPermissions.reload(mDb);
+    mSession.owner = mPermissions.isOwner();
     mViews.clear();
     mTables.clear();
     sqlite3_stmt *stmt = nullptr;
@@ -399,7 +404,12 @@ void OlmEngine::resetSession(bool keepTransaction)
         execSql(("DROP TABLE IF EXISTS temp." +
                  TsqlTranslator::quoteName(QString::fromUtf8(table)).toUtf8())
                     .constData());
-    mSession = SqlFunctions::Session{};
+    SqlFunctions::Session fresh;
+    fresh.database = mSession.database;
+    fresh.login = mSession.login;
+    fresh.owner = mSession.owner;
+    fresh.processId = mSession.processId;
+    mSession = fresh;
     if (!tables.isEmpty())
         schemaChanged();
 }

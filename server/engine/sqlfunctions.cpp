@@ -3,6 +3,7 @@
 #include "base/rowstore.h"
 
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <sqlite3.h>
 
@@ -13,6 +14,9 @@
 namespace SqlFunctions {
 
 namespace {
+
+// The version the server reports of itself (as the TDS login's answer does): SQL Server 2016 SP1.
+constexpr char kProductVersion[] = "13.0.4001.0";
 
 QString textArg(sqlite3_value *v)
 {
@@ -745,6 +749,47 @@ void sessionValueFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_int64(ctx, session->options);
     if (name == QLatin1String("trancount"))
         return sqlite3_result_int64(ctx, session->tranCount);
+    if (name == QLatin1String("spid"))
+        return sqlite3_result_int64(ctx, session->processId);
+    if (name == QLatin1String("servername"))
+        return resultText(ctx, QSysInfo::machineHostName());
+    if (name == QLatin1String("version"))
+        return resultText(
+            ctx, QStringLiteral("zelk-server %1: the embedded stand-in of the OLM database, "
+                                "answering as SQL Server 2016 does")
+                     .arg(QLatin1String(kProductVersion)));
+    if (name == QLatin1String("db_name"))
+        return resultText(ctx, session->database);
+    if (name == QLatin1String("schema_name"))
+        return resultText(ctx, QStringLiteral("dbo"));
+    if (name == QLatin1String("user_name"))
+        return resultText(ctx, session->owner ? QStringLiteral("dbo") : session->login);
+    if (name == QLatin1String("suser_sname"))
+        return resultText(ctx, session->login.isEmpty() ? QStringLiteral("sa") : session->login);
+    sqlite3_result_null(ctx);
+}
+
+// SERVERPROPERTY(name): what drivers and tools ask of the server at connect; NULL for a
+// property it does not know, as SQL Server answers.
+void serverPropertyFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString name = textArg(argv[0]).toLower();
+    if (name == QLatin1String("productversion"))
+        return resultText(ctx, QLatin1String(kProductVersion));
+    if (name == QLatin1String("productmajorversion"))
+        return resultText(ctx, QStringLiteral("13"));
+    if (name == QLatin1String("productlevel"))
+        return resultText(ctx, QStringLiteral("SP1"));
+    if (name == QLatin1String("edition"))
+        return resultText(ctx, QStringLiteral("Developer Edition (64-bit)"));
+    if (name == QLatin1String("engineedition"))
+        return sqlite3_result_int(ctx, 3);
+    if (name == QLatin1String("servername") || name == QLatin1String("machinename"))
+        return resultText(ctx, QSysInfo::machineHostName());
+    if (name == QLatin1String("collation"))
+        return resultText(ctx, QStringLiteral("Cyrillic_General_CI_AS"));
+    if (name == QLatin1String("isintegratedsecurityonly"))
+        return sqlite3_result_int(ctx, 0);
     sqlite3_result_null(ctx);
 }
 
@@ -805,6 +850,7 @@ void install(sqlite3 *db, Session *session)
         {"olm_ceiling", 1, mathFunction<ceilOf>, true},
         {"olm_power", 2, powerFunction, true},
         {"olm_session", 1, sessionValueFunction, false},
+        {"olm_serverproperty", 1, serverPropertyFunction, false},
     };
     for (const Entry &e : entries)
         sqlite3_create_function_v2(db, e.name, e.args,

@@ -28,6 +28,12 @@ struct Session
     // Open transactions of the session that serves this connection (@@TRANCOUNT); the engine
     // itself knows only whether one is open.
     int tranCount = 0;
+    // Who the session is, as DB_NAME(), USER_NAME(), SUSER_SNAME() and @@SPID answer; the
+    // engine keeps these when it resets the session for its next user.
+    QString database = QStringLiteral("OLM");
+    QString login;     // empty: a local connection without sign-in, the file's owner
+    bool owner = true; // a member of db_owner, whose database user is dbo
+    int processId = 0;
 };
 
 // The bit a SET option that takes ON or OFF holds in @@OPTIONS; 0 for the options drivers set

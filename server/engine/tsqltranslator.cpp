@@ -1149,7 +1149,9 @@ int TsqlTranslator::emitVariable(Pass &p, int at)
         p.put(tok, QStringLiteral("last_insert_rowid()"));
     else if (lower == QLatin1String("@@rowcount"))
         p.put(tok, QStringLiteral("changes()"));
-    else if (lower == QLatin1String("@@options") || lower == QLatin1String("@@trancount"))
+    else if (lower == QLatin1String("@@options") || lower == QLatin1String("@@trancount") ||
+             lower == QLatin1String("@@spid") || lower == QLatin1String("@@servername") ||
+             lower == QLatin1String("@@version"))
         p.put(tok, QLatin1String("olm_session('") + lower.mid(2) + QLatin1String("')"));
     else if (p.substitutions && p.substitutions->contains(lower.mid(1)))
         p.put(tok, p.substitutions->value(lower.mid(1)));
@@ -1203,6 +1205,23 @@ int TsqlTranslator::emitFunction(Pass &p, int at) const
     const QString upper = tok.text.toUpper();
     auto typeText = [&](int b, int e) { return typeName(t, b, e); };
 
+    // Who the session is, as drivers ask it at connect.
+    static const QSet<QString> sessionNames = {
+        QStringLiteral("DB_NAME"), QStringLiteral("SCHEMA_NAME"), QStringLiteral("USER_NAME"),
+        QStringLiteral("SUSER_SNAME")};
+    if (sessionNames.contains(upper)) {
+        if (close != open + 1)
+            refuse("construct", upper + QLatin1String(" with an argument"), t, at);
+        p.put(tok, QLatin1String("olm_session('") + upper.toLower() + QLatin1String("')"));
+        return close + 1;
+    }
+    if (upper == QLatin1String("SERVERPROPERTY")) {
+        if (p.split(open + 1, close).size() != 1)
+            refuse("construct", upper, t, at);
+        p.put(tok, QLatin1String("olm_serverproperty(") + emitToString(p, open + 1, close) +
+                       QLatin1Char(')'));
+        return close + 1;
+    }
     if (upper == QLatin1String("CONVERT")) {
         const auto args = p.split(open + 1, close);
         if (args.size() < 2 || args.size() > 3)

@@ -7,6 +7,8 @@
 #include "base/dberror.h"
 #include "engine/olmengine.h"
 
+#include <QSysInfo>
+
 #include <sqlite3.h>
 
 namespace {
@@ -58,6 +60,15 @@ protected:
             return e.message();
         }
         return QString();
+    }
+
+    // The named column of the first row of sql as run by who.
+    QVariant valueAs(Who who, const QString &sql, const QString &column)
+    {
+        ResultSet set(as(who), QStringLiteral("asked"));
+        set.setSql(sql);
+        set.open();
+        return set.isEmpty() ? QVariant() : set.field(column).value();
     }
 
 private:
@@ -299,6 +310,61 @@ TEST_F(RightsTest, TheTechnicalLoginReadsOnlyTheUserChecksAnswer)
         SCOPED_TRACE(c.sql.toStdString());
         EXPECT_EQ(errorAs(Who::Technical, c.sql), c.error);
     }
+}
+
+// What drivers and tools ask at connect answers for the session, to every login: these are facts
+// of the session and the server, not data.
+TEST_F(RightsTest, WhatDriversAskAtConnectAnswersForTheSession)
+{
+    struct Case
+    {
+        const char *expression;
+        QString technical;
+        QString working;
+        QString owner;
+    };
+    const QString host = QSysInfo::machineHostName();
+    const Case cases[] = {
+        {"DB_NAME()", QStringLiteral("OLM"), QStringLiteral("OLM"), QStringLiteral("OLM")},
+        {"schema_name()", QStringLiteral("dbo"), QStringLiteral("dbo"), QStringLiteral("dbo")},
+        {"USER_NAME()", QStringLiteral("olm_connect"), QStringLiteral("zelk_petrova"),
+         QStringLiteral("dbo")},
+        {"SUSER_SNAME()", QStringLiteral("olm_connect"), QStringLiteral("zelk_petrova"),
+         QStringLiteral("zelk_admin")},
+        {"@@SERVERNAME", host, host, host},
+        {"SERVERPROPERTY('ProductVersion')", QStringLiteral("13.0.4001.0"),
+         QStringLiteral("13.0.4001.0"), QStringLiteral("13.0.4001.0")},
+        {"CAST(SERVERPROPERTY('Collation') AS nvarchar(128))",
+         QStringLiteral("Cyrillic_General_CI_AS"), QStringLiteral("Cyrillic_General_CI_AS"),
+         QStringLiteral("Cyrillic_General_CI_AS")},
+        {"SERVERPROPERTY('NoSuchProperty')", {}, {}, {}},
+        {"left(@@VERSION, 11)", QStringLiteral("zelk-server"), QStringLiteral("zelk-server"),
+         QStringLiteral("zelk-server")},
+    };
+    for (const Case &c : cases) {
+        for (const Who who : kEveryone) {
+            const QString sql = QStringLiteral("SELECT %1 AS v").arg(QLatin1String(c.expression));
+            SCOPED_TRACE((QLatin1String(nameOf(who)) + QStringLiteral(": ") + sql).toStdString());
+            const QString expected = who == Who::Technical ? c.technical
+                                     : who == Who::Working ? c.working
+                                                           : c.owner;
+            const QVariant got = valueAs(who, sql, QStringLiteral("v"));
+            EXPECT_EQ(got.isNull() ? QString() : got.toString(), expected);
+        }
+    }
+    // Each session has its own number, the same at every asking.
+    const int spid =
+        valueAs(Who::Technical, QStringLiteral("SELECT @@SPID AS v"), QStringLiteral("v")).toInt();
+    EXPECT_GT(spid, 0);
+    EXPECT_EQ(
+        valueAs(Who::Technical, QStringLiteral("SELECT @@spid AS v"), QStringLiteral("v")).toInt(),
+        spid);
+    EXPECT_NE(
+        valueAs(Who::Working, QStringLiteral("SELECT @@SPID AS v"), QStringLiteral("v")).toInt(),
+        spid);
+    EXPECT_EQ(errorAs(Who::Working, QStringLiteral("SELECT DB_NAME(5) AS v")),
+              QStringLiteral("Embedded OLM server: unsupported construct 'DB_NAME with an "
+                             "argument' near 'DB_NAME(5) AS v'"));
 }
 
 } // namespace
