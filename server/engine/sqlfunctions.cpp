@@ -793,6 +793,51 @@ void serverPropertyFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_null(ctx);
 }
 
+// The next code point of UTF-8 text at *at (advanced past it); malformed bytes stand for
+// themselves.
+char32_t nextCodePoint(const unsigned char *text, int size, int *at)
+{
+    const unsigned char c = text[(*at)++];
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = more == 3 ? c & 0x07 : more == 2 ? c & 0x0F : more == 1 ? c & 0x1F : c;
+    while (more-- > 0 && *at < size && (text[*at] & 0xC0) == 0x80)
+        cp = (cp << 6) | (text[(*at)++] & 0x3F);
+    return cp;
+}
+
+// Where a character sorts in Cyrillic_General_CI_AS: a capital as its small letter, and ё
+// right after е (Ё after Е), before ж; every other character by its code point.
+quint32 collationWeight(char32_t cp)
+{
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z' ? cp + 32 : cp) * 2;
+    if (cp >= 0x410 && cp <= 0x42F) // А-Я
+        cp += 0x20;
+    else if (cp >= 0x400 && cp <= 0x40F) // Ѐ-Џ, Ё among them
+        cp += 0x50;
+    else if (cp <= 0xFFFF)
+        cp = QChar::toLower(cp);
+    if (cp == 0x451) // ё
+        return 0x435 * 2 + 1;
+    return cp * 2;
+}
+
+// The database's collation, Cyrillic_General_CI_AS: case-insensitive, accent-sensitive.
+int collationCompare(void *, int sizeA, const void *a, int sizeB, const void *b)
+{
+    const auto *x = static_cast<const unsigned char *>(a);
+    const auto *y = static_cast<const unsigned char *>(b);
+    int i = 0;
+    int j = 0;
+    while (i < sizeA && j < sizeB) {
+        const quint32 wx = collationWeight(nextCodePoint(x, sizeA, &i));
+        const quint32 wy = collationWeight(nextCodePoint(y, sizeB, &j));
+        if (wx != wy)
+            return wx < wy ? -1 : 1;
+    }
+    return (i < sizeA) - (j < sizeB);
+}
+
 } // namespace
 
 quint32 sessionOptionBit(const QString &upperName)
@@ -857,6 +902,7 @@ void install(sqlite3 *db, Session *session)
                                    SQLITE_UTF8 | SQLITE_INNOCUOUS |
                                        (e.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    session, e.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, collationCompare, nullptr);
 }
 
 QDateTime parseDate(const QString &input, DateOrder order, bool *ok)

@@ -41,6 +41,10 @@ struct Session
 quint32 sessionOptionBit(const QString &upperName);
 bool isSessionOption(const QString &upperName);
 
+// The database's collation, registered by install() under SQL Server's name: text columns are
+// declared with it, and text literals compared with anything but a column carry it.
+inline constexpr char kCollation[] = "Cyrillic_General_CI_AS";
+
 void install(sqlite3 *db, Session *session);
 
 // Reads a date text: ISO (yyyy-mm-dd[ hh:mm[:ss[.fff]]], yyyymmdd) always, otherwise three

@@ -2,6 +2,7 @@
 
 #include "objectcatalog.h"
 #include "recursionlimit.h"
+#include "sqlfunctions.h"
 
 #include "base/dberror.h"
 
@@ -333,6 +334,21 @@ struct TsqlTranslator::Pass
     QString out;
 
     int size() const { return int(t.size()); }
+    // Whether the literal at i is compared with something that is no column: a column's own
+    // collation decides a comparison with it (and keeps its index usable); any other comparison
+    // of texts takes the database's collation from the literal.
+    bool comparedWithoutColumn(int i) const
+    {
+        static const QSet<QString> comparisons = {
+            QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("<"),
+            QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
+        auto comparison = [&](int k) {
+            return k >= 0 && k < size() && t[k].kind == SqlToken::Symbol &&
+                   comparisons.contains(t[k].text);
+        };
+        const int other = comparison(i - 1) ? i - 2 : comparison(i + 1) ? i + 2 : -1;
+        return other >= 0 && other < size() && !t[other].isName();
+    }
     bool wordAt(int i, QLatin1String w) const { return i >= 0 && i < size() && t[i].isWord(w); }
     bool symbolAt(int i, QLatin1String s) const { return i >= 0 && i < size() && t[i].isSymbol(s); }
 
@@ -849,7 +865,10 @@ void TsqlTranslator::emitRange(Pass &p, int begin, int end) const
         }
         switch (tok.kind) {
         case SqlToken::String:
-            p.put(tok, stringLiteral(tok.text));
+            p.put(tok, stringLiteral(tok.text) + (p.comparedWithoutColumn(i)
+                                                      ? QLatin1String(" COLLATE ") +
+                                                            QLatin1String(SqlFunctions::kCollation)
+                                                      : QString()));
             ++i;
             break;
         case SqlToken::Number:
@@ -1376,7 +1395,7 @@ QString TsqlTranslator::columnDefinition(Pass &p, int begin, int end, bool *iden
     if (*identity)
         return quoteName(*name) + QLatin1String(" INTEGER PRIMARY KEY AUTOINCREMENT") + rest;
     if (isTextTypeName(type))
-        rest += QLatin1String(" COLLATE NOCASE");
+        rest += QLatin1String(" COLLATE ") + QLatin1String(SqlFunctions::kCollation);
     return quoteName(*name) + (type.isEmpty() ? QString() : QLatin1Char(' ') + type) + rest;
 }
 

@@ -84,6 +84,16 @@ TEST_F(ServerErrorsTest, ArithmeticConversionAndNamesAnswerAsSqlServer)
         {"SELECT DATEADD(day, -1000000, '2026-01-01') AS v",
          "Adding a value to a 'datetime' column caused an overflow."},
         {"SELECT DATEADD(day, 1, '2026-12-31') AS v", "2027-01-01 00:00:00.000"},
+        // Texts compare in the database's collation, Cyrillic_General_CI_AS: case-insensitive,
+        // accent-sensitive.
+        {"SELECT CASE WHEN N'ПЕТРОВА' = N'петрова' THEN 1 ELSE 0 END AS v", "1"},
+        {"SELECT CASE WHEN N'Ёлкин' = N'ёЛКИН' THEN 1 ELSE 0 END AS v", "1"},
+        {"SELECT CASE WHEN N'ёлкин' = N'елкин' THEN 1 ELSE 0 END AS v", "0"},
+        {"SELECT CASE WHEN upper(short_name) = N'иип' THEN 1 ELSE 0 END AS v FROM kafedra WHERE "
+         "id_kafedra = 1",
+         "1"},
+        {"SELECT count(*) AS v FROM kafedra WHERE short_name = N'иип'", "1"},
+        {"SELECT count(*) AS v FROM kafedra WHERE N'иИп' = short_name", "1"},
         {"SELECT [nosuch] AS v FROM Kafedra", "Invalid column name 'nosuch'."},
         {"SELECT \"nosuch\" AS v FROM Kafedra", "Invalid column name 'nosuch'."},
         {"SELECT k.nosuch AS v FROM Kafedra AS k", "Invalid column name 'nosuch'."},
@@ -125,6 +135,31 @@ TEST_F(ServerErrorsTest, ArithmeticConversionAndNamesAnswerAsSqlServer)
         }
         EXPECT_EQ(answer, QString::fromUtf8(c.answer));
     }
+}
+
+// Names sort as the database's collation sorts them: capitals with their small letters, and
+// Ё after Е, before Ж; a lookup by name finds it in any case, but not with е for ё.
+TEST_F(ServerErrorsTest, NamesSortAndCompareInTheDatabasesCollation)
+{
+    connection().execute(QStringLiteral("CREATE TABLE surnames (name nvarchar(40) NOT NULL)"));
+    connection().execute(QStringLiteral(
+        "INSERT INTO surnames (name) VALUES (N'Яковлев'), (N'Ёлкин'), (N'ежов'), (N'Жуков'), "
+        "(N'ёжиков'), (N'Егоров'), (N'абрамов'), (N'Борисов'), (N'Zimin'), (N'adams')"));
+    const QStringList expected = {QStringLiteral("adams"),   QStringLiteral("Zimin"),
+                                  QStringLiteral("абрамов"), QStringLiteral("Борисов"),
+                                  QStringLiteral("Егоров"),  QStringLiteral("ежов"),
+                                  QStringLiteral("ёжиков"),  QStringLiteral("Ёлкин"),
+                                  QStringLiteral("Жуков"),   QStringLiteral("Яковлев")};
+    QStringList sorted;
+    for (const QVariant &name :
+         column(QStringLiteral("SELECT name FROM surnames ORDER BY name"), QStringLiteral("name")))
+        sorted.append(name.toString());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(rowCount(QStringLiteral("SELECT * FROM surnames WHERE name = N'ЁЛКИН'")), 1);
+    EXPECT_EQ(rowCount(QStringLiteral("SELECT * FROM surnames WHERE name = N'Елкин'")), 0);
+    EXPECT_EQ(rowCount(QStringLiteral("SELECT DISTINCT name FROM surnames WHERE name >= N'ё' AND "
+                                      "name < N'Ж'")),
+              2);
 }
 
 TEST_F(ServerErrorsTest, FailedStatementChangesNothing)
