@@ -27,5 +27,7 @@ int main(int argc, char *argv[])
     // size.
     mainWindow.setGeometry(mainWindow.screen()->availableGeometry());
     mainWindow.showMaximized();
+    // A bare X server activates no window by itself; the keyboard needs an active one.
+    mainWindow.activateWindow();
     return QApplication::exec();
 }

@@ -14,6 +14,7 @@
 #include "staff/staffpositionswindow.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
+#include "work/workframe.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,6 +46,8 @@ MainWindow::MainWindow(SignIn signIn, QWidget *parent)
     // Wide enough for the longest single-line caption.
     splitter->setSizes({leftPanel->sizeHint().width(), 1000});
     setCentralWidget(splitter);
+    // After signing in, the keyboard starts at the first button.
+    fixedLoadButton->setFocus();
 
     signInOnCreate(signIn);
     if (mSignedIn)
@@ -181,9 +184,8 @@ template <class Window> void MainWindow::runModal(const QPushButton *button)
 
 void MainWindow::showInArea(QWidget *window)
 {
-    QMdiSubWindow *frame =
-        mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto *frame = new WorkFrame(window);
+    mdiArea->addSubWindow(frame);
     frame->showMaximized();
 }
 

@@ -24,7 +24,7 @@ namespace {
 QLabel *framed(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFrameShape(QFrame::Panel);
+    label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     label->setMinimumHeight(24);
     return label;

@@ -96,6 +96,10 @@ void FixedLoadWindow::onSemesterChanged()
     groupBox->clear();
     mDM.loadRecords.close();
     resetPlanHours();
+    // The faculty is chosen anew for the new semester, so that choosing it (by hand or as the
+    // only one) lists that semester's disciplines; the old list goes with the old semester.
+    facultyBox->clear();
+    mDM.disciplines.close();
 
     SelectorCascade::fill(facultyBox, faculties(currentChoice()));
 

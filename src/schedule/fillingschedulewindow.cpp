@@ -150,7 +150,7 @@ FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session, Q
         const QDateTime begin = rows.field(QStringLiteral("begDate")).asDateTime();
         const QDateTime end = rows.field(QStringLiteral("endDate")).asDateTime();
         if (begin.isValid() && end.isValid() && begin > end)
-            throw std::runtime_error(ScheduleDates::beginAfterEndText().toStdString());
+            throw Refusal(ScheduleDates::beginAfterEndText().toStdString());
     };
     schedule.afterPost = [this](ResultSet &) { reload(); };
 

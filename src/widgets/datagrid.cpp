@@ -215,7 +215,7 @@ void DataGrid::fit()
         return;
     const int available = mView->viewport()->width();
     mDesignWidths.resize(std::size_t(mHeader->count()), 0);
-    mNumberWidths.resize(std::size_t(mHeader->count()), 0);
+    mLeastWidths.resize(std::size_t(mHeader->count()), 0);
     QList<int> visible;
     for (int visual = 0; visual < mHeader->count(); ++visual) {
         const int logical = mHeader->logicalIndex(visual);
@@ -233,7 +233,7 @@ void DataGrid::fit()
     // share keeps that width, and the others share what is left. When even that does not fit,
     // the grid scrolls sideways rather than cutting a number.
     const auto least = [this](int logical) {
-        return qMax(mHeader->minimumSectionSize(), mNumberWidths[std::size_t(logical)]);
+        return qMax(mHeader->minimumSectionSize(), mLeastWidths[std::size_t(logical)]);
     };
     QList<int> held;
     QHash<int, int> sizes;
@@ -280,7 +280,7 @@ void DataGrid::fit()
 void DataGrid::widenNumberColumns()
 {
     const int columns = mModel->columnCount();
-    mNumberWidths.assign(std::size_t(columns), 0);
+    std::vector<int> least(std::size_t(columns), 0);
     // A cell's text sits inside the focus frame's margins; the footer's inside 4 px each side.
     const int cellPadding =
         2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 4;
@@ -289,34 +289,49 @@ void DataGrid::widenNumberColumns()
     boldFont.setBold(true);
     const QFontMetrics plain(mView->font());
     const QFontMetrics bold(boldFont);
-    const QFontMetrics footer(mFooter->isVisible() ? boldFont : mView->font());
     // The work grids hold dozens of rows; a very long list is measured on its first rows.
     const int rows = qMin(mModel->rowCount(), kMeasuredRows);
-    bool narrow = false;
+    mDesignWidths.resize(std::size_t(qMax(columns, mHeader->count())), 0);
     for (int c = 0; c < columns; ++c) {
-        if (!mModel->isNumericColumn(c) || mView->isColumnHidden(c))
+        if (mView->isColumnHidden(c) || mModel->isBooleanColumn(c) || mModel->column(c).hasButton())
             continue;
         const QFontMetrics &metrics = mModel->column(c).isBold() ? bold : plain;
+        const bool number = mModel->isNumericColumn(c);
+        // A number is never cut; a text column needs no more than its design width, so it
+        // gives way to the numbers, but never below what its own values need ("План", not "П…").
+        const int design = mDesignWidths[std::size_t(c)] > 0 ? mDesignWidths[std::size_t(c)]
+                                                             : mHeader->sectionSize(c);
         int widest = 0;
-        for (int r = 0; r < rows; ++r)
+        for (int r = 0; r < rows && (number || widest < design); ++r)
             widest = qMax(widest, metrics.horizontalAdvance(mModel->index(r, c).data().toString()) +
                                       cellPadding);
-        const QString total = mTotals->text(c);
-        if (!total.isEmpty())
-            widest = qMax(widest, QFontMetrics(boldFont).horizontalAdvance(total) + footerPadding);
-        mNumberWidths[std::size_t(c)] = widest;
-        if (mHeader->sectionSize(c) < widest)
-            narrow = true;
+        if (number) {
+            const QString total = mTotals->text(c);
+            if (!total.isEmpty())
+                widest = qMax(widest, bold.horizontalAdvance(total) + footerPadding);
+        } else {
+            widest = qMin(widest, design);
+        }
+        least[std::size_t(c)] = widest;
     }
-    if (!narrow)
+    if (least == mLeastWidths)
         return;
+    mLeastWidths = std::move(least);
     if (mFit) {
         fit();
         return;
     }
-    for (int c = 0; c < columns; ++c)
-        if (mHeader->sectionSize(c) < mNumberWidths[std::size_t(c)])
-            mHeader->resizeSection(c, mNumberWidths[std::size_t(c)]);
+    // Columns the numbers widened go back to their design width when the numbers shrink again.
+    mFitting = true;
+    for (int c = 0; c < columns; ++c) {
+        const int design = mDesignWidths[std::size_t(c)];
+        const int wanted = qMax(design, mLeastWidths[std::size_t(c)]);
+        if (design > 0 && mHeader->sectionSize(c) != wanted)
+            mHeader->resizeSection(c, wanted);
+        else if (design <= 0 && mHeader->sectionSize(c) < wanted)
+            mHeader->resizeSection(c, wanted);
+    }
+    mFitting = false;
 }
 
 void DataGrid::setCaption(const QString &caption)

@@ -121,8 +121,9 @@ private:
     // Widths as declared or last set by the user; fitting scales these, so proportions survive
     // any number of resizes.
     std::vector<int> mDesignWidths;
-    // The least width each number column needs to show its widest value and its total whole.
-    std::vector<int> mNumberWidths;
+    // The least width each column needs: a number column its widest value and its total whole,
+    // a text column its widest value up to its design width.
+    std::vector<int> mLeastWidths;
     static constexpr int kMeasuredRows = 2000;
     bool mSyncing = false;
     int mSetChanging = 0;

@@ -205,10 +205,14 @@ QVariant ResultSetModel::data(const QModelIndex &index, int role) const
     const GridColumn &col = *mColumns[std::size_t(c)];
     const int f = fieldIndexOf(c);
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
         if (isBooleanColumn(c))
             return {};
-        return formatCellValue(read(index.row(), f));
+        const QVariant value = read(index.row(), f);
+        if (value.isNull() && !col.emptyText().isEmpty())
+            return col.emptyText();
+        return formatCellValue(value);
+    }
     case Qt::EditRole:
         return read(index.row(), f);
     case Qt::AccessibleTextRole:

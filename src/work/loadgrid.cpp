@@ -57,7 +57,10 @@ LoadGrid::LoadGrid(ResultSet &records, const QString &caption, const Layout &lay
         const QString field = QLatin1String(name);
         GridColumn &column =
             addColumn(field, layout.titles.value(field, QString::fromUtf8(hours.title)));
-        column.setWidth(layout.hourWidth).setValueRange(0, LoadRecord::kMostHours);
+        // An hour never typed is no hours: the row reads 0 throughout, as its sum does.
+        column.setWidth(layout.hourWidth)
+            .setValueRange(0, LoadRecord::kMostHours)
+            .setEmptyText(QStringLiteral("0"));
         if (hours.summed)
             column.setFooterSum();
     }

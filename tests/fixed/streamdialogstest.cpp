@@ -4,6 +4,7 @@
 // of the same year, ИВТ-25-0, is added for these tests: last by its place in the year
 // (id_sub_group_int 3), first by name.
 
+#include "accessibilitywalk.h"
 #include "data/datamodule.h"
 #include "data/session.h"
 #include "demoserver.h"
@@ -763,6 +764,10 @@ TEST_F(StreamDialogsTest, DialogsHaveOnlyACloseBoxAWhiteBackgroundAndSitInTheMid
         EXPECT_LE((dialog->frameGeometry().center() - centre).manhattanLength(), 2);
         for (const QPushButton *button : dialog->findChildren<QPushButton *>())
             EXPECT_EQ(button->accessibleName(), button->text());
+        // A screen reader finds every control named and every header value read; Escape closes.
+        EXPECT_EQ(silentControls(dialog.get()), QStringList());
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
     }
 }
 
