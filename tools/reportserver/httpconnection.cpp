@@ -20,16 +20,16 @@ constexpr int kLingerMilliseconds = 2000;
 QByteArray httpDate()
 {
     return QLocale::c()
-        .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
-        .toLatin1() +
+               .toString(QDateTime::currentDateTimeUtc(),
+                         QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
+               .toLatin1() +
            " GMT";
 }
 
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, int idleMilliseconds,
-                               std::function<HttpAnswer(const HttpHead &)> handler,
-                               QObject *parent)
+                               std::function<HttpAnswer(const HttpHead &)> handler, QObject *parent)
     : QObject(parent), mSocket(socket), mLimits(limits), mIdle(idleMilliseconds),
       mHandler(std::move(handler))
 {
@@ -70,17 +70,22 @@ void HttpConnection::onReadyRead()
         mSocket->readAll(); // what a client sends after the last answer is dropped
         return;
     }
-    // Never more than the largest head allowed and a byte: past that the head is refused anyway.
-    const qint64 room = qint64(mLimits.requestLine) + mLimits.headerBytes + 4 - mInput.size();
-    if (room > 0)
-        mInput += mSocket->read(room);
     serve();
+}
+
+void HttpConnection::takeInput()
+{
+    // Never more than the largest head allowed and a little: past that it is refused anyway.
+    const qint64 room = qint64(mLimits.requestLine) + mLimits.headerBytes + 4 - mInput.size();
+    if (room > 0 && mSocket->bytesAvailable() > 0)
+        mInput += mSocket->read(room);
 }
 
 void HttpConnection::serve()
 {
     while (!mClosing && mSocket->state() == QAbstractSocket::ConnectedState &&
            mSocket->bytesToWrite() <= kWaitingOutput) {
+        takeInput();
         const HttpHead head = readHttpHead(mInput, mLimits);
         if (head.state == HttpHead::State::Incomplete)
             return;
@@ -156,6 +161,8 @@ void HttpConnection::onDeadline()
         HttpAnswer answer = mHandler(late);
         answer.close = true;
         send(answer);
+        if (!mLingering)
+            mDeadline.start(mIdle); // for taking the answer
         return;
     }
     mSocket->disconnectFromHost();

@@ -56,6 +56,7 @@ private:
     void onBytesWritten();
     void onDeadline();
     void serve();
+    void takeInput();
     void send(const HttpAnswer &answer);
     void shutSendingSide();
 

@@ -9,10 +9,10 @@
 // are a few hundred bytes with five query keys; browsers send a few kilobytes of headers.
 struct HttpLimits
 {
-    int requestLine = 8 * 1024; // longer: 414
+    int requestLine = 8 * 1024;  // longer: 414
     int headerBytes = 16 * 1024; // all header lines together; more: 431
-    int headerCount = 64;       // more: 431
-    int queryKeys = 32;         // more: 400
+    int headerCount = 64;        // more: 431
+    int queryKeys = 32;          // more: 400
 };
 
 // The head of one request (request line and headers) as read from the connection. Header names
@@ -20,7 +20,7 @@ struct HttpLimits
 struct HttpRequest
 {
     QByteArray method;
-    QByteArray target; // origin form: "/path?query", still percent-encoded
+    QByteArray target;  // origin form: "/path?query", still percent-encoded
     QByteArray version; // "HTTP/1.1" or "HTTP/1.0"
     QList<std::pair<QByteArray, QByteArray>> headers;
 
