@@ -471,6 +471,13 @@ TEST_F(ReportServerTest, MethodsFollowTheHttpRules)
     EXPECT_EQ(deleted.status, 405);
     EXPECT_EQ(deleted.header("Allow"), "GET, HEAD");
     EXPECT_TRUE(deleted.body.contains("только показывает отчёты"));
+    // HEAD of a page refused or not found: the headers of the refusal, no body.
+    for (const QByteArray &headers : {host(), QByteArray()}) {
+        client.send("HEAD /etc/passwd HTTP/1.1\r\n" + headers + "\r\n");
+        const RawAnswer refused = client.answer(true);
+        EXPECT_EQ(refused.status, headers.isEmpty() ? 400 : 404);
+        EXPECT_GT(refused.header("Content-Length").toInt(), 0);
+    }
     client.send(get(kPageTarget));
     const RawAnswer page = client.answer();
     EXPECT_EQ(page.status, 200);

@@ -112,13 +112,20 @@ HttpAnswer ReportServer::answer(const HttpHead &head)
 {
     if (head.state != HttpHead::State::Complete)
         return framingRefusal(head.status, mSettings.limits);
-    const HttpRequest &request = head.request;
+    // Whatever the answer, HEAD gets its headers only: a body would be read by a client that
+    // keeps the connection as the start of the next answer.
+    HttpAnswer answer = answerRequest(head.request);
+    answer.withoutBody = head.request.method == "HEAD";
+    return answer;
+}
+
+HttpAnswer ReportServer::answerRequest(const HttpRequest &request)
+{
     if (request.count("Host") != 1 || !isOwnHost(request.header("Host")))
         return refusal(400, QStringLiteral("Неверный адрес сервера"),
                        QStringLiteral("Сервер отчётов отвечает только на запросы к 127.0.0.1 или "
                                       "localhost (заголовок Host с его портом)."));
-    const bool headOnly = request.method == "HEAD";
-    if (request.method != "GET" && !headOnly) {
+    if (request.method != "GET" && request.method != "HEAD") {
         HttpAnswer answer =
             refusal(405, QStringLiteral("Метод не поддерживается"),
                     QStringLiteral("Сервер отчётов только показывает отчёты (запросы GET)."));
@@ -141,6 +148,5 @@ HttpAnswer ReportServer::answer(const HttpHead &head)
     HttpAnswer answer;
     answer.status = reply.status;
     answer.body = reply.html;
-    answer.withoutBody = headOnly;
     return answer;
 }

@@ -46,6 +46,7 @@ public:
 private:
     void onNewConnection();
     HttpAnswer answer(const HttpHead &head);
+    HttpAnswer answerRequest(const HttpRequest &request);
     bool isOwnHost(const QByteArray &host) const;
 
     ReportPages &mPages;
