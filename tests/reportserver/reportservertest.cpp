@@ -18,6 +18,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <list>
 #include <memory>
@@ -95,6 +97,12 @@ public:
             [this] { return mSocket.state() == QAbstractSocket::ConnectedState; }, kGuard);
     }
     void send(const QByteArray &bytes) { mSocket.write(bytes); }
+    // Ends the sending side, as a client that has said all it will does.
+    void shutSending()
+    {
+        mSocket.flush();
+        ::shutdown(int(mSocket.socketDescriptor()), SHUT_WR);
+    }
 
     // Reads the next answer; an answer to HEAD has the page's length but no body.
     RawAnswer answer(bool toHead = false)
@@ -394,6 +402,7 @@ TEST_F(ReportServerTest, OverLongRequestsAreRefusedWithShortPages)
         if (c.closes) {
             EXPECT_EQ(answer.header("Connection"), "close") << c.name;
             EXPECT_TRUE(client.closedByServer()) << c.name;
+            EXPECT_TRUE(client.rest().isEmpty()) << c.name << ": one answer only";
         } else {
             client.send(get(kPageTarget));
             EXPECT_EQ(client.answer().status, 200) << c.name;
@@ -512,6 +521,18 @@ TEST_F(ReportServerTest, ConnectionsCloseWhenAskedAndWhenIdle)
         EXPECT_EQ(answer.status, 200) << request.constData();
         EXPECT_EQ(answer.header("Connection"), "close");
         EXPECT_TRUE(client.closedByServer()) << request.constData();
+    }
+
+    // A client that sends its request and shuts its sending side still gets the whole answer.
+    for (const QByteArray &version : {QByteArray("HTTP/1.1"), QByteArray("HTTP/1.0")}) {
+        RawClient client(port);
+        ASSERT_TRUE(client.connected());
+        client.send("GET " + kPageTarget + " " + version + "\r\n" + host() + "\r\n");
+        client.shutSending();
+        const RawAnswer answer = client.answer();
+        EXPECT_EQ(answer.status, 200) << version.constData();
+        EXPECT_EQ(answer.body.size(), answer.header("Content-Length").toInt());
+        EXPECT_TRUE(client.closedByServer());
     }
 
     ReportServerSettings settings;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTcpSocket>
 
 #ifdef Q_OS_WIN
@@ -83,6 +84,8 @@ void HttpConnection::takeInput()
 
 void HttpConnection::serve()
 {
+    mServing = true;
+    const auto done = qScopeGuard([this] { mServing = false; });
     while (!mClosing && mSocket->state() == QAbstractSocket::ConnectedState &&
            mSocket->bytesToWrite() <= kWaitingOutput) {
         takeInput();
@@ -95,7 +98,8 @@ void HttpConnection::serve()
         if (head.state == HttpHead::State::Refused || head.request.closesConnection())
             answer.close = true;
         send(answer);
-        mDeadline.start(mIdle);
+        if (!mLingering)
+            mDeadline.start(mIdle);
         emit answered();
     }
 }
@@ -112,13 +116,17 @@ void HttpConnection::send(const HttpAnswer &answer)
     out += answer.close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     if (!answer.withoutBody)
         out += answer.body;
-    mSocket->write(out);
     if (answer.close) {
         mClosing = true;
         mInput.clear();
-        if (mSocket->bytesToWrite() == 0)
-            shutSendingSide();
     }
+    mSocket->write(out);
+    // Handed to the system at once: Qt closes the whole socket when the client shuts its
+    // sending side (as a client that sends a request and then half-closes does), and drops what
+    // it still holds then.
+    mSocket->flush();
+    if (mClosing && mSocket->bytesToWrite() == 0)
+        shutSendingSide();
 }
 
 void HttpConnection::onBytesWritten()
@@ -130,7 +138,7 @@ void HttpConnection::onBytesWritten()
         return;
     if (mClosing)
         shutSendingSide();
-    else
+    else if (!mServing)
         serve(); // requests that came while an answer waited
 }
 

@@ -66,6 +66,7 @@ private:
     std::function<HttpAnswer(const HttpHead &)> mHandler;
     QByteArray mInput;
     QTimer mDeadline;
+    bool mServing = false;   // serve() is running (writing may call back into it)
     bool mClosing = false;   // the last answer is written or being written
     bool mLingering = false; // sending side shut; waiting for the client to close
     bool mFinished = false;
