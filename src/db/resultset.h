@@ -217,6 +217,11 @@ private:
     void setState(State state);
     void bindFields(const ColumnList &columns);
     QVariant readField(int fieldIndex, qsizetype position, bool useBuffer) const;
+    // Adds "column = ?" (or IS NULL) with the value the current row was read with, when that
+    // value can be compared exactly on the server; tells whether it did.
+    bool appendHeldCondition(int fieldIndex, QStringList &where, QVariantList &values) const;
+    // Whether the statement reads the update table's own columns ("SELECT * FROM" it).
+    bool readsUpdateTableColumns(const QString &table) const;
     QVariant calculated(int fieldIndex, qsizetype position) const;
     QVariant bufferOrStored(int fieldIndex) const;
     void writeField(int fieldIndex, const QVariant &value);
