@@ -39,8 +39,8 @@ QTextDocument *document(const DataGrid &grid)
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     tableFormat.setCellPadding(2);
     tableFormat.setCellSpacing(0);
-    tableFormat.setBorder(0.5);
-    tableFormat.setBorderCollapse(true);
+    tableFormat.setBorder(1);
+    tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tableFormat.setBorderBrush(Qt::darkGray);
     QTextTable *table =
         cursor.insertTable(headRows + rows + (footer ? 1 : 0), int(columns.size()), tableFormat);
