@@ -4,9 +4,11 @@
 // form and group, for many departments, each driven to the group of its current-year curriculum
 // row with the most load records. Groups holding about thirty load records are then opened and
 // refreshed ("Обновить") on their own. Per step the median, 90th percentile and maximum are
-// printed, and medians over 50 ms are flagged.
+// printed, and medians over 50 ms are flagged. Last, the window's load grid is filled with every
+// load record of the year, the largest grid the university has, and exported to an Excel book
+// and to CSV: rows a second and the memory the export took beyond what the grid holds.
 //
-//   bench_fixedwindow [--db <file>] [--departments N]
+//   bench_fixedwindow [--db <file>] [--departments N] [--export-only]
 //
 // Without --db the university is generated first (seed 1, scale 1); a given database is copied
 // first, as the bench may add load records: when no curriculum row of a group has about thirty
@@ -21,15 +23,19 @@
 #include "data/session.h"
 #include "fixed/fixedloadwindow.h"
 #include "widgets/dialogrunner.h"
+#include "widgets/gridexport.h"
 #include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 #include "widgets/messageservice.h"
+#include "widgets/resultsetmodel.h"
+#include "work/loadgrid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -314,6 +320,69 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QSt
 
 } // namespace
 
+// The process's resident memory now, in KiB (Linux).
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Every load record of the year in the window's load grid, exported in both formats.
+void measureExport(DataModule &dm, FixedLoadWindow &window, int year, const QString &folder,
+                   QTextStream &out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    dm.loadRecords.close();
+    dm.loadRecords.setSql(QStringLiteral("SELECT z.* FROM ZELK z INNER JOIN educ_sh e ON "
+                                         "e.id_educ_sh = z.id_educ_sh WHERE e.id_a_year = %1")
+                              .arg(year));
+    dm.loadRecords.open();
+    QCoreApplication::processEvents();
+    const DataGrid &grid = *window.loadGrid;
+    const int rows = grid.model()->rowCount();
+    out << "The largest grid: " << rows << " load records of the year in "
+        << GridExport::shownColumns(grid).size() << " columns, opened in " << timer.elapsed()
+        << " ms" << Qt::endl;
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+               .arg(QStringLiteral("export"), -8)
+               .arg(QStringLiteral("wall ms"), 9)
+               .arg(QStringLiteral("cpu ms"), 9)
+               .arg(QStringLiteral("rows/s"), 9)
+               .arg(QStringLiteral("file MB"), 8)
+               .arg(QStringLiteral("peak memory MB"), 15)
+        << Qt::endl;
+    for (const auto &[name, format] : {std::pair{QStringLiteral("xlsx"), GridExport::Format::Xlsx},
+                                       std::pair{QStringLiteral("csv"), GridExport::Format::Csv}}) {
+        const QString file = folder + QStringLiteral("/largest.") + name;
+        const long before = residentKb();
+        long peak = before;
+        const double cpu = threadCpuMs();
+        timer.restart();
+        GridExport::write(grid, file, format, [&](qint64, qint64) {
+            peak = std::max(peak, residentKb());
+            return true;
+        });
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpu;
+        peak = std::max(peak, residentKb());
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                   .arg(name, -8)
+                   .arg(ms, 9, 'f', 0)
+                   .arg(cpuMs, 9, 'f', 0)
+                   .arg(double(rows) / (ms / 1000.0), 9, 'f', 0)
+                   .arg(double(QFileInfo(file).size()) / 1e6, 8, 'f', 1)
+                   .arg(double(peak - before) / 1024.0, 15, 'f', 1)
+            << Qt::endl;
+        QFile::remove(file);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -329,7 +398,9 @@ int main(int argc, char **argv)
     const QCommandLineOption departmentsOption(
         QStringLiteral("departments"), QStringLiteral("Departments to run the cascade for."),
         QStringLiteral("N"), QStringLiteral("30"));
-    parser.addOptions({dbOption, departmentsOption});
+    const QCommandLineOption exportOnlyOption(
+        QStringLiteral("export-only"), QStringLiteral("Only the export of the largest grid."));
+    parser.addOptions({dbOption, departmentsOption, exportOnlyOption});
     parser.process(app);
 
     // Load records may be added, so a given database is worked on in a copy.
@@ -439,6 +510,13 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         out << "Window created and shown in " << timer.elapsed() << " ms" << Qt::endl << Qt::endl;
 
+        if (parser.isSet(exportOnlyOption)) {
+            measureExport(dm, *window, year, scratch.path(), out);
+            delete window;
+            dm.closeAll();
+            return 0;
+        }
+
         Driver driver(dm, *window, messages);
         int reached = 0;
         for (std::size_t i = 0; i < chosen.size(); ++i) {
@@ -519,6 +597,8 @@ int main(int argc, char **argv)
                                      .arg(slow.join(QLatin1String("; "))))
             << Qt::endl;
 
+        out << Qt::endl;
+        measureExport(dm, *window, year, scratch.path(), out);
         delete window;
         dm.closeAll();
     } catch (const DbError &error) {

@@ -1,6 +1,10 @@
 #include "app/mainwindow.h"
+#include "app/userdemo.h"
+#include "base/error.h"
+#include "widgets/messageservice.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -19,6 +23,21 @@ int main(int argc, char *argv[])
     if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+
+    // The icon and menu entry an installed program brings (packaging/).
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelk")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelk"));
+
+    // zelk --demo: the demo university, made once in the user's data folder, and signed in to.
+    if (QApplication::arguments().contains(QStringLiteral("--demo"))) {
+        try {
+            UserDemo::make(UserDemo::folder());
+            UserDemo::use(UserDemo::folder());
+        } catch (const Error &e) {
+            MessageService::instance().error(nullptr, e.message());
+            return 1;
+        }
+    }
 
     MainWindow mainWindow;
     if (!mainWindow.isSignedIn())

@@ -143,6 +143,7 @@ void ElectiveLoadWindow::createGrid()
     layout.hourWidth = 22;
     loadGrid = new LoadGrid(mElective.electiveLoadRecords, QStringLiteral("Нагрузка потока"),
                             layout, this);
+    mCascade.headGrid(*loadGrid);
     const int total = loadGrid->totalColumn();
     loadGrid->column(total).setBackground(kTotalBlue).setWidth(34);
     loadGrid->column(loadGrid->hourTypeColumn()).setWidth(90);

@@ -139,6 +139,7 @@ void FixedLoadWindow::createGrid()
     layout.hourWidth = 34;
     loadGrid =
         new LoadGrid(mDM.loadRecords, QStringLiteral("Нагрузка преподавателей"), layout, this);
+    mCascade.headGrid(*loadGrid);
     loadGrid->column(0).setWidth(190);
     loadGrid->column(loadGrid->totalColumn()).setBackground(kTotalGreen).setWidth(44);
     loadGrid->column(loadGrid->sheetColumn()).setBackground(kSheetPink);

@@ -200,6 +200,7 @@ QColor FillingScheduleWindow::highlightColor()
 void FillingScheduleWindow::createGrid()
 {
     scheduleGrid = new DataGrid(this);
+    mCascade.headGrid(*scheduleGrid);
     scheduleGrid->setCaption(QStringLiteral("График распределения нагрузки"));
     scheduleGrid->setResultSet(&schedule);
     scheduleGrid->addColumn(QStringLiteral("kafedra"), QStringLiteral("Название кафедры"))

@@ -2,23 +2,73 @@
 
 #include "actionguard.h"
 #include "db/resultset.h"
+#include "dialogrunner.h"
 #include "footertotals.h"
 #include "gridcolumn.h"
+#include "gridexport.h"
 #include "gridfinddialog.h"
 #include "gridfooter.h"
 #include "gridheaderview.h"
 #include "griditemdelegate.h"
+#include "gridprint.h"
 #include "messageservice.h"
 #include "resultsetmodel.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+namespace {
+
+// The name of a file to write, asked for in the save dialog; empty when the user cancels. A
+// name typed without a suffix gets the chosen filter's.
+QString askFileToWrite(QWidget *parent, const QString &title, const QStringList &filters,
+                       const QString &suggestedName)
+{
+    const auto suffixOf = [](const QString &filter) {
+        const qsizetype star = filter.indexOf(QStringLiteral("*."));
+        return star < 0 ? QString() : filter.mid(star + 2).section(QLatin1Char(')'), 0, 0);
+    };
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog.selectFile(suggestedName);
+    DialogRunner::run(dialog);
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    QString path = dialog.selectedFiles().constFirst();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffixOf(dialog.selectedNameFilter());
+    return path;
+}
+
+// A file name from the grid's heading: its first line without the characters file systems
+// refuse.
+QString suggestedFileName(const QString &heading, const QString &suffix)
+{
+    QString name = heading.section(QLatin1Char('\n'), 0, 0).simplified();
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    name.removeIf([](QChar c) { return refused.contains(c); });
+    if (name.isEmpty())
+        name = QStringLiteral("Таблица");
+    return name + QLatin1Char('.') + suffix;
+}
+
+} // namespace
 
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent), mModel(new ResultSetModel(this)), mTotals(new FooterTotals(mModel, this)),
@@ -87,8 +137,13 @@ DataGrid::DataGrid(QWidget *parent)
         if (onCellButtonClick)
             guarded(this, [&] { onCellButtonClick(index.row(), index.column()); });
     });
-    connect(mView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { showContextMenu(pos); });
+    connect(mView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!showContextMenu(pos))
+            showGridMenu(mView->viewport()->mapToGlobal(pos));
+    });
+    mHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mHeader, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showGridMenu(mHeader->mapToGlobal(pos)); });
     connect(mModel, &ResultSetModel::columnChanged, this, &DataGrid::applyColumn);
     // Numbers are never cut: after every load and change their columns are widened to the
     // widest value and total.
@@ -448,6 +503,14 @@ bool DataGrid::defaultKey(QKeyEvent *event)
         showFindDialog();
         return true;
     }
+    if (key == Qt::Key_E && mods == Qt::ControlModifier) {
+        exportShown();
+        return true;
+    }
+    if (key == Qt::Key_P && mods == Qt::ControlModifier) {
+        print();
+        return true;
+    }
     if (!mSet || !mSet->isActive())
         return false;
     ResultSet *set = mSet.data();
@@ -538,4 +601,96 @@ bool DataGrid::showContextMenu(const QPoint &viewportPos)
         return false; // the move was refused
     menu->popup(mView->viewport()->mapToGlobal(viewportPos));
     return true;
+}
+
+QString DataGrid::headingText() const
+{
+    QStringList lines;
+    if (window() != this && !window()->windowTitle().isEmpty())
+        lines << window()->windowTitle();
+    if (heading) {
+        const QString choice = heading().simplified();
+        if (!choice.isEmpty())
+            lines << choice;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void DataGrid::exportShown()
+{
+    const QString path = askFileToWrite(
+        this, QStringLiteral("Экспорт таблицы"),
+        {QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("CSV, разделитель «;» (*.csv)")},
+        suggestedFileName(headingText(), QStringLiteral("xlsx")));
+    if (path.isEmpty())
+        return;
+    guarded(this, [&] {
+        const int rows = mModel->rowCount();
+        QProgressDialog progress(
+            QStringLiteral("Запись строк в «%1»…").arg(QFileInfo(path).fileName()),
+            QStringLiteral("Отмена"), 0, qMax(1, rows), this);
+        progress.setWindowTitle(QStringLiteral("Экспорт таблицы"));
+        progress.setAccessibleName(progress.windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        GridExport::write(*this, path, GridExport::formatOf(path), [&](qint64 done, qint64) {
+            DialogRunner::showProgress(progress, int(done));
+            return !progress.wasCanceled();
+        });
+    });
+}
+
+void DataGrid::print()
+{
+    guarded(this, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setDocName(headingText().section(QLatin1Char('\n'), 0, 0));
+        QPrintPreviewDialog preview(&printer, this);
+        preview.setWindowTitle(QStringLiteral("Печать таблицы"));
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+                [this](QPrinter *target) { GridPrint::print(*this, *target); });
+        DialogRunner::run(preview);
+    });
+}
+
+void DataGrid::printToPdf()
+{
+    const QString path =
+        askFileToWrite(this, QStringLiteral("Сохранить в PDF"), {QStringLiteral("PDF (*.pdf)")},
+                       suggestedFileName(headingText(), QStringLiteral("pdf")));
+    if (path.isEmpty())
+        return;
+    guarded(this, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setDocName(headingText().section(QLatin1Char('\n'), 0, 0));
+        GridPrint::print(*this, printer);
+    });
+}
+
+QMenu *DataGrid::gridMenu()
+{
+    if (mGridMenu)
+        return mGridMenu;
+    mGridMenu = new QMenu(this);
+    mGridMenu->setAccessibleName(QStringLiteral("Меню таблицы"));
+    const auto add = [this](const QString &text, const QKeySequence &keys,
+                            void (DataGrid::*act)()) {
+        QAction *action = mGridMenu->addAction(text, this, act);
+        action->setShortcut(keys);
+        action->setShortcutVisibleInContextMenu(true);
+    };
+    add(QStringLiteral("Экспорт в Excel или CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+        &DataGrid::exportShown);
+    add(QStringLiteral("Печать…"), QKeySequence(Qt::CTRL | Qt::Key_P), &DataGrid::print);
+    add(QStringLiteral("Сохранить в PDF…"), {}, &DataGrid::printToPdf);
+    return mGridMenu;
+}
+
+void DataGrid::showGridMenu(const QPoint &globalPos)
+{
+    gridMenu()->popup(globalPos);
 }
