@@ -11,6 +11,7 @@
 #include "messageservice.h"
 #include "resultsetmodel.h"
 
+#include <QAction>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QTableView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 DataGrid::DataGrid(QWidget *parent)
@@ -90,6 +92,7 @@ DataGrid::DataGrid(QWidget *parent)
     connect(mView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { showContextMenu(pos); });
     connect(mModel, &ResultSetModel::columnChanged, this, &DataGrid::applyColumn);
+    addUndoActions();
     // Numbers are never cut: after every load and change their columns are widened to the
     // widest value and total.
     connect(mModel, &QAbstractItemModel::modelReset, this, &DataGrid::widenNumberColumns);
@@ -116,6 +119,21 @@ DataGrid::~DataGrid()
     delete mView;
     mView = nullptr;
     disconnect(mModel, nullptr, this, nullptr);
+}
+
+void DataGrid::addUndoActions()
+{
+    // Within the grid only: a cell's open editor keeps Ctrl+Z for its own text.
+    QUndoStack *stack = mModel->undoStack();
+    mUndoAction = stack->createUndoAction(this, QStringLiteral("Отменить"));
+    mUndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mRedoAction = stack->createRedoAction(this, QStringLiteral("Повторить"));
+    mRedoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *action : {mUndoAction, mRedoAction}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
 }
 
 void DataGrid::setResultSet(ResultSet *set)
