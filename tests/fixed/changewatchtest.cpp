@@ -8,8 +8,10 @@
 #include "widgets/resultsetmodel.h"
 #include "work/changewatch.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -130,19 +132,20 @@ TEST_F(ChangeWatchTest, AChangeToTheRecordBeingEditedIsNamed)
     const RecordedMessage &said = messages->messages().front();
     EXPECT_EQ(said.kind, MessageKind::Information);
     EXPECT_EQ(said.caption, QStringLiteral("Изменения других пользователей"));
-    EXPECT_EQ(said.text,
-              QStringLiteral("Запись №%1 («%2») изменил другой пользователь. Показаны его значения, "
-                             "а ваша несохранённая правка оставлена поверх них: сохраните её или "
-                             "отмените клавишей Esc.")
-                  .arg(records.recNo() + 1)
-                  .arg(teacher));
+    EXPECT_EQ(
+        said.text,
+        QStringLiteral("Запись №%1 («%2») изменил другой пользователь. Показаны его значения, "
+                       "а ваша несохранённая правка оставлена поверх них: сохраните её или "
+                       "отмените клавишей Esc.")
+            .arg(records.recNo() + 1)
+            .arg(teacher));
 }
 
 TEST_F(ChangeWatchTest, NoReloadWhileACellIsBeingTypedInto)
 {
     QTableView *view = window->loadGrid->view();
-    const QModelIndex cell = window->loadGrid->model()->index(
-        0, window->loadGrid->columnOf(QStringLiteral("n_lb")));
+    const QModelIndex cell =
+        window->loadGrid->model()->index(0, window->loadGrid->columnOf(QStringLiteral("n_lb")));
     view->setCurrentIndex(cell);
     view->edit(cell);
     ASSERT_NE(view->indexWidget(cell), nullptr) << "the cell's editor is open";
@@ -151,5 +154,25 @@ TEST_F(ChangeWatchTest, NoReloadWhileACellIsBeingTypedInto)
                              .arg(educSh));
     takeStatements();
     EXPECT_FALSE(window->changeWatch->check());
+    EXPECT_EQ(takeStatements(), QStringList());
+}
+
+TEST_F(ChangeWatchTest, FocusComingBackToTheWindowChecks)
+{
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    elsewhere.setFocus();
+    takeStatements();
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    window->loadGrid->view()->setFocus();
+    EXPECT_EQ(takeStatements(), QStringList{check()});
+
+    // Moving within the window is no return.
+    window->saveButton->setFocus();
+    window->loadGrid->view()->setFocus();
     EXPECT_EQ(takeStatements(), QStringList());
 }
