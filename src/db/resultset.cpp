@@ -1047,3 +1047,10 @@ void ResultSet::commitBuffer()
     mBuffer.clear();
     mChanged.clear();
 }
+
+QVariant ResultSet::storedValue(qsizetype position, int fieldIndex) const
+{
+    if (position < 0 || position >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    return readField(fieldIndex, position, false);
+}

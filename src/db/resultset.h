@@ -182,6 +182,9 @@ public:
 
     // --- access by position, for models and footers
     QVariant value(qsizetype position, int fieldIndex) const;
+    // The value of a field as read or last posted, whatever an edit in progress holds: what an
+    // undo compares with and what a reload keeps a pending edit against.
+    QVariant storedValue(qsizetype position, int fieldIndex) const;
     // Value of a data field as stored (ignores an edit in progress); for fast totals.
     // Inline: a footer total calls it for every cell of a column.
     const Cell *storedCell(qsizetype position, int fieldIndex) const

@@ -13,6 +13,7 @@
 #include "widgets/gridheaderview.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
+#include "work/changewatch.h"
 #include "work/deletionquestion.h"
 #include "work/loadgrid.h"
 #include "work/valuepanel.h"
@@ -154,6 +155,10 @@ void ElectiveLoadWindow::createGrid()
     titles->setTitleLook(loadGrid->sheetColumn(), kTitleDarkRed, true, kSheetTitle);
     loadGrid->view()->verticalHeader()->setDefaultSectionSize(26);
     loadGrid->onDeleteRow = [this] { onDeleteButtonClicked(); };
+    changeWatch = new ChangeWatch(this, *loadGrid, mElective.electiveLoadRecords, [this] {
+        return ElectiveStatements::loadRecordChange(currentChoice());
+    });
+    changeWatch->afterReload = [this] { readRecordId(); };
 
     streamsButton = new QPushButton(QStringLiteral("Потоки"), this);
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
@@ -412,6 +417,12 @@ void ElectiveLoadWindow::refresh()
     closeRecords();
     records.setSql(ElectiveStatements::loadRecord(currentChoice()));
     records.open();
+    readRecordId();
+}
+
+void ElectiveLoadWindow::readRecordId()
+{
+    ResultSet &records = mElective.electiveLoadRecords;
     // Several records of one stream should not exist; the first one is the stream's.
     recordId = records.isEmpty()
                    ? QStringLiteral("0")

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class ChangeWatch;
 class LoadGrid;
 class DataModule;
 class ElectiveDataModule;
@@ -65,6 +66,8 @@ public:
     QLabel *registeredStudents[3] = {};
 
     LoadGrid *loadGrid = nullptr;
+    // Reloads the grid when someone else changed the stream's load record.
+    ChangeWatch *changeWatch = nullptr;
     QPushButton *streamsButton = nullptr; // "Потоки"
     QPushButton *refreshButton = nullptr; // "Обновить"
     QPushButton *saveButton = nullptr;    // "Сохранить данные"
@@ -95,6 +98,8 @@ public:
     bool postPendingEdit();
 
 private:
+    // recordId from the records as loaded.
+    void readRecordId();
     void createSelectors();
     void createGrid();
     void createLayout();

@@ -5,6 +5,7 @@
 #include "widgets/actionguard.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
+#include "work/changewatch.h"
 #include "work/loadgrid.h"
 #include "work/valuepanel.h"
 
@@ -147,6 +148,9 @@ void FixedLoadWindow::createGrid()
     loadGrid->column(loadGrid->planFactColumn()).setWidth(44);
     loadGrid->column(loadGrid->deleteColumn()).setWidth(40);
     loadGrid->view()->verticalHeader()->setDefaultSectionSize(24);
+    changeWatch = new ChangeWatch(this, *loadGrid, mDM.loadRecords, [this] {
+        return FixedStatements::loadRecordsChange(currentChoice());
+    });
 
     lectureMenu = new QMenu(this);
     addGroupsAction = lectureMenu->addAction(QStringLiteral("Добавить группы/у в поток"));

@@ -10,6 +10,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class ChangeWatch;
 class LoadGrid;
 class LookupBox;
 class DataModule;
@@ -41,6 +42,8 @@ public:
     int activeGrid = 0;
 
     LoadGrid *loadGrid = nullptr;
+    // Reloads the grid when someone else changed the group's load records.
+    ChangeWatch *changeWatch = nullptr;
     QPushButton *newRecordButton = nullptr;      // "Новая запись"
     QPushButton *saveButton = nullptr;           // "Сохранить"
     QPushButton *refreshButton = nullptr;        // "Обновить"

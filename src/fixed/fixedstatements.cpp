@@ -71,6 +71,13 @@ QString loadRecords(const FixedChoice &c)
         .arg(c.groupCurriculumRow, c.group);
 }
 
+QString loadRecordsChange(const FixedChoice &c)
+{
+    return QStringLiteral("Select max(OLM_update) AS newest, count(*) AS records From zelk Where "
+                          "id_educ_sh=%1 AND id_group =%2")
+        .arg(c.groupCurriculumRow, c.group);
+}
+
 QString marksCheck(const FixedChoice &c, const QString &teacher)
 {
     return QStringLiteral(

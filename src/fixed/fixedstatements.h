@@ -39,6 +39,8 @@ QString groups(const FixedChoice &choice);
 QString plannedStudents(const FixedChoice &choice);
 // The load records of the chosen group on its curriculum row.
 QString loadRecords(const FixedChoice &choice);
+// Whether anyone changed those records: their newest change time and their count.
+QString loadRecordsChange(const FixedChoice &choice);
 
 // --- the grid
 

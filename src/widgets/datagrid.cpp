@@ -14,6 +14,7 @@
 #include "messageservice.h"
 #include "resultsetmodel.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -145,6 +147,7 @@ DataGrid::DataGrid(QWidget *parent)
     connect(mHeader, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { showGridMenu(mHeader->mapToGlobal(pos)); });
     connect(mModel, &ResultSetModel::columnChanged, this, &DataGrid::applyColumn);
+    addUndoActions();
     // Numbers are never cut: after every load and change their columns are widened to the
     // widest value and total.
     connect(mModel, &QAbstractItemModel::modelReset, this, &DataGrid::widenNumberColumns);
@@ -171,6 +174,21 @@ DataGrid::~DataGrid()
     delete mView;
     mView = nullptr;
     disconnect(mModel, nullptr, this, nullptr);
+}
+
+void DataGrid::addUndoActions()
+{
+    // Within the grid only: a cell's open editor keeps Ctrl+Z for its own text.
+    QUndoStack *stack = mModel->undoStack();
+    mUndoAction = stack->createUndoAction(this, QStringLiteral("Отменить"));
+    mUndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mRedoAction = stack->createRedoAction(this, QStringLiteral("Повторить"));
+    mRedoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *action : {mUndoAction, mRedoAction}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
 }
 
 void DataGrid::setResultSet(ResultSet *set)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class FooterTotals;
+class QAction;
 class GridColumn;
 class GridFooter;
 class GridHeaderView;
@@ -32,7 +33,8 @@ class ResultSetModel;
 // inserts a record, Ctrl+Delete deletes the current one after confirmation, Down on the last row
 // appends one, Escape cancels the edit, Ctrl+F opens the search box. Nothing is inserted,
 // deleted or edited in a read-only grid. Ctrl+E exports what the grid shows to a spreadsheet
-// file and Ctrl+P prints it, in every grid (also from the grid's menu).
+// file and Ctrl+P prints it, in every grid (also from the grid's menu). Ctrl+Z undoes the last
+// edit, Ctrl+Y and Ctrl+Shift+Z redo it (ResultSetModel::undoStack()).
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -53,6 +55,9 @@ public:
     FooterTotals *footerTotals() const { return mTotals; }
     GridFooter *footer() const { return mFooter; }
     GridHeaderView *header() const { return mHeader; }
+    // Ctrl+Z and Ctrl+Y (also Ctrl+Shift+Z), over the model's undo stack.
+    QAction *undoAction() const { return mUndoAction; }
+    QAction *redoAction() const { return mRedoAction; }
     // Null until the search box is first opened.
     GridFindDialog *findDialog() const;
 
@@ -127,6 +132,7 @@ private:
     void applyColumn(int column);
     void fit();
     void widenNumberColumns();
+    void addUndoActions();
 
     ResultSetModel *mModel;
     FooterTotals *mTotals;
@@ -135,6 +141,8 @@ private:
     GridFooter *mFooter;
     QPointer<GridFindDialog> mFind;
     QMenu *mGridMenu = nullptr;
+    QAction *mUndoAction = nullptr;
+    QAction *mRedoAction = nullptr;
     QPointer<ResultSet> mSet;
     // A cell's button was clicked by the press and release under way: the view's click on the
     // cell that follows is the same click. A new press starts afresh.

@@ -13,6 +13,7 @@
 #include "widgets/griditemdelegate.h"
 #include "widgets/lookupbox.h"
 #include "widgets/resultsetmodel.h"
+#include "work/changewatch.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -775,4 +776,47 @@ TEST_F(ElectiveWindowTest, AScreenReaderFindsEveryControlNamedAndEveryValueRead)
     for (LookupBox *selector : window->findChildren<LookupBox *>())
         selector->hidePopup();
     EXPECT_EQ(silentControls(window), QStringList());
+}
+
+// Others' changes to the stream's record without "Обновить": the check is the record query's
+// filter under max(OLM_update) and count(*); a change to the record being edited keeps the
+// user's hours over the new values and says so; a record deleted by someone else leaves the
+// window without one.
+TEST_F(ElectiveWindowTest, ChangeCheckReloadsTheStreamsRecordAnotherUserChanged)
+{
+    openWindow();
+    chooseMachineLearningExam();
+    chooseStream(1);
+    ResultSet &records = elective->electiveLoadRecords;
+    ASSERT_EQ(records.recordCount(), 1);
+    const QString id = window->recordId;
+    QString check = records.sql();
+    check.replace(QStringLiteral("SELECT * FROM"),
+                  QStringLiteral("SELECT max(OLM_update) AS newest, count(*) AS records FROM"));
+    takeStatements();
+    EXPECT_FALSE(window->changeWatch->check());
+    EXPECT_EQ(takeStatements(), QStringList{check});
+
+    DataGrid *grid = window->loadGrid;
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 1), QStringLiteral("8")));
+    connection().execute(
+        QStringLiteral(
+            "UPDATE ZELKkrdt SET n_pr = 6, OLM_update = GETDATE() WHERE id_zelkKrdt = %1")
+            .arg(id));
+    EXPECT_TRUE(window->changeWatch->check());
+    EXPECT_EQ(takeStatements(), (QStringList{check, records.sql()}));
+    EXPECT_EQ(records.field(QStringLiteral("n_pr")).asFloat(), 6.0);
+    EXPECT_EQ(records.field(QStringLiteral("n_lb")).asFloat(), 8.0);
+    EXPECT_TRUE(records.isModified());
+    ASSERT_EQ(messages->messages().size(), 1);
+    EXPECT_EQ(messages->messages().first().text,
+              QStringLiteral("Запись №1 изменил другой пользователь. Показаны его значения, а ваша "
+                             "несохранённая правка оставлена поверх них: сохраните её или "
+                             "отмените клавишей Esc."));
+
+    records.cancel();
+    connection().execute(QStringLiteral("DELETE FROM ZELKkrdt WHERE id_zelkKrdt = %1").arg(id));
+    EXPECT_TRUE(window->changeWatch->check());
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_EQ(window->recordId, QStringLiteral("0"));
 }
