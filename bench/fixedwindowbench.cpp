@@ -3,8 +3,10 @@
 // handled the resulting events: department, half-year, semester, faculty, discipline, control
 // form and group, for many departments, each driven to the group of its current-year curriculum
 // row with the most load records. Groups holding about thirty load records are then opened and
-// refreshed ("Обновить") on their own. Per step the median, 90th percentile and maximum are
-// printed, and medians over 50 ms are flagged.
+// refreshed ("Обновить") on their own, and a value is typed into a cell of their grids: the
+// edit as a whole (the footer's totals and the live "Распределено"/"Осталось" rows under the
+// plan hours follow it), and those rows' recount alone. Per step the median, 90th percentile and
+// maximum are printed, and medians over 50 ms are flagged.
 //
 //   bench_fixedwindow [--db <file>] [--departments N]
 //
@@ -24,6 +26,9 @@
 #include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 #include "widgets/messageservice.h"
+#include "widgets/resultsetmodel.h"
+#include "work/hoursbalance.h"
+#include "work/loadgrid.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,6 +51,7 @@ namespace {
 constexpr double kSlowMs = 50.0;
 constexpr int kAdminLogin = 1;
 constexpr int kRefreshesPerGroup = 3;
+constexpr int kEditsPerGroup = 5;
 
 enum Step
 {
@@ -58,15 +64,18 @@ enum Step
     Group,
     GroupOfThirty,
     RefreshOfThirty,
+    EditOfThirty,
+    LiveRowsOfThirty,
     StepCount
 };
 
 const char *const kStepNames[StepCount] = {
-    "department (teachers)",       "half-year (schedule, semesters)",
-    "semester (faculties)",        "faculty (disciplines)",
-    "discipline (control forms)",  "control form (groups)",
-    "group (hours, load records)", "group of ~30 records",
-    "\"Обновить\" on ~30 records",
+    "department (teachers)",         "half-year (schedule, semesters)",
+    "semester (faculties)",          "faculty (disciplines)",
+    "discipline (control forms)",    "control form (groups)",
+    "group (hours, load records)",   "group of ~30 records",
+    "\"Обновить\" on ~30 records",   "typing into a cell of ~30 records",
+    "live rows' recount alone, ~30",
 };
 
 // One curriculum row of one group in the current year, with what each selector must hold to
@@ -169,6 +178,37 @@ public:
         figures[RefreshOfThirty].eventsMs.push_back(double(total - handled) / 1e6);
         figures[RefreshOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
         figures[RefreshOfThirty].rows.push_back(mDM.loadRecords.recordCount());
+        checkMessages();
+    }
+
+    // Types a lecture hour into the first record, as the grid's editor hands the value over,
+    // and recounts the live rows on their own; the edit is cancelled afterwards by the caller.
+    void edit(int k)
+    {
+        ResultSet &records = mDM.loadRecords;
+        records.first();
+        ResultSetModel *model = mWindow.loadGrid->model();
+        const QModelIndex cell =
+            model->index(0, mWindow.loadGrid->columnOf(QStringLiteral("n_lk")));
+        double cpu = threadCpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        model->setData(cell, 10 + k);
+        const qint64 handled = timer.nsecsElapsed();
+        QCoreApplication::processEvents();
+        const qint64 total = timer.nsecsElapsed();
+        figures[EditOfThirty].ms.push_back(double(total) / 1e6);
+        figures[EditOfThirty].eventsMs.push_back(double(total - handled) / 1e6);
+        figures[EditOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
+        figures[EditOfThirty].rows.push_back(records.recordCount());
+
+        cpu = threadCpuMs();
+        timer.restart();
+        mWindow.hoursBalance->recompute();
+        figures[LiveRowsOfThirty].ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        figures[LiveRowsOfThirty].eventsMs.push_back(0);
+        figures[LiveRowsOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
+        figures[LiveRowsOfThirty].rows.push_back(records.recordCount());
         checkMessages();
     }
 
@@ -461,6 +501,10 @@ int main(int argc, char **argv)
             ++reachedThirty;
             for (int r = 0; r < kRefreshesPerGroup; ++r)
                 driver.refresh();
+            for (int e = 0; e < kEditsPerGroup; ++e)
+                driver.edit(e);
+            if (dm.loadRecords.isEditing())
+                dm.loadRecords.cancel();
         }
 
         out << "Cascades run to a group with load records: " << reached
@@ -499,12 +543,12 @@ int main(int argc, char **argv)
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10%11")
                        .arg(QString::fromUtf8(kStepNames[s]), -34)
                        .arg(f.ms.size(), 4)
-                       .arg(median, 10, 'f', 2)
-                       .arg(percentile(f.ms, 0.9), 8, 'f', 2)
+                       .arg(median, 10, 'f', 3)
+                       .arg(percentile(f.ms, 0.9), 8, 'f', 3)
                        .arg(*std::max_element(f.ms.begin(), f.ms.end()), 8, 'f', 2)
                        .arg(percentile(f.eventsMs, 0.5), 10, 'f', 2)
-                       .arg(percentile(f.cpuMs, 0.5), 8, 'f', 2)
-                       .arg(percentile(f.cpuMs, 0.9), 8, 'f', 2)
+                       .arg(percentile(f.cpuMs, 0.5), 8, 'f', 3)
+                       .arg(percentile(f.cpuMs, 0.9), 8, 'f', 3)
                        .arg(rowsSum / double(f.rows.size()), 9, 'f', 1)
                        .arg(f.chained, 8)
                        .arg(over ? QStringLiteral("  SLOW") : QString())

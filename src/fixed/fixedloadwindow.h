@@ -10,6 +10,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class HoursBalance;
 class LoadGrid;
 class LookupBox;
 class DataModule;
@@ -53,6 +54,8 @@ public:
     // students (Бюджетников, Контрактников, Всего) now and planned.
     FillingPeriod fillingPeriod;
     QLabel *planHours[7] = {};
+    // "Распределено" and "Осталось" under the plan hours, from the grid's records.
+    HoursBalance *hoursBalance = nullptr;
     QLabel *currentStudents[3] = {};
     QLabel *plannedStudents[3] = {};
 
@@ -77,6 +80,10 @@ public:
     void openAddGroupDialog();
     void addGroupsToStream();
     void changeStreamLectureHours();
+
+    // Walks the selectors to the teacher's first load record of the department's year and makes
+    // it the grid's current row; says so when the teacher has none. False when none was found.
+    bool showTeacherRecord(int year, int department, int teacher);
 
     // The choice as the selectors and their lists' current rows hold it now.
     FixedChoice currentChoice() const;

@@ -40,6 +40,11 @@ QString plannedStudents(const FixedChoice &choice);
 // The load records of the chosen group on its curriculum row.
 QString loadRecords(const FixedChoice &choice);
 
+// Where the teacher's first load record of the department's year lies, as the selectors choose
+// it: id_zelk, id_group, id_w_s, id_semester, id_faculty, id_discipline, Krdt, id_examination;
+// first by semester, then by record.
+QString firstRecordOfTeacher(int year, int department, int teacher);
+
 // --- the grid
 
 // How many marks students of the group already have from the teacher.
