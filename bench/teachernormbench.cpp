@@ -12,6 +12,7 @@
 
 #include "benchfigures.h"
 #include "universitygenerator.h"
+#include "windowbench.h"
 
 #include "base/dberror.h"
 #include "data/datamodule.h"
@@ -34,26 +35,12 @@
 namespace {
 
 constexpr double kSlowMs = 50.0;
-constexpr int kAdminLogin = 1;
-
-QtMessageHandler previousHandler = nullptr;
-
-// The offscreen platform warns at every drop-down that it cannot raise it or grab the keyboard.
-void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    previousHandler = qInstallMessageHandler(quietOffscreen);
+    WindowBench::runOffscreenQuietly();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QCommandLineParser parser;
@@ -85,22 +72,8 @@ int main(int argc, char **argv)
 
         // As after sign-in as admin and the main window's first show.
         DataModule dm;
-        dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
-                            QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
-        dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         Session session;
-        session.userId = kAdminLogin;
-        session.login = QStringLiteral("admin");
-        session.currentYear =
-            dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
-                .toInt();
-        dm.departments.setSql(
-            QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                           "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                           "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                .arg(kAdminLogin));
-        dm.departments.open();
-        dm.years.open();
+        WindowBench::signInAsAdmin(dm, session, path);
 
         MessageRecorder messages;
         QElapsedTimer timer;
@@ -118,8 +91,9 @@ int main(int argc, char **argv)
         const int take = std::min(departments, wanted + 1);
         std::vector<double> ms, cpuMs, eventsMs, teachers;
         for (int i = 0; i < take; ++i) {
-            const QVariant key = dm.departments.value(
-                qsizetype(i) * departments / take, dm.departments.fieldIndex(QStringLiteral("id_kafedra")));
+            const QVariant key =
+                dm.departments.value(qsizetype(i) * departments / take,
+                                     dm.departments.fieldIndex(QStringLiteral("id_kafedra")));
             const int row = window->departmentBox->listModel()->rowForKey(key);
             if (row < 0)
                 continue;
@@ -154,8 +128,7 @@ int main(int argc, char **argv)
                    .arg(ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), 0, 'f', 2)
                    .arg(percentile(eventsMs, 0.5), 0, 'f', 2)
                    .arg(percentile(cpuMs, 0.5), 0, 'f', 2)
-                   .arg(teachers.empty() ? 0.0 : teachersSum / double(teachers.size()), 0, 'f',
-                        1)
+                   .arg(teachers.empty() ? 0.0 : teachersSum / double(teachers.size()), 0, 'f', 1)
                    .arg(median > kSlowMs ? QStringLiteral("  SLOW") : QString())
             << Qt::endl;
 

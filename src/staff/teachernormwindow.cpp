@@ -96,9 +96,9 @@ TeacherNormWindow::TeacherNormWindow(DataModule &dm, Session &session, QWidget *
         return dialog.exec() == QDialog::Accepted;
     };
     askChartFile = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить диаграмму"),
-                                            QStringLiteral("нагрузка.png"),
-                                            QStringLiteral("Рисунок PNG (*.png);;Рисунок SVG (*.svg)"));
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("Сохранить диаграмму"), QStringLiteral("нагрузка.png"),
+            QStringLiteral("Рисунок PNG (*.png);;Рисунок SVG (*.svg)"));
     };
 
     createControls();
@@ -284,8 +284,7 @@ void TeacherNormWindow::refresh()
         loadRows.reopen(statement);
         for (loadRows.first(); !loadRows.eof(); loadRows.next()) {
             Teacher &teacher = teacherOf(loadRows);
-            const int state =
-                loadRows.field(QStringLiteral("plan_fakt")).asInteger() == 1 ? 1 : 0;
+            const int state = loadRows.field(QStringLiteral("plan_fakt")).asInteger() == 1 ? 1 : 0;
             (teacher.*kind)[state] += loadRows.field(QStringLiteral("hours")).asFloat();
         }
     }
@@ -368,8 +367,8 @@ void TeacherNormWindow::showChart()
     axisY->setTitleText(QStringLiteral("часы"));
     mChart->addAxis(axisX, Qt::AlignBottom);
     mChart->addAxis(axisY, Qt::AlignLeft);
-    for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(bars),
-                                    static_cast<QAbstractSeries *>(norm)}) {
+    for (QAbstractSeries *series :
+         {static_cast<QAbstractSeries *>(bars), static_cast<QAbstractSeries *>(norm)}) {
         series->attachAxis(axisX);
         series->attachAxis(axisY);
     }

@@ -57,13 +57,13 @@ public:
         Over,
     };
 
-    LookupBox *departmentBox = nullptr; // "Кафедра:"
-    LookupBox *yearBox = nullptr;       // "Учебный год:"
-    QComboBox *planFactBox = nullptr;   // "Нагрузка:" План / Факт
-    QSpinBox *toleranceBox = nullptr;   // "Допуск, %:"
-    QPushButton *printButton = nullptr; // "Печать"
+    LookupBox *departmentBox = nullptr;     // "Кафедра:"
+    LookupBox *yearBox = nullptr;           // "Учебный год:"
+    QComboBox *planFactBox = nullptr;       // "Нагрузка:" План / Факт
+    QSpinBox *toleranceBox = nullptr;       // "Допуск, %:"
+    QPushButton *printButton = nullptr;     // "Печать"
     QPushButton *saveChartButton = nullptr; // "Сохранить диаграмму"
-    QTableView *table = nullptr;        // "Нагрузка преподавателей"
+    QTableView *table = nullptr;            // "Нагрузка преподавателей"
     QStandardItemModel *model = nullptr;
     QChartView *chartView = nullptr; // "Диаграмма нагрузки преподавателей"
 

@@ -34,8 +34,7 @@ HoursBalance::HoursBalance(QGroupBox *panel, const QStringList &captions,
     const int minimumWidth = 44;
     addValueRow(panel, QStringLiteral("Распределено"), captions, distributedLabels.data(),
                 minimumWidth);
-    addValueRow(panel, QStringLiteral("Осталось"), captions, remainingLabels.data(),
-                minimumWidth);
+    addValueRow(panel, QStringLiteral("Осталось"), captions, remainingLabels.data(), minimumWidth);
     for (QLabel *label : remainingLabels)
         label->setAutoFillBackground(true);
 

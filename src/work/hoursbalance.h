@@ -54,7 +54,7 @@ public:
     // Counts the records anew; runs by itself on every change of the grid.
     void recompute();
 
-    QComboBox *planFactBox = nullptr;   // "Учитывать:" План / Факт
+    QComboBox *planFactBox = nullptr;        // "Учитывать:" План / Факт
     std::vector<QLabel *> distributedLabels; // "Распределено"
     std::vector<QLabel *> remainingLabels;   // "Осталось"
 

@@ -97,8 +97,7 @@ TEST_F(HoursBalanceTest, FollowTypingSavingPlanFactAndDeletionWithoutAStatement)
     openWindow();
     chooseLecturerRecord();
     // Group 5's curriculum row: 36 lecture and 36 laboratory hours, 14 interactive, all given.
-    EXPECT_EQ(texts(balance().distributedLabels),
-              list({"36", "36", "0", "0", "14", "", ""}));
+    EXPECT_EQ(texts(balance().distributedLabels), list({"36", "36", "0", "0", "14", "", ""}));
     EXPECT_EQ(texts(balance().remainingLabels), list({"0", "0", "0", "0", "0", "", ""}));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(balance().state(i), State::Done) << i;
@@ -142,12 +141,10 @@ TEST_F(HoursBalanceTest, FollowTypingSavingPlanFactAndDeletionWithoutAStatement)
     ASSERT_TRUE(window->loadGrid->model()->setData(
         window->loadGrid->model()->index(int(dm.loadRecords.recNo()), planFact), 1,
         ResultSetModel::KeyRole));
-    EXPECT_EQ(texts(balance().distributedLabels),
-              list({"0", "36", "0", "0", "0", "", ""}));
+    EXPECT_EQ(texts(balance().distributedLabels), list({"0", "36", "0", "0", "0", "", ""}));
     EXPECT_EQ(balance().state(0), State::Left);
     balance().setCountsFact(true);
-    EXPECT_EQ(texts(balance().distributedLabels),
-              list({"40,5", "0", "0", "0", "14", "", ""}));
+    EXPECT_EQ(texts(balance().distributedLabels), list({"40,5", "0", "0", "0", "14", "", ""}));
     EXPECT_EQ(balance().state(0), State::Over);
     EXPECT_EQ(balance().state(1), State::Left);
     EXPECT_EQ(balance().remainingLabels[1]->accessibleDescription(),
@@ -162,13 +159,12 @@ TEST_F(HoursBalanceTest, FollowTypingSavingPlanFactAndDeletionWithoutAStatement)
     messages->script(QMessageBox::Ok);
     window->onDeleteButtonClicked();
     EXPECT_EQ(texts(balance().distributedLabels), list({"0", "0", "0", "0", "0", "", ""}));
-    EXPECT_EQ(texts(balance().remainingLabels),
-              list({"36", "36", "0", "0", "14", "", ""}));
-    EXPECT_EQ(states(), (QStringList{HoursBalance::stateText(State::Left),
-                                     HoursBalance::stateText(State::Left),
-                                     HoursBalance::stateText(State::Done),
-                                     HoursBalance::stateText(State::Done),
-                                     HoursBalance::stateText(State::Left), QString(), QString()}));
+    EXPECT_EQ(texts(balance().remainingLabels), list({"36", "36", "0", "0", "14", "", ""}));
+    EXPECT_EQ(
+        states(),
+        (QStringList{HoursBalance::stateText(State::Left), HoursBalance::stateText(State::Left),
+                     HoursBalance::stateText(State::Done), HoursBalance::stateText(State::Done),
+                     HoursBalance::stateText(State::Left), QString(), QString()}));
 
     // Only the posts, the marks check and the deletion went to the server: no statement of
     // their own.

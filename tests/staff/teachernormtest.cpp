@@ -120,12 +120,13 @@ protected:
             "skor_stavka, id_kassa) VALUES (27, 2, 6, 3, 1, NULL, 1), (27, 2, 6, 1, 2, 0.25, 1), "
             "(27, 2, 7, 4, 1, 0.5, 1)"));
         c.execute(QStringLiteral(
-            "INSERT INTO educ_sh (id_a_year, id_semester, id_speciality, id_kafedra, id_discipline, "
+            "INSERT INTO educ_sh (id_a_year, id_semester, id_speciality, id_kafedra, "
+            "id_discipline, "
             "id_examination, krdt, isSelect, p51, p52, p53, seminar, srs, interactive, ind_z, rzr, "
             "p54) VALUES (27, 1, 1, 2, 8, 1, 5, 0, 36, 0, 36, 0, 108, 0, 0, 0, 180)"));
-        const int row = value(QStringLiteral("SELECT MAX(id_educ_sh) AS id FROM educ_sh"),
-                              QStringLiteral("id"))
-                            .toInt();
+        const int row =
+            value(QStringLiteral("SELECT MAX(id_educ_sh) AS id FROM educ_sh"), QStringLiteral("id"))
+                .toInt();
         c.execute(QStringLiteral("INSERT INTO ZELK (id_educ_sh, id_teacher, id_group, n_lk, n_pr, "
                                  "prov_reyt, plan_fakt) VALUES (%1, 6, 5, 600, 475, NULL, 0), "
                                  "(%1, 6, 5, 36, NULL, 4, 1)")
@@ -371,6 +372,7 @@ TEST_F(TeacherNormWalkTest, ATeacherWithoutFixedLoadIsToldSo)
 {
     ASSERT_NO_FATAL_FAILURE(doubleClickTeacher(text("Васильев С.М.")));
     ASSERT_EQ(messages.messages().size(), 1);
-    EXPECT_EQ(messages.messages()[0].text,
-              text("У преподавателя нет нагрузки по фиксированным дисциплинам в этом учебном году"));
+    EXPECT_EQ(
+        messages.messages()[0].text,
+        text("У преподавателя нет нагрузки по фиксированным дисциплинам в этом учебном году"));
 }
