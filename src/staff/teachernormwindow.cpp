@@ -150,7 +150,6 @@ void TeacherNormWindow::createControls()
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setTabKeyNavigation(false);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(table, &QAbstractItemView::activated, this,
             [this](const QModelIndex &index) { chooseRow(index.row()); });
 
@@ -305,7 +304,8 @@ void TeacherNormWindow::refresh()
 void TeacherNormWindow::showFigures()
 {
     const int state = planFact();
-    model->removeRows(0, model->rowCount());
+    // The rows are made apart and handed over at once; the columns fit them once.
+    QList<QList<QStandardItem *>> rows;
     for (const Teacher &teacher : teachers) {
         const Standing s = standing(teacher);
         const QColor colour = HoursBalance::colour(balanceState(s));
@@ -315,11 +315,16 @@ void TeacherNormWindow::showFigures()
         standingItem->setBackground(colour);
         auto *differenceItem = numberItem(difference(teacher));
         differenceItem->setBackground(colour);
-        model->appendRow({name, numberItem(teacher.norm), numberItem(teacher.fixed[state]),
-                          numberItem(teacher.elective[state]),
-                          numberItem(teacher.additional[state]), numberItem(teacher.total(state)),
-                          differenceItem, standingItem});
+        rows.append({name, numberItem(teacher.norm), numberItem(teacher.fixed[state]),
+                     numberItem(teacher.elective[state]), numberItem(teacher.additional[state]),
+                     numberItem(teacher.total(state)), differenceItem, standingItem});
     }
+    model->setRowCount(0);
+    model->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < ColumnCount; ++c)
+            model->setItem(r, c, rows[r][c]);
+    table->resizeColumnsToContents();
     showChart();
 }
 
