@@ -191,6 +191,8 @@ void TeacherNormWindow::createLayout()
     splitter->addWidget(chartView);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
+    // The table whole, the chart beside it.
+    splitter->setSizes({840, 560});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -368,6 +370,7 @@ void TeacherNormWindow::showChart()
     axisX->setLabelsAngle(-45);
     auto *axisY = new QValueAxis;
     axisY->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    axisY->applyNiceNumbers();
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     axisY->setTitleText(QStringLiteral("часы"));
     mChart->addAxis(axisX, Qt::AlignBottom);
