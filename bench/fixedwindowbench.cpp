@@ -3,10 +3,13 @@
 // handled the resulting events: department, half-year, semester, faculty, discipline, control
 // form and group, for many departments, each driven to the group of its current-year curriculum
 // row with the most load records. Groups holding about thirty load records are then opened and
-// refreshed ("Обновить") on their own. Per step the median, 90th percentile and maximum are
-// printed, and medians over 50 ms are flagged. Last, the window's load grid is filled with every
-// load record of the year, the largest grid the university has, and exported to an Excel book
-// and to CSV: rows a second and the memory the export took beyond what the grid holds.
+// refreshed ("Обновить") on their own, and a value is typed into a cell of their grids: the
+// edit as a whole (the footer's totals and the live "Распределено"/"Осталось" rows under the
+// plan hours follow it), and those rows' recount alone. Per step the median, 90th percentile and
+// maximum are printed, and medians over 50 ms are flagged. Last, the window's load grid is
+// filled with every load record of the year, the largest grid the university has, and exported
+// to an Excel book and to CSV: rows a second and the memory the export took beyond what the
+// grid holds.
 //
 //   bench_fixedwindow [--db <file>] [--departments N] [--export-only]
 //
@@ -17,6 +20,7 @@
 
 #include "benchfigures.h"
 #include "universitygenerator.h"
+#include "windowbench.h"
 
 #include "base/dberror.h"
 #include "data/datamodule.h"
@@ -28,6 +32,7 @@
 #include "widgets/lookuplistmodel.h"
 #include "widgets/messageservice.h"
 #include "widgets/resultsetmodel.h"
+#include "work/hoursbalance.h"
 #include "work/loadgrid.h"
 
 #include <QApplication>
@@ -50,8 +55,8 @@
 namespace {
 
 constexpr double kSlowMs = 50.0;
-constexpr int kAdminLogin = 1;
 constexpr int kRefreshesPerGroup = 3;
+constexpr int kEditsPerGroup = 5;
 
 enum Step
 {
@@ -64,15 +69,18 @@ enum Step
     Group,
     GroupOfThirty,
     RefreshOfThirty,
+    EditOfThirty,
+    LiveRowsOfThirty,
     StepCount
 };
 
 const char *const kStepNames[StepCount] = {
-    "department (teachers)",       "half-year (schedule, semesters)",
-    "semester (faculties)",        "faculty (disciplines)",
-    "discipline (control forms)",  "control form (groups)",
-    "group (hours, load records)", "group of ~30 records",
-    "\"Обновить\" on ~30 records",
+    "department (teachers)",         "half-year (schedule, semesters)",
+    "semester (faculties)",          "faculty (disciplines)",
+    "discipline (control forms)",    "control form (groups)",
+    "group (hours, load records)",   "group of ~30 records",
+    "\"Обновить\" on ~30 records",   "typing into a cell of ~30 records",
+    "live rows' recount alone, ~30",
 };
 
 // One curriculum row of one group in the current year, with what each selector must hold to
@@ -175,6 +183,37 @@ public:
         figures[RefreshOfThirty].eventsMs.push_back(double(total - handled) / 1e6);
         figures[RefreshOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
         figures[RefreshOfThirty].rows.push_back(mDM.loadRecords.recordCount());
+        checkMessages();
+    }
+
+    // Types a lecture hour into the first record, as the grid's editor hands the value over,
+    // and recounts the live rows on their own; the edit is cancelled afterwards by the caller.
+    void edit(int k)
+    {
+        ResultSet &records = mDM.loadRecords;
+        records.first();
+        ResultSetModel *model = mWindow.loadGrid->model();
+        const QModelIndex cell =
+            model->index(0, mWindow.loadGrid->columnOf(QStringLiteral("n_lk")));
+        double cpu = threadCpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        model->setData(cell, 10 + k);
+        const qint64 handled = timer.nsecsElapsed();
+        QCoreApplication::processEvents();
+        const qint64 total = timer.nsecsElapsed();
+        figures[EditOfThirty].ms.push_back(double(total) / 1e6);
+        figures[EditOfThirty].eventsMs.push_back(double(total - handled) / 1e6);
+        figures[EditOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
+        figures[EditOfThirty].rows.push_back(records.recordCount());
+
+        cpu = threadCpuMs();
+        timer.restart();
+        mWindow.hoursBalance->recompute();
+        figures[LiveRowsOfThirty].ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        figures[LiveRowsOfThirty].eventsMs.push_back(0);
+        figures[LiveRowsOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
+        figures[LiveRowsOfThirty].rows.push_back(records.recordCount());
         checkMessages();
     }
 
@@ -307,17 +346,6 @@ int addShares(DataModule &dm, const Target &t, int count)
     return held;
 }
 
-QtMessageHandler previousHandler = nullptr;
-
-// The offscreen platform warns at every drop-down that it cannot raise it or grab the keyboard.
-void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 } // namespace
 
 // The process's resident memory now, in KiB (Linux).
@@ -385,9 +413,7 @@ void measureExport(DataModule &dm, FixedLoadWindow &window, int year, const QStr
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    previousHandler = qInstallMessageHandler(quietOffscreen);
+    WindowBench::runOffscreenQuietly();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QCommandLineParser parser;
@@ -420,24 +446,9 @@ int main(int argc, char **argv)
 
         // As after sign-in as admin and the main window's first show.
         DataModule dm;
-        dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
-                            QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
-        dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         Session session;
-        session.userId = kAdminLogin;
-        session.login = QStringLiteral("admin");
-        session.currentYear =
-            dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
-                .toInt();
+        WindowBench::signInAsAdmin(dm, session, path);
         const int year = session.currentYear;
-        dm.departments.setSql(
-            QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                           "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                           "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                .arg(kAdminLogin));
-        dm.departments.open();
-        for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes})
-            list->open();
 
         // Every current-year curriculum row of every group that has load records.
         QElapsedTimer timer;
@@ -539,6 +550,10 @@ int main(int argc, char **argv)
             ++reachedThirty;
             for (int r = 0; r < kRefreshesPerGroup; ++r)
                 driver.refresh();
+            for (int e = 0; e < kEditsPerGroup; ++e)
+                driver.edit(e);
+            if (dm.loadRecords.isEditing())
+                dm.loadRecords.cancel();
         }
 
         out << "Cascades run to a group with load records: " << reached
@@ -577,12 +592,12 @@ int main(int argc, char **argv)
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10%11")
                        .arg(QString::fromUtf8(kStepNames[s]), -34)
                        .arg(f.ms.size(), 4)
-                       .arg(median, 10, 'f', 2)
-                       .arg(percentile(f.ms, 0.9), 8, 'f', 2)
+                       .arg(median, 10, 'f', 3)
+                       .arg(percentile(f.ms, 0.9), 8, 'f', 3)
                        .arg(*std::max_element(f.ms.begin(), f.ms.end()), 8, 'f', 2)
                        .arg(percentile(f.eventsMs, 0.5), 10, 'f', 2)
-                       .arg(percentile(f.cpuMs, 0.5), 8, 'f', 2)
-                       .arg(percentile(f.cpuMs, 0.9), 8, 'f', 2)
+                       .arg(percentile(f.cpuMs, 0.5), 8, 'f', 3)
+                       .arg(percentile(f.cpuMs, 0.9), 8, 'f', 3)
                        .arg(rowsSum / double(f.rows.size()), 9, 'f', 1)
                        .arg(f.chained, 8)
                        .arg(over ? QStringLiteral("  SLOW") : QString())

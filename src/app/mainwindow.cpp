@@ -12,6 +12,7 @@
 #include "schedule/fillingschedulewindow.h"
 #include "staff/additionalloadwindow.h"
 #include "staff/staffpositionswindow.h"
+#include "staff/teachernormwindow.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
 #include "work/workframe.h"
@@ -93,6 +94,7 @@ QWidget *MainWindow::createLeftPanel()
     departmentReportsButton = addButton(QStringLiteral("Отчеты  кафедры"));
     individualPlanButton = addButton(QStringLiteral("Отчет индивидуальный план преподавателя"));
     scheduleButton = addButton(QStringLiteral("График распределения\nнагрузки кафедр"));
+    teacherNormButton = addButton(QStringLiteral("Нагрузка\nпреподавателей"));
     closeButton = addButton(QStringLiteral("Закрыть программу"));
     individualPlanButton->setStyleSheet(QStringLiteral("text-align: center;"));
 
@@ -103,8 +105,9 @@ QWidget *MainWindow::createLeftPanel()
 
     auto *layout = new QVBoxLayout(panel);
     layout->addWidget(userNameLabel);
-    for (QPushButton *b : {fixedLoadButton, electiveLoadButton, staffButton, additionalLoadButton,
-                           departmentReportsButton, individualPlanButton, scheduleButton})
+    for (QPushButton *b :
+         {fixedLoadButton, electiveLoadButton, staffButton, additionalLoadButton,
+          departmentReportsButton, individualPlanButton, scheduleButton, teacherNormButton})
         layout->addWidget(b);
     layout->addWidget(photoLabel, 1);
     layout->addWidget(closeButton);
@@ -117,6 +120,7 @@ QWidget *MainWindow::createLeftPanel()
     connectGuarded(departmentReportsButton, this, [this] { openDepartmentReportsWindow(); });
     connectGuarded(individualPlanButton, this, [this] { openIndividualPlanWindow(); });
     connectGuarded(electiveLoadButton, this, [this] { openElectiveLoadWindow(); });
+    connectGuarded(teacherNormButton, this, [this] { openTeacherNormWindow(); });
     return panel;
 }
 
@@ -233,6 +237,35 @@ void MainWindow::openElectiveLoadWindow()
     }
     mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, mSession);
     showInArea(mElectiveLoadWindow);
+}
+
+TeacherNormWindow *MainWindow::teacherNormWindow() const
+{
+    return mTeacherNormWindow;
+}
+
+void MainWindow::openTeacherNormWindow()
+{
+    if (mTeacherNormWindow) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(mTeacherNormWindow->parentWidget())) {
+            mdiArea->setActiveSubWindow(frame);
+            frame->showMaximized();
+        }
+        mTeacherNormWindow->setFocus();
+        return;
+    }
+    mTeacherNormWindow = new TeacherNormWindow(mDM, mSession);
+    connect(mTeacherNormWindow, &TeacherNormWindow::teacherChosen, this,
+            [this](int year, int department, int teacher) {
+                guarded(this, [&] { showTeacherInFixedWindow(year, department, teacher); });
+            });
+    showInArea(mTeacherNormWindow);
+}
+
+void MainWindow::showTeacherInFixedWindow(int year, int department, int teacher)
+{
+    openFixedLoadWindow();
+    mFixedLoadWindow->showTeacherRecord(year, department, teacher);
 }
 
 void MainWindow::showPhoto()

@@ -15,9 +15,11 @@
 #include "widgets/messageservice.h"
 #include "work/changewatch.h"
 #include "work/deletionquestion.h"
+#include "work/hoursbalance.h"
 #include "work/loadgrid.h"
 #include "work/valuepanel.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -208,12 +210,19 @@ void ElectiveLoadWindow::createLayout()
         this, QStringLiteral("Регистрированные студенты:"),
         {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"), QStringLiteral("Всего")},
         registeredStudents, QStringLiteral("0"), 40);
-    QGroupBox *hours =
-        valuePanel(this, QStringLiteral("Часы по учебному плану:"),
-                   {QStringLiteral("Лк."), QStringLiteral("Лб."), QStringLiteral("Пр."),
-                    QStringLiteral("Сем."), QStringLiteral("СРС"), QStringLiteral("Интер."),
-                    QStringLiteral("РГЗ"), QStringLiteral("Всего")},
-                   curriculumHours, QStringLiteral("0"), 40);
+    const QStringList hourCaptions = {QStringLiteral("Лк."), QStringLiteral("Лб."),
+                                      QStringLiteral("Пр."), QStringLiteral("Сем."),
+                                      QStringLiteral("СРС"), QStringLiteral("Интер."),
+                                      QStringLiteral("РГЗ"), QStringLiteral("Всего")};
+    QGroupBox *hours = valuePanel(this, QStringLiteral("Часы по учебному плану:"), hourCaptions,
+                                  curriculumHours, QStringLiteral("0"), 40);
+    // The students' independent work, the calculation tasks and the total (which holds them)
+    // have no kind of a teacher's work to set against them.
+    hoursBalance = new HoursBalance(hours, hourCaptions,
+                                    {QStringLiteral("n_lk"), QStringLiteral("n_lb"),
+                                     QStringLiteral("n_pr"), QStringLiteral("n_sem"), QString(),
+                                     QStringLiteral("interactive"), QString(), QString()},
+                                    loadGrid, mElective.electiveLoadRecords);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(48, 48));
@@ -235,6 +244,7 @@ void ElectiveLoadWindow::createLayout()
     buttons->addStretch(1);
     buttons->addWidget(saveButton);
     buttons->addStretch(1);
+    buttons->addWidget(loadGrid->changedByBox);
     buttons->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout(this);
@@ -255,6 +265,7 @@ void ElectiveLoadWindow::resetCounters()
 {
     for (QLabel *label : curriculumHours)
         label->setText(QStringLiteral("0"));
+    hoursBalance->clearPlan();
     for (QLabel *label : registeredStudents)
         label->setText(QStringLiteral("0"));
 }
@@ -389,8 +400,11 @@ void ElectiveLoadWindow::onControlFormChanged()
     ResultSet &exec = mDM.scratch;
     exec.reopen(ElectiveStatements::curriculumHours(choice));
     const char *columns[8] = {"p51", "p52", "p53", "seminar", "srs", "ind_z", "rzr", "p54"};
-    for (int i = 0; i < 8; ++i)
-        curriculumHours[i]->setText(exec.field(QLatin1String(columns[i])).asString());
+    for (int i = 0; i < 8; ++i) {
+        const Field planned = exec.field(QLatin1String(columns[i]));
+        curriculumHours[i]->setText(planned.asString());
+        hoursBalance->setPlan(i, planned.value());
+    }
     streamBox->autoChoose();
 }
 

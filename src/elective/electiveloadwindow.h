@@ -11,6 +11,7 @@
 class QLabel;
 class QPushButton;
 class ChangeWatch;
+class HoursBalance;
 class LoadGrid;
 class DataModule;
 class ElectiveDataModule;
@@ -62,6 +63,8 @@ public:
     FillingPeriod fillingPeriod;
     // "Лк.", "Лб.", "Пр.", "Сем.", "СРС", "Интер.", "РГЗ", "Всего"
     QLabel *curriculumHours[8] = {};
+    // "Распределено" and "Осталось" under the curriculum hours, from the stream's record.
+    HoursBalance *hoursBalance = nullptr;
     // "Бюджетников", "Контрактников", "Всего"
     QLabel *registeredStudents[3] = {};
 

@@ -6,10 +6,12 @@
 #include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
 #include "work/changewatch.h"
+#include "work/hoursbalance.h"
 #include "work/loadgrid.h"
 #include "work/valuepanel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -193,12 +195,19 @@ void FixedLoadWindow::createLayout()
     selectors->addLayout(captioned(controlFormBox), 4, 0, 1, 3);
     selectors->addLayout(captioned(groupBox), 4, 3, 1, 3);
 
-    QGroupBox *planPanel =
-        valuePanel(this, QStringLiteral("Часы по учебному плану:"),
-                   {QStringLiteral("Лекц."), QStringLiteral("Лб."), QStringLiteral("Практ."),
-                    QStringLiteral("Сем."), QStringLiteral("Интер."), QStringLiteral("СРС"),
-                    QStringLiteral("Всего")},
-                   planHours, QStringLiteral("0"), 44);
+    const QStringList planCaptions = {QStringLiteral("Лекц."),  QStringLiteral("Лб."),
+                                      QStringLiteral("Практ."), QStringLiteral("Сем."),
+                                      QStringLiteral("Интер."), QStringLiteral("СРС"),
+                                      QStringLiteral("Всего")};
+    QGroupBox *planPanel = valuePanel(this, QStringLiteral("Часы по учебному плану:"), planCaptions,
+                                      planHours, QStringLiteral("0"), 44);
+    // The students' independent work and the curriculum's total (which holds it) have no kind
+    // of a teacher's work to set against them.
+    hoursBalance = new HoursBalance(planPanel, planCaptions,
+                                    {QStringLiteral("n_lk"), QStringLiteral("n_lb"),
+                                     QStringLiteral("n_pr"), QStringLiteral("n_sem"),
+                                     QStringLiteral("interactive"), QString(), QString()},
+                                    loadGrid, mDM.loadRecords);
 
     auto *left = new QVBoxLayout;
     left->addLayout(selectors);
@@ -238,6 +247,7 @@ void FixedLoadWindow::createLayout()
     for (QPushButton *button : {newRecordButton, saveButton, refreshButton, addGroupButton})
         buttons->addWidget(button);
     buttons->addStretch(1);
+    buttons->addWidget(loadGrid->changedByBox);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

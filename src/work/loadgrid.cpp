@@ -2,12 +2,16 @@
 
 #include "data/loadrecord.h"
 #include "db/resultset.h"
+#include "widgets/cellformat.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridheaderview.h"
 #include "widgets/messageservice.h"
 
+#include <QCheckBox>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -96,6 +100,12 @@ LoadGrid::LoadGrid(ResultSet &records, const QString &caption, const Layout &lay
     setFitColumns(true);
     setWorkGridKeys(true);
 
+    changedByBox = new QCheckBox(QStringLiteral("Кто изменил"), this);
+    changedByBox->setAccessibleName(changedByBox->text());
+    changedByBox->setToolTip(QStringLiteral("Показать, кто и когда сохранил каждую запись"));
+    connect(changedByBox, &QCheckBox::toggled, this, [this](bool on) { showChangedBy(on); });
+    view()->viewport()->installEventFilter(this);
+
     onCellButtonClick = [this](int row, int column) {
         if (column != deleteColumn() || !onDeleteRow)
             return;
@@ -134,6 +144,53 @@ void LoadGrid::retitle(ResultSet &elements)
         }
     }
     elements.close();
+}
+
+QString LoadGrid::changedByText(int row) const
+{
+    if (!mRecords.isActive() || row < 0 || row >= mRecords.recordCount())
+        return {};
+    const QVariant who = mRecords.value(row, mRecords.fieldIndex(QStringLiteral("OLM_user")));
+    const QVariant when = mRecords.value(row, mRecords.fieldIndex(QStringLiteral("OLM_update")));
+    if (who.isNull() && when.isNull())
+        return {};
+    QStringList parts;
+    if (!who.isNull())
+        parts << who.toString().trimmed();
+    if (!when.isNull())
+        parts << when.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return QStringLiteral("Изменил: ") + parts.join(QStringLiteral(", "));
+}
+
+void LoadGrid::showChangedBy(bool shown)
+{
+    if (changedByBox->isChecked() != shown)
+        changedByBox->setChecked(shown); // comes back here
+    if (mChangedByColumn < 0) {
+        if (!shown)
+            return;
+        mChangedByColumn = columnCount();
+        addColumn(QStringLiteral("OLM_user"), QStringLiteral("Изменил")).setReadOnly(true);
+        addColumn(QStringLiteral("OLM_update"), QStringLiteral("Когда изменено")).setReadOnly(true);
+        column(mChangedByColumn).setWidth(70);
+        column(mChangedByColumn + 1).setWidth(124);
+    }
+    for (int c : {mChangedByColumn, mChangedByColumn + 1})
+        view()->setColumnHidden(c, !shown);
+}
+
+bool LoadGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view()->viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString said = changedByText(view()->indexAt(help->pos()).row());
+        if (said.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), said, view()->viewport());
+        return true;
+    }
+    return DataGrid::eventFilter(watched, event);
 }
 
 bool LoadGrid::postPendingEdit()

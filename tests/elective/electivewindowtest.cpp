@@ -14,6 +14,8 @@
 #include "widgets/lookupbox.h"
 #include "widgets/resultsetmodel.h"
 #include "work/changewatch.h"
+#include "work/hoursbalance.h"
+#include "work/loadgrid.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -819,4 +821,43 @@ TEST_F(ElectiveWindowTest, ChangeCheckReloadsTheStreamsRecordAnotherUserChanged)
     EXPECT_TRUE(window->changeWatch->check());
     EXPECT_TRUE(records.isEmpty());
     EXPECT_EQ(window->recordId, QStringLiteral("0"));
+}
+
+// --- "Распределено" and "Осталось" under the curriculum hours
+
+TEST_F(ElectiveWindowTest, CurriculumHoursShowWhatTheStreamsRecordGivesAndWhatIsLeft)
+{
+    openWindow();
+    chooseMachineLearningExam();
+    chooseStream(1);
+    HoursBalance &balance = *window->hoursBalance;
+    // The stream's record gives 18 lecture hours and 18 practical ones.
+    const double lectures = window->curriculumHours[0]->text().toDouble();
+    ASSERT_GT(lectures, 0);
+    EXPECT_EQ(balance.distributed(0), 18);
+    EXPECT_EQ(balance.distributedLabels[0]->text(), QStringLiteral("18"));
+    EXPECT_EQ(balance.remaining(0), lectures - 18);
+    EXPECT_EQ(balance.state(4), HoursBalance::State::Unknown) << "СРС has no teacher's kind";
+    EXPECT_EQ(balance.remainingLabels[0]->accessibleName(), text("Осталось Лк."));
+    takeStatements();
+
+    LoadGrid *grid = window->loadGrid;
+    const QModelIndex cell = grid->model()->index(0, grid->columnOf(QStringLiteral("n_lk")));
+    ASSERT_TRUE(grid->model()->setData(cell, lectures + 2));
+    EXPECT_EQ(balance.remainingLabels[0]->text(), QStringLiteral("-2"));
+    EXPECT_EQ(balance.state(0), HoursBalance::State::Over);
+    window->saveButton->click();
+    EXPECT_EQ(balance.state(0), HoursBalance::State::Over);
+    ASSERT_TRUE(grid->model()->setData(cell, lectures));
+    EXPECT_EQ(balance.state(0), HoursBalance::State::Done);
+    EXPECT_EQ(balance.remainingLabels[0]->accessibleDescription(),
+              text("распределено полностью (план)"));
+
+    // The record is planned load: counted as fact, nothing is given yet.
+    balance.setCountsFact(true);
+    EXPECT_EQ(balance.distributed(0), 0);
+    EXPECT_EQ(balance.state(0), HoursBalance::State::Left);
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 1) << "the save's post only";
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE"))) << sent[0].toStdString();
 }
