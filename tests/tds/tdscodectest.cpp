@@ -83,6 +83,106 @@ TEST(TdsCodec, DateTimesTravelAsDaysAndTicks)
     }
 }
 
+// A parameter's TYPE_INFO and value as hex (spaces for the eye), read as the RPC reader does.
+TdsType::Value readParameter(const char *hex)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    TdsReader in(bytes);
+    TdsType::Value value = TdsType::readTypedValue(in);
+    EXPECT_TRUE(in.atEnd()) << hex;
+    return value;
+}
+
+// A length, scale, precision or value a type cannot have is refused before anything reads past
+// the parameter; each type's bounds are read as they stand.
+TEST(TdsCodec, ParametersOfImpossibleLengthScaleOrValueAreRefused)
+{
+    struct Refused
+    {
+        const char *hex;
+        const char *what;
+    };
+    const Refused refused[] = {
+        {"2A 02 01 00", "datetime2(2) of 1 byte: 6 are its length"},
+        {"2A 02 05 0000000000", "datetime2(2) of 5 bytes"},
+        {"2A 08 08 0000000000000000", "datetime2 of scale 8"},
+        {"29 07 03 000000", "time(7) of 3 bytes: 5 are its length"},
+        {"29 00 03 805101", "time(0) of 86,400 s, past the day"},
+        {"2B 07 08 0000000000000000", "datetimeoffset(7) of 8 bytes: 10 are its length"},
+        {"2B 07 0A 0000000000 000000 4903", "an offset of 841 minutes"},
+        {"28 02 0000", "date of 2 bytes"},
+        {"28 03 dbb937", "the day after 9999-12-31"},
+        {"26 03 03 000000", "int of 3 bytes"},
+        {"26 04 08 0000000000000000", "int longer than its maximum"},
+        {"68 01 02 0000", "bit of 2 bytes"},
+        {"6D 08 05 0000000000", "float of 5 bytes"},
+        {"6F 08 08 80242d00 00000000", "datetime after 9999-12-31"},
+        {"6F 08 08 00000000 00828b01", "datetime a tick past its day"},
+        {"3A 0000 a005", "smalldatetime of minute 1440"},
+        {"6A 11 26 27 00", "decimal of scale 39 over precision 38"},
+        {"6A 05 05 00 09 01 0000000000000000", "decimal longer than its maximum"},
+        {"6A 11 00 00 00", "decimal of precision 0"},
+        {"6A 05 01 00 05 01 39300000", "12345 in a decimal(1)"},
+        {"E7 4100 1904D00000 0200 4100", "nvarchar of an odd maximum"},
+        {"E7 0A00 1904D00000 0C00 410042004300440045004600", "nvarchar longer than its type"},
+        {"E7 1000 1904D00000 0300 410042", "nvarchar of half a character"},
+        {"A7 0000 1904D00000 0000", "varchar(0)"},
+        {"AF FFFF 1904D00000 0000000000000000", "char(max)"},
+        {"A5 401F 0200 41", "varbinary claiming more than the message holds"},
+        {"FE", "no such type"},
+    };
+    for (const Refused &r : refused)
+        EXPECT_THROW(readParameter(r.hex), TdsProtocolError) << r.what;
+
+    struct Accepted
+    {
+        const char *hex;
+        QVariant value;
+    };
+    const Accepted accepted[] = {
+        {"2A 02 06 e55038 7a4a0b", QStringLiteral("2026-12-13 10:15:07.2500000")},
+        {"2A 07 08 ffbf692ac9 dab937", QStringLiteral("9999-12-31 23:59:59.9999999")},
+        {"2A 02 00", QVariant()},
+        {"29 00 03 7f5101", QStringLiteral("23:59:59.0000000")},
+        {"26 08 04 39300000", QVariant(qint64(12345))},
+        {"6A 05 05 00 05 01 39300000", QVariant(qint64(12345))},
+        {"6F 08 08 7f242d00 ff818b01",
+         QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997)))},
+    };
+    for (const Accepted &a : accepted)
+        EXPECT_EQ(readParameter(a.hex).value, a.value) << a.hex;
+}
+
+// The last tick of the calendar stays on its day: 9999-12-31 23:59:59.999 has no next day to
+// round into, so it keeps the last 1/300 s, 23:59:59.997.
+TEST(TdsCodec, TheLastDayOfTheCalendarKeepsItsDate)
+{
+    qint32 days;
+    quint32 ticks;
+    TdsType::toDateTimeParts(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), &days, &ticks);
+    EXPECT_EQ(TdsType::fromDateTimeParts(days, ticks),
+              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997)));
+}
+
+// A message of any length travels in a token whose 16-bit length is right: a text beyond
+// SQL Server's 2,047 characters is cut to 2,044 and "...".
+TEST(TdsCodec, ALongMessageIsCutToFitItsToken)
+{
+    for (const qsizetype length : {2047, 2048, 40000}) {
+        TdsWriter out;
+        TokenStream::message(out, {208, 1, 16, QString(length, QLatin1Char('x')), {}, 1},
+                             QStringLiteral("ZELK"));
+        TdsReader in(out.data());
+        EXPECT_EQ(in.u8(), TokenStream::Error);
+        const quint16 tokenLength = in.u16();
+        EXPECT_EQ(tokenLength, in.remaining()) << length;
+        in.skip(4 + 1 + 1);
+        const QString text = in.usVarchar();
+        EXPECT_EQ(text.size(), qMin<qsizetype>(length, 2047));
+        EXPECT_EQ(text.endsWith(QLatin1String("...")), length > 2047);
+    }
+}
+
 // A client of our own codec, speaking to zelk-server without FreeTDS: pre-login and login as
 // "tester", then requests and their whole answers.
 class RawClient
@@ -124,6 +224,9 @@ public:
         login.bytes(
             QByteArray(6 + 3 * 4 + 4, '\0')); // client id, SSPI/attach/change pairs, long SSPI
         login.bytes(strings.data());
+        // The login's own length, which its offsets stay within.
+        const quint32 total = quint32(login.size());
+        qToLittleEndian(total, login.data().data());
         request(TdsPacket::Login7, login.data());
         mLoggedIn = answer().contains(char(TokenStream::LoginAck));
     }
