@@ -168,7 +168,9 @@ void TdsSession::onReadyRead()
             mSocket->abort();
             finish();
         }
-    } catch (const TdsProtocolError &) {
+    } catch (const std::exception &) {
+        // A request the server cannot read, and whatever else escapes one, ends this
+        // connection only: never the server and its other clients.
         mSocket->abort();
         finish();
     }

@@ -927,8 +927,10 @@ Value readTypedValue(TdsReader &in)
         const quint8 precision = in.u8();
         const quint8 scale = in.u8();
         const quint8 length = in.u8();
-        if (!oneOf(max, {5, 9, 13, 17}) || precision < 1 || precision > 38 || scale > precision ||
-            (length != 0 && !oneOf(length, {5, 9, 13, 17})) || length > max)
+        // A sign byte and at most 16 bytes of magnitude. Drivers are held to no more: FreeTDS
+        // sends -0.01 as numeric(2,2) of 2 bytes, where SQL Server's own sizes are 5 to 17.
+        if (max < 2 || max > 17 || precision < 1 || precision > 38 || scale > 38 ||
+            (length != 0 && length < 2) || length > max)
             badParameter("decimal of an impossible precision, scale or length");
         if (length == 0)
             return v;
@@ -945,8 +947,8 @@ Value readTypedValue(TdsReader &in)
             digits.prepend(char('0' + int(m % 10)));
             m /= 10;
         } while (m != 0);
-        if (digits.size() > precision)
-            badParameter("decimal of more digits than its precision");
+        if (digits.size() > 38)
+            badParameter("decimal of more than 38 digits");
         while (digits.size() <= scale)
             digits.prepend('0');
         if (scale > 0)
@@ -1019,7 +1021,8 @@ Value readTypedValue(TdsReader &in)
         const bool text = v.code != BigVarBinary && v.code != BigBinary;
         const bool wide = v.code == NVarChar || v.code == NChar;
         const bool maxType = v.code == BigVarChar || v.code == NVarChar || v.code == BigVarBinary;
-        if (max == 0 || (max > 8000 && !(max == 0xFFFF && maxType)) || (wide && max % 2 != 0))
+        const bool plp = max == 0xFFFF && maxType;
+        if (max == 0 || (max > 8000 && !plp) || (wide && !plp && max % 2 != 0))
             badParameter("character or binary type of an impossible maximum length");
         if (text)
             in.skip(5); // collation

@@ -4,6 +4,7 @@
 #include "tds/login7.h"
 #include "tds/prelogin.h"
 #include "tds/tdsbuffer.h"
+#include "tds/tdsclient.h"
 #include "tds/tdspacket.h"
 #include "tds/tdsserverthread.h"
 #include "tds/tdstypes.h"
@@ -119,10 +120,12 @@ TEST(TdsCodec, ParametersOfImpossibleLengthScaleOrValueAreRefused)
         {"6F 08 08 80242d00 00000000", "datetime after 9999-12-31"},
         {"6F 08 08 00000000 00828b01", "datetime a tick past its day"},
         {"3A 0000 a005", "smalldatetime of minute 1440"},
-        {"6A 11 26 27 00", "decimal of scale 39 over precision 38"},
+        {"6A 11 26 27 00", "decimal of scale 39"},
         {"6A 05 05 00 09 01 0000000000000000", "decimal longer than its maximum"},
+        {"6A 12 26 00 12 01 000000000000000000000000000000000000",
+         "decimal of 17 bytes' magnitude"},
         {"6A 11 00 00 00", "decimal of precision 0"},
-        {"6A 05 01 00 05 01 39300000", "12345 in a decimal(1)"},
+        {"6A 11 26 00 11 01 FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "a decimal of 39 digits"},
         {"E7 4100 1904D00000 0200 4100", "nvarchar of an odd maximum"},
         {"E7 0A00 1904D00000 0C00 410042004300440045004600", "nvarchar longer than its type"},
         {"E7 1000 1904D00000 0300 410042", "nvarchar of half a character"},
@@ -143,9 +146,11 @@ TEST(TdsCodec, ParametersOfImpossibleLengthScaleOrValueAreRefused)
         {"2A 02 06 e55038 7a4a0b", QStringLiteral("2026-12-13 10:15:07.2500000")},
         {"2A 07 08 ffbf692ac9 dab937", QStringLiteral("9999-12-31 23:59:59.9999999")},
         {"2A 02 00", QVariant()},
+        {"E7 FFFF 1904D00000 0400000000000000 04000000 41004200 00000000", QStringLiteral("AB")},
         {"29 00 03 7f5101", QStringLiteral("23:59:59.0000000")},
         {"26 08 04 39300000", QVariant(qint64(12345))},
         {"6A 05 05 00 05 01 39300000", QVariant(qint64(12345))},
+        {"6C 02 02 02 02 00 01", QVariant(-0.01)}, // FreeTDS's numeric(2,2) of 2 bytes
         {"6F 08 08 7f242d00 ff818b01",
          QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997)))},
     };
@@ -185,102 +190,18 @@ TEST(TdsCodec, ALongMessageIsCutToFitItsToken)
 
 // A client of our own codec, speaking to zelk-server without FreeTDS: pre-login and login as
 // "tester", then requests and their whole answers.
-class RawClient
+class RawClient : public TdsClient
 {
 public:
     explicit RawClient(quint16 port)
+        : TdsClient(port), mLoggedIn(login(QStringLiteral("tester"), QStringLiteral("secret")))
     {
-        mSocket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (!mSocket.waitForConnected(5000))
-            return;
-        request(TdsPacket::PreLogin, QByteArray("\xFF", 1));
-        answer();
-        // LOGIN7: the fixed part, then the texts its offset/length pairs point to.
-        const QStringList texts = {QStringLiteral("host"),
-                                   QStringLiteral("tester"),
-                                   QStringLiteral("secret"),
-                                   QStringLiteral("test"),
-                                   QString(),
-                                   QString(),
-                                   QStringLiteral("raw"),
-                                   QString(),
-                                   QStringLiteral("OLM")};
-        constexpr int kFixed = 94;
-        TdsWriter login;
-        login.u32(0);
-        login.u32(0x74000004);
-        login.u32(4096);
-        for (int i = 0; i < 6; ++i)
-            login.u32(0); // versions, ids, flags, time zone, LCID
-        TdsWriter strings;
-        for (const QString &t : texts) {
-            login.u16(quint16(kFixed + strings.size()));
-            login.u16(quint16(t.size()));
-            TdsWriter text;
-            text.ucs2(t);
-            strings.bytes(t == QLatin1String("secret") ? Login7::scramble(text.data())
-                                                       : text.data());
-        }
-        login.bytes(
-            QByteArray(6 + 3 * 4 + 4, '\0')); // client id, SSPI/attach/change pairs, long SSPI
-        login.bytes(strings.data());
-        // The login's own length, which its offsets stay within.
-        const quint32 total = quint32(login.size());
-        qToLittleEndian(total, login.data().data());
-        request(TdsPacket::Login7, login.data());
-        mLoggedIn = answer().contains(char(TokenStream::LoginAck));
     }
 
     bool loggedIn() const { return mLoggedIn; }
 
-    void request(quint8 type, const QByteArray &body)
-    {
-        mSocket.write(TdsPacket::frame(type, body, 4096, 0));
-    }
-
-    // ALL_HEADERS with the transaction descriptor header only.
-    static void headers(TdsWriter &out)
-    {
-        out.u32(22);
-        out.u32(18);
-        out.u16(2);
-        out.u64(0);
-        out.u32(1);
-    }
-
-    void batch(const QString &sql)
-    {
-        TdsWriter body;
-        headers(body);
-        body.ucs2(sql);
-        request(TdsPacket::SqlBatch, body.data());
-    }
-
-    QByteArray answer()
-    {
-        TdsPacket::Message message;
-        while (!mAssembler.take(message)) {
-            if (!mSocket.waitForReadyRead(5000))
-                return {};
-            mAssembler.append(mSocket.readAll());
-        }
-        return message.data;
-    }
-
-    // The status of the DONE or DONEPROC that ends an answer (-1 when it ends otherwise).
-    static int finalStatus(const QByteArray &message)
-    {
-        if (message.size() < 13)
-            return -1;
-        TdsReader r(message, message.size() - 13);
-        const quint8 token = r.u8();
-        return token == TokenStream::Done || token == TokenStream::DoneProc ? int(r.u16()) : -1;
-    }
-
 private:
-    QTcpSocket mSocket;
-    TdsPacket::Assembler mAssembler;
-    bool mLoggedIn = false;
+    bool mLoggedIn;
 };
 
 QByteArray utf16(const QString &text)
