@@ -13,13 +13,12 @@ TdsClient::TdsClient(quint16 port, int timeoutMs) : mTimeout(timeoutMs)
     mSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-QByteArray TdsClient::login7(const QString &user, const QString &password,
-                             const QString &database)
+QByteArray TdsClient::login7(const QString &user, const QString &password, const QString &database)
 {
     // The fixed part, then the texts its offset/length pairs point to.
-    const QStringList texts = {QStringLiteral("host"), user,     password, QStringLiteral("zelk"),
-                               QString(),              QString(), QStringLiteral("zelk"),
-                               QString(),              database};
+    const QStringList texts = {QStringLiteral("host"), user,      password,
+                               QStringLiteral("zelk"), QString(), QString(),
+                               QStringLiteral("zelk"), QString(), database};
     constexpr int kFixed = 94;
     TdsWriter login;
     login.u32(0); // the whole length, below

@@ -23,15 +23,17 @@ public:
                const QString &database = QStringLiteral("OLM"));
 
     // A LOGIN7 body as drivers send it (TDS 7.4, packets of 4096 bytes).
-    static QByteArray login7(const QString &user, const QString &password,
-                             const QString &database);
+    static QByteArray login7(const QString &user, const QString &password, const QString &database);
     // ALL_HEADERS with the transaction descriptor header only, as every request starts.
     static void headers(TdsWriter &out);
     static QByteArray batchBody(const QString &sql);
 
     // A message cut into packets; extra status bits (a reset) go on its first packet.
     void request(quint8 type, const QByteArray &body, quint8 extraStatus = 0);
-    void batch(const QString &sql, quint8 extraStatus = 0) { request(1, batchBody(sql), extraStatus); }
+    void batch(const QString &sql, quint8 extraStatus = 0)
+    {
+        request(1, batchBody(sql), extraStatus);
+    }
     // Bytes as they are, in writes of at most `piece` bytes (0: one write).
     void write(const QByteArray &bytes, int piece = 0);
 
