@@ -8,6 +8,7 @@
 
 TdsClient::TdsClient(quint16 port, int timeoutMs) : mTimeout(timeoutMs)
 {
+    mAssembler.setMessageLimit(0); // an answer may be long
     mSocket.connectToHost(QStringLiteral("127.0.0.1"), port);
     mSocket.waitForConnected(timeoutMs);
     mSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);

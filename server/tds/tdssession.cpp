@@ -306,6 +306,7 @@ void TdsSession::login(const QByteArray &body)
     done(*mOut, Done, DoneFinal, 0, 0);
     sendPackets(true);
     mPhase = Phase::Working;
+    mAssembler.setMessageLimit(0); // signed in: a batch may be long
     mEngine->setInterruptCheck([this] { return pollClient(); });
 }
 

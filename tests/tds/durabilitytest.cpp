@@ -54,8 +54,8 @@ struct Committed
 // One client: transactions of two rows each, BEGIN, two INSERTs and COMMIT, each a batch of
 // its own; a transaction is acknowledged when its COMMIT is answered without error. When the
 // server goes, the client connects again as soon as it is back.
-void commitUntilStopped(int client, const std::atomic<quint16> &port,
-                        const std::atomic<bool> &stop, Committed &committed)
+void commitUntilStopped(int client, const std::atomic<quint16> &port, const std::atomic<bool> &stop,
+                        Committed &committed)
 {
     int next = 0;
     while (!stop) {
@@ -96,7 +96,8 @@ TEST(TdsDurability, EveryAcknowledgedTransactionSurvivesKills)
     const QString path = dir.path(QStringLiteral("kill.db"));
     createTestDatabase(
         BackendKind::Embedded, path,
-        QStringLiteral("CREATE TABLE ack (client int NOT NULL, n int NOT NULL, part int NOT NULL)"));
+        QStringLiteral(
+            "CREATE TABLE ack (client int NOT NULL, n int NOT NULL, part int NOT NULL)"));
 
     constexpr int kClients = 4;
     constexpr int kKills = 10;
@@ -139,8 +140,8 @@ TEST(TdsDurability, EveryAcknowledgedTransactionSurvivesKills)
     QString integrity;
     sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &rows, nullptr);
     while (sqlite3_step(rows) == SQLITE_ROW)
-        integrity += QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(rows, 0)));
+        integrity +=
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, 0)));
     sqlite3_finalize(rows);
     sqlite3_close(db);
 
@@ -154,9 +155,8 @@ TEST(TdsDurability, EveryAcknowledgedTransactionSurvivesKills)
             ++halves;
     std::printf("kills %d, clients %d, acknowledged transactions %zu (rows %zu), present %zu, "
                 "lost %d, half-written %d, integrity %s (seed %u)\n",
-                kKills, kClients, committed.acknowledged.size(),
-                2 * committed.acknowledged.size(), parts.size(), lost, halves,
-                qPrintable(integrity), seed);
+                kKills, kClients, committed.acknowledged.size(), 2 * committed.acknowledged.size(),
+                parts.size(), lost, halves, qPrintable(integrity), seed);
     EXPECT_GT(committed.acknowledged.size(), 0u);
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(halves, 0) << "a transaction is there in part";

@@ -47,6 +47,29 @@ TEST(TdsCodec, APacketOfImpossibleLengthIsRefused)
     EXPECT_THROW(assembler.take(message), TdsProtocolError);
 }
 
+// Before login a message is bounded: a LOGIN7 that never ends is refused once its packets pass
+// 128 KiB, not gathered without end.
+TEST(TdsCodec, AMessageBeforeLoginIsBounded)
+{
+    QByteArray packet = TdsPacket::frame(TdsPacket::Login7, QByteArray(4088, 'x'), 4096, 0);
+    packet[1] = 0; // not the end of the message
+    TdsPacket::Assembler assembler;
+    TdsPacket::Message message;
+    for (int i = 0; i < 32; ++i) {
+        assembler.append(packet);
+        EXPECT_FALSE(assembler.take(message));
+    }
+    assembler.append(packet);
+    EXPECT_THROW(assembler.take(message), TdsProtocolError);
+
+    TdsPacket::Assembler signedIn;
+    signedIn.setMessageLimit(0);
+    for (int i = 0; i < 64; ++i) {
+        signedIn.append(packet);
+        EXPECT_FALSE(signedIn.take(message));
+    }
+}
+
 TEST(TdsCodec, LoginPasswordIsUnscrambled)
 {
     // "a" in UTF-16LE: 0x61 0x00; nibbles swapped and XORed with 0xA5.
