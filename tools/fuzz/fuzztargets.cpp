@@ -416,7 +416,13 @@ public:
         QByteArray out = completed(input);
         const QList<Packet> packets = packetsOf(out);
         const Packet *p = packets.isEmpty() ? nullptr : &packets[below(packets.size())];
-        switch (below(7)) {
+        switch (below(8)) {
+        case 7: // framed anew as one message: bytes inserted or removed inside a body leave
+                // its packets' lengths true, so the change reaches the message's reader
+            if (input.size() <= TdsPacket::kHeaderSize)
+                return out;
+            return TdsPacket::frame(quint8(input[0]), input.mid(TdsPacket::kHeaderSize),
+                                    TdsPacket::kHeaderSize + 1 + int(below(4096)), 0);
         case 0: { // the messages cut into packets of another size: split packets
             const int size = TdsPacket::kHeaderSize + 1 + int(below(600));
             QByteArray cut;
