@@ -361,4 +361,51 @@ TEST(TdsCodec, ParameterisedStatementsRunInEveryRpcForm)
     }
 }
 
+// Requests that once took the whole server down, the first found by the fuzz target: a
+// statement of sp_executesql that cannot be read (an open quote) and a datetime2 parameter
+// shorter than its scale. Each ends at most its own connection; the server and every other
+// client go on.
+TEST(TdsCodec, ABadRequestEndsAtMostItsOwnConnection)
+{
+    TestDir dir;
+    const TestDatabase db =
+        createTestDatabase(BackendKind::Tds, dir.path(QStringLiteral("a.db")), QString());
+    RawClient other(db.server->port());
+    ASSERT_TRUE(other.loggedIn());
+    auto executeSql = [](const QString &sql, const QByteArray &parameter) {
+        TdsWriter out;
+        RawClient::headers(out);
+        out.u16(0xFFFF);
+        out.u16(10); // sp_executesql
+        out.u16(0);
+        for (const QString &text : {sql, QStringLiteral("@a datetime2(2)")}) {
+            out.u8(0);
+            out.u8(0);
+            out.u8(TdsType::NVarChar);
+            out.u16(8000);
+            out.bytes(TdsType::collation());
+            out.u16(quint16(text.size() * 2));
+            out.ucs2(text);
+        }
+        out.bVarchar(QStringLiteral("@a"));
+        out.u8(0);
+        out.bytes(parameter);
+        return out.data();
+    };
+    const QByteArray requests[] = {
+        executeSql(QStringLiteral("SELECT 'x"), QByteArray::fromHex("2A0206000000000000")),
+        executeSql(QStringLiteral("SELECT @a"), QByteArray::fromHex("2A020100")),
+    };
+    for (const QByteArray &request : requests) {
+        RawClient hostile(db.server->port());
+        ASSERT_TRUE(hostile.loggedIn());
+        hostile.request(TdsPacket::Rpc, request);
+        hostile.answer(); // an error, or the connection ends
+        other.batch(QStringLiteral("SELECT 41 + 1 AS answer"));
+        const QByteArray answer = other.answer();
+        EXPECT_TRUE(answer.contains(char(TokenStream::Row))) << "the other client was dropped";
+        EXPECT_TRUE(RawClient(db.server->port()).loggedIn()) << "a new client is not served";
+    }
+}
+
 } // namespace
