@@ -14,7 +14,8 @@ TdsClient::TdsClient(quint16 port, int timeoutMs) : mTimeout(timeoutMs)
     mSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-QByteArray TdsClient::login7(const QString &user, const QString &password, const QString &database)
+QByteArray TdsClient::login7(const QString &user, const QString &password, const QString &database,
+                             quint32 packetSize)
 {
     // The fixed part, then the texts its offset/length pairs point to.
     const QStringList texts = {QStringLiteral("host"), user,      password,
@@ -24,7 +25,7 @@ QByteArray TdsClient::login7(const QString &user, const QString &password, const
     TdsWriter login;
     login.u32(0); // the whole length, below
     login.u32(0x74000004);
-    login.u32(4096);
+    login.u32(packetSize);
     for (int i = 0; i < 6; ++i)
         login.u32(0); // versions, ids, flags, time zone, LCID
     TdsWriter strings;

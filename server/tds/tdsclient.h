@@ -22,8 +22,9 @@ public:
     bool login(const QString &user, const QString &password,
                const QString &database = QStringLiteral("OLM"));
 
-    // A LOGIN7 body as drivers send it (TDS 7.4, packets of 4096 bytes).
-    static QByteArray login7(const QString &user, const QString &password, const QString &database);
+    // A LOGIN7 body as drivers send it (TDS 7.4, asking for packets of packetSize bytes).
+    static QByteArray login7(const QString &user, const QString &password, const QString &database,
+                             quint32 packetSize = 4096);
     // ALL_HEADERS with the transaction descriptor header only, as every request starts.
     static void headers(TdsWriter &out);
     static QByteArray batchBody(const QString &sql);
