@@ -31,6 +31,8 @@ bool Assembler::take(Message &message)
                 : mPending.status & (ResetConnection | ResetConnectionKeepTransaction);
         mPending.type = type;
         mPending.status = status | resetBits;
+        if (mLimit > 0 && mPending.data.size() + length - kHeaderSize > mLimit)
+            throw TdsProtocolError("TDS message longer than this connection may send");
         mPending.data.append(mBuffer.constData() + kHeaderSize, length - kHeaderSize);
         mBuffer.remove(0, length);
         if (status & EndOfMessage) {

@@ -39,6 +39,9 @@ enum Status : quint8
 constexpr int kHeaderSize = 8;
 constexpr int kMinimumSize = 512;
 constexpr int kMaximumSize = 32767;
+// The longest message a client may send before it is signed in: a LOGIN7 is at most 128 KiB,
+// a pre-login far less.
+constexpr qsizetype kLoginMessageLimit = 128 * 1024;
 
 // One whole message gathered from its packets.
 struct Message
@@ -60,10 +63,14 @@ public:
     // Whether an attention has arrived and not been taken yet (the client cancels the request
     // being answered); takes it when it has.
     bool takeAttention();
+    // The longest message take() gathers (0: no bound); a longer one is refused with
+    // TdsProtocolError as soon as its packets pass the bound, before the rest arrives.
+    void setMessageLimit(qsizetype bytes) { mLimit = bytes; }
 
 private:
     QByteArray mBuffer;
     Message mPending;
+    qsizetype mLimit = kLoginMessageLimit;
 };
 
 // Cuts a message into packets of at most packetSize bytes.

@@ -168,7 +168,9 @@ void TdsSession::onReadyRead()
             mSocket->abort();
             finish();
         }
-    } catch (const TdsProtocolError &) {
+    } catch (const std::exception &) {
+        // A request the server cannot read, and whatever else escapes one, ends this
+        // connection only: never the server and its other clients.
         mSocket->abort();
         finish();
     }
@@ -304,6 +306,7 @@ void TdsSession::login(const QByteArray &body)
     done(*mOut, Done, DoneFinal, 0, 0);
     sendPackets(true);
     mPhase = Phase::Working;
+    mAssembler.setMessageLimit(0); // signed in: a batch may be long
     mEngine->setInterruptCheck([this] { return pollClient(); });
 }
 
