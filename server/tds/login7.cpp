@@ -36,11 +36,14 @@ QByteArray Login7::unscramble(const QByteArray &scrambled)
 
 Login7 Login7::parse(const QByteArray &body)
 {
-    TdsReader r(body);
-    Login7 login;
-    const quint32 length = r.u32();
+    const quint32 length = TdsReader(body).u32();
     if (length > quint32(body.size()))
         throw TdsProtocolError("LOGIN7 longer than its message");
+    // Every offset points inside the length the login declares: what follows it is not the
+    // login's.
+    const QByteArray data = body.left(qsizetype(length));
+    TdsReader r(data, 4);
+    Login7 login;
     login.tdsVersion = r.u32();
     login.packetSize = r.u32();
     r.skip(12); // client version, pid, connection id
@@ -52,7 +55,7 @@ Login7 Login7::parse(const QByteArray &body)
         const quint16 offset = r.u16();
         const quint16 chars = r.u16();
         if (into)
-            *into = textAt(body, offset, chars);
+            *into = textAt(data, offset, chars);
         return std::pair{offset, chars};
     };
     pair(&login.hostName);
@@ -65,7 +68,7 @@ Login7 Login7::parse(const QByteArray &body)
     pair(&login.language);
     pair(&login.database);
     if (passwordChars > 0) {
-        TdsReader p(body, passwordOffset);
+        TdsReader p(data, passwordOffset);
         const QByteArray plain = unscramble(p.bytes(qsizetype(passwordChars) * 2));
         TdsReader text(plain);
         login.password = text.ucs2(passwordChars);

@@ -124,7 +124,10 @@ public:
         login.bytes(
             QByteArray(6 + 3 * 4 + 4, '\0')); // client id, SSPI/attach/change pairs, long SSPI
         login.bytes(strings.data());
-        request(TdsPacket::Login7, login.data());
+        // The login's length comes first; its texts lie within it.
+        QByteArray body = login.data();
+        qToLittleEndian(quint32(body.size()), body.data());
+        request(TdsPacket::Login7, body);
         mLoggedIn = answer().contains(char(TokenStream::LoginAck));
     }
 
