@@ -70,8 +70,8 @@ LoginThrottle::Failure LoginThrottle::failed(const QString &login, const QString
     ++byAddress.failures;
     byAddress.lastFailure = at;
     if (byAddress.failures > kFreeFailures)
-        byAddress.nextTurn = std::max(byAddress.nextTurn,
-                                      at + delayAfter(byAddress.failures - kFreeFailures));
+        byAddress.nextTurn =
+            std::max(byAddress.nextTurn, at + delayAfter(byAddress.failures - kFreeFailures));
     return {byLogin.failures, byAddress.failures, byLogin.nextTurn - at};
 }
 
@@ -83,9 +83,7 @@ void LoginThrottle::succeeded(const QString &login)
 
 void LoginThrottle::forgetOld(qint64 at)
 {
-    auto old = [at](const Record &r) {
-        return at - r.lastFailure > kMemory && r.nextTurn <= at;
-    };
+    auto old = [at](const Record &r) { return at - r.lastFailure > kMemory && r.nextTurn <= at; };
     mLogins.removeIf([&](const auto &entry) { return old(entry.value()); });
     mAddresses.removeIf([&](const auto &entry) { return old(entry.value()); });
 }

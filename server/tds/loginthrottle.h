@@ -14,7 +14,7 @@
 class LoginThrottle
 {
 public:
-    static constexpr qint64 kFirstDelay = 100;   // milliseconds
+    static constexpr qint64 kFirstDelay = 100;    // milliseconds
     static constexpr qint64 kLongestDelay = 5000; // milliseconds
     static constexpr int kFreeFailures = 3;
     static constexpr qint64 kMemory = 10 * 60 * 1000;

@@ -101,11 +101,7 @@ void TdsServer::refuse(qintptr socketDescriptor)
     if (mRefusals.size() >= kRefusalsAtOnce) {
         QTcpSocket socket;
         socket.setSocketDescriptor(socketDescriptor);
-        TdsLog::note(QStringLiteral("client %1 closed unanswered: %2 connections are served and "
-                                    "%3 refused already")
-                         .arg(socket.peerAddress().toString())
-                         .arg(mClients.size())
-                         .arg(mRefusals.size()));
+        noteRefusal(socket.peerAddress().toString(), false);
         socket.abort();
         return;
     }
@@ -116,6 +112,24 @@ void TdsServer::refuse(qintptr socketDescriptor)
         session->deleteLater();
     });
     session->startRefused(socketDescriptor, mOptions.maxConnections);
+    noteRefusal(session->peer(), true);
+}
+
+void TdsServer::noteRefusal(const QString &peer, bool answered)
+{
+    ++mRefusalsUnnoted;
+    if (mLastRefusalNote.isValid() && mLastRefusalNote.elapsed() < 1000)
+        return;
+    mLastRefusalNote.start();
+    TdsLog::note(QStringLiteral("client %1 refused%2: %3 connections are served already (%4 "
+                                "refused since the last such line)")
+                     .arg(peer, answered ? QString()
+                                         : QStringLiteral(" without an answer, as %1 "
+                                                          "others are being refused")
+                                               .arg(mRefusals.size()))
+                     .arg(mClients.size())
+                     .arg(mRefusalsUnnoted));
+    mRefusalsUnnoted = 0;
 }
 
 void TdsServer::release(QThread *thread)

@@ -2,6 +2,7 @@
 
 #include "tdsserveroptions.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QTcpServer>
@@ -44,9 +45,13 @@ private:
     };
     void release(QThread *thread);
     void refuse(qintptr socketDescriptor);
+    // Logs a refused connection, at most one line a second however many come.
+    void noteRefusal(const QString &peer, bool answered);
 
     TdsServerOptions mOptions;
     std::shared_ptr<LoginThrottle> mThrottle;
     QList<Client> mClients;
     QSet<TdsSession *> mRefusals; // connections being refused
+    QElapsedTimer mLastRefusalNote;
+    int mRefusalsUnnoted = 0;
 };

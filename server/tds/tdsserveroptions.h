@@ -28,7 +28,7 @@ struct TdsServerOptions
     qint64 maxMessageSize = 128 * 1024 * 1024;
     // The largest text or binary value a statement may make, in bytes: a statement that builds
     // a larger one fails instead of taking the machine's memory.
-    int maxValueSize = 64 * 1024 * 1024;
+    int maxValueSize = 16 * 1024 * 1024;
     // Statements prepared (sp_prepare, sp_prepexec) and not unprepared, per connection.
     int maxPrepared = 1000;
     // How long one request of a login may run, in milliseconds, not counting the time its client

@@ -237,6 +237,14 @@ void TdsSession::drop(const QString &reason)
     finish();
 }
 
+void TdsSession::noteOnce(const QString &text)
+{
+    if (mNoted.contains(text))
+        return;
+    mNoted.insert(text);
+    TdsLog::note(text + QStringLiteral(" (said once for this connection)"));
+}
+
 void TdsSession::idle()
 {
     if (mIdleTimer && mOptions.idleTimeout > 0 && mPhase == Phase::Working)
@@ -404,9 +412,6 @@ void TdsSession::login(const QByteArray &body)
         return;
     }
     if (!mRefusal.isEmpty()) {
-        TdsLog::note(QStringLiteral("%1 refused: %2 connections are served already")
-                         .arg(who())
-                         .arg(mOptions.maxConnections));
         refuseLogin(request.tdsVersion, mRefusal, 17809, 20);
         return;
     }
@@ -552,9 +557,16 @@ void TdsSession::answer()
 
 void TdsSession::rpc(const QByteArray &body)
 {
-    const QList<TdsRequest::Call> calls = TdsRequest::rpc(body);
     mCancelled = false;
-    for (const TdsRequest::Call &c : calls) {
+    QList<TdsRequest::Call> calls;
+    try {
+        calls = TdsRequest::rpc(body);
+    } catch (const DbError &e) {
+        // A parameter whose value cannot be taken.
+        error(e.message(), sqlServerErrorNumber(e.message()));
+        statementDone(TokenStream::Done, TokenStream::DoneError, 0);
+    }
+    for (const TdsRequest::Call &c : std::as_const(calls)) {
         try {
             call(c);
         } catch (const DbError &e) {
@@ -611,9 +623,9 @@ void TdsSession::call(const TdsRequest::Call &request)
     case TdsRequest::SpPrepare:
     case TdsRequest::SpPrepExec: {
         if (mPrepared.size() >= mOptions.maxPrepared) {
-            TdsLog::note(QStringLiteral("%1 holds %2 prepared statements, the most allowed")
-                             .arg(who())
-                             .arg(mPrepared.size()));
+            noteOnce(QStringLiteral("%1 holds %2 prepared statements, the most allowed")
+                         .arg(who())
+                         .arg(mPrepared.size()));
             error(kNoMemory, 701, 17);
             statementDone(DoneProc, DoneError, 0);
             return;
@@ -789,9 +801,9 @@ bool TdsSession::run(const QString &sql, const QVariantList &params, Context con
         }
         const bool tooBig = e.message().startsWith(QLatin1String("string or blob too big"));
         if (tooBig)
-            TdsLog::note(QStringLiteral("%1: a statement made a value over %2 bytes")
-                             .arg(who())
-                             .arg(mOptions.maxValueSize));
+            noteOnce(QStringLiteral("%1: a statement made a value over %2 bytes")
+                         .arg(who())
+                         .arg(mOptions.maxValueSize));
         if (tooBig)
             error(kNoMemory, 701, 17);
         else

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
@@ -51,6 +52,8 @@ public:
     // Stops the running statement and ends the session soon; safe from any thread (abort(),
     // queued to the session, is reached only once the statement has stopped).
     void requestStop() { mStopRequested = true; }
+    // The client's address, once started.
+    const QString &peer() const { return mPeer; }
 
 signals:
     void finished();
@@ -83,6 +86,8 @@ private:
     void drop(const QString &reason);
     // Restarts the idle clock after an answer.
     void idle();
+    // Writes a line to the log the first time this connection has cause to.
+    void noteOnce(const QString &text);
     void sqlBatch(const QByteArray &body);
     void rpc(const QByteArray &body);
     void call(const TdsRequest::Call &call);
@@ -151,6 +156,7 @@ private:
     QElapsedTimer mRequestClock;
     qint64 mWaitedForClient = 0;
     bool mTimedOut = false;
+    QSet<QString> mNoted;  // lines this connection has written to the log (noteOnce())
     QString mRefusal;      // the answer to the login of a connection not served
     bool mClosing = false; // the refusal is sent: the socket closes once it is written
     std::unique_ptr<OlmEngine> mEngine;

@@ -145,7 +145,7 @@ class ServerCase(unittest.TestCase):
 class FailedRequests(ServerCase):
     """A request that fails is answered with its error; the connection goes on."""
 
-    OPTIONS = ("--client-read-timeout", "2")
+    OPTIONS = ("--client-read-timeout", "2", "--max-value-size", "1")
 
     def test_a_statement_that_cannot_be_read_fails_alone_over_rpc(self):
         other = self.server.connect()
@@ -167,6 +167,17 @@ class FailedRequests(ServerCase):
         cn.close()
         other.close()
         self.assert_served()
+
+    def test_a_statement_that_makes_too_large_a_value_fails_for_want_of_memory(self):
+        cn = self.server.connect()
+        cur = cn.cursor()
+        with self.assertRaises(pyodbc.Error) as failed:
+            cur.execute("WITH s(x, n) AS (SELECT CAST('a' AS varchar(max)), 1 UNION ALL "
+                        "SELECT x + x, n + 1 FROM s WHERE n < 40) SELECT n, len(x) FROM s")
+        self.assertEqual(sql_server_error(failed.exception), 701)
+        self.assertEqual(cur.execute("SELECT len('abc')").fetchall()[0][0], 3)
+        cn.close()
+        self.server.wait_for_log(r"\(zelk_admin\): a statement made a value over 1048576 bytes")
 
     def test_a_procedure_name_is_a_name_whatever_it_holds(self):
         raw = self.server.raw()

@@ -124,8 +124,8 @@ int main(int argc, char **argv)
         QStringLiteral("MiB"), QStringLiteral("128"));
     const QCommandLineOption maxValue(
         QStringLiteral("max-value-size"),
-        QStringLiteral("Largest text or binary value a statement may make, in MiB (default 64)."),
-        QStringLiteral("MiB"), QStringLiteral("64"));
+        QStringLiteral("Largest text or binary value a statement may make, in MiB (default 16)."),
+        QStringLiteral("MiB"), QStringLiteral("16"));
     const QCommandLineOption maxPrepared(
         QStringLiteral("max-prepared"),
         QStringLiteral("Prepared statements one connection may hold (default 1000)."),
