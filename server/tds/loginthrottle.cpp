@@ -8,6 +8,13 @@ namespace {
 
 // The records kept before old ones are looked for: names tried once are forgotten in time.
 constexpr qsizetype kRecordsKept = 4096;
+// A login name is at most this long in SQL Server (sysname); a longer one is keyed by its start.
+constexpr qsizetype kLongestName = 128;
+
+QString key(const QString &login)
+{
+    return login.left(kLongestName).toLower();
+}
 
 } // namespace
 
@@ -39,7 +46,7 @@ qint64 LoginThrottle::admit(const QString &login, const QString &address)
             return nullptr;
         return &*found;
     };
-    Record *byLogin = recent(mLogins, login.toLower(), 0);
+    Record *byLogin = recent(mLogins, key(login), 0);
     Record *byAddress = recent(mAddresses, address, kFreeFailures);
     for (Record *r : {byLogin, byAddress})
         if (r)
@@ -58,7 +65,7 @@ LoginThrottle::Failure LoginThrottle::failed(const QString &login, const QString
     const qint64 at = now();
     if (mLogins.size() + mAddresses.size() > kRecordsKept)
         forgetOld(at);
-    Record &byLogin = mLogins[login.toLower()];
+    Record &byLogin = mLogins[key(login)];
     if (at - byLogin.lastFailure > kMemory)
         byLogin.failures = 0;
     ++byLogin.failures;
@@ -78,7 +85,7 @@ LoginThrottle::Failure LoginThrottle::failed(const QString &login, const QString
 void LoginThrottle::succeeded(const QString &login)
 {
     const QMutexLocker lock(&mMutex);
-    mLogins.remove(login.toLower());
+    mLogins.remove(key(login));
 }
 
 void LoginThrottle::forgetOld(qint64 at)
