@@ -55,7 +55,7 @@ Login7 Login7::parse(const QByteArray &message)
         const quint16 offset = r.u16();
         const quint16 chars = r.u16();
         if (into)
-            *into = textAt(data, offset, chars);
+            *into = textAt(body, offset, chars);
         return std::pair{offset, chars};
     };
     pair(&login.hostName);
@@ -68,7 +68,7 @@ Login7 Login7::parse(const QByteArray &message)
     pair(&login.language);
     pair(&login.database);
     if (passwordChars > 0) {
-        TdsReader p(data, passwordOffset);
+        TdsReader p(body, passwordOffset);
         const QByteArray plain = unscramble(p.bytes(qsizetype(passwordChars) * 2));
         TdsReader text(plain);
         login.password = text.ucs2(passwordChars);
