@@ -41,8 +41,6 @@ bool Assembler::take(Message &message)
             throw TdsProtocolError("TDS message larger than the server accepts");
         mPending.type = type;
         mPending.status = status | resetBits;
-        if (mLimit > 0 && mPending.data.size() + length - kHeaderSize > mLimit)
-            throw TdsProtocolError("TDS message longer than this connection may send");
         mPending.data.append(mBuffer.constData() + kHeaderSize, length - kHeaderSize);
         mBuffer.remove(0, length);
         if (status & EndOfMessage) {

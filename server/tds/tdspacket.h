@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <QByteArray>
 #include <QList>
 
@@ -70,12 +72,14 @@ public:
     bool takeAttention();
     // The longest message take() gathers (0: no bound); a longer one is refused with
     // TdsProtocolError as soon as its packets pass the bound, before the rest arrives.
-    void setMessageLimit(qsizetype bytes) { mLimit = bytes; }
+    void setMessageLimit(qsizetype bytes)
+    {
+        mMessageSize = bytes > 0 ? bytes : std::numeric_limits<qsizetype>::max();
+    }
 
 private:
     QByteArray mBuffer;
     Message mPending;
-    qsizetype mLimit = kLoginMessageSize;
     int mPacketSize = kMaximumSize;
     qsizetype mMessageSize = kLoginMessageSize;
 };

@@ -530,7 +530,6 @@ void TdsSession::checkLogin(const Login7 &request)
     done(*mOut, Done, DoneFinal, 0, 0);
     sendPackets(true);
     mPhase = Phase::Working;
-    mAssembler.setMessageLimit(0); // signed in: a batch may be long
     mEngine->setInterruptCheck([this] { return pollClient(); });
 }
 
