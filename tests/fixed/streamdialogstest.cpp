@@ -548,6 +548,18 @@ QString groupsOfTheTeacher(int educ, const char *order)
         .arg(QLatin1String(order));
 }
 
+// The record's hours read as the grid shows them, with the Russian comma.
+TEST_F(StreamDialogsTest, AddGroupShowsFractionalHoursWithAComma)
+{
+    ChosenLoadRecord chosen = form->chosenLoadRecord();
+    chosen.lectureHours = 40.5;
+    chosen.laboratoryHours = QStringLiteral("2.5");
+    AddGroupDialog dialog(dm, chosen, form.get());
+    dialog.show();
+    EXPECT_EQ(texts({dialog.lecturesLabel, dialog.practicalsLabel, dialog.laboratoryLabel}),
+              utf8({" Лекций:       40,5", " Практические: 0", " Лабораторные: 2,5"}));
+}
+
 TEST_F(StreamDialogsTest, AddGroupOpensWithNothingTickedAndTheGroupsByName)
 {
     joinStream(kIvt250);
