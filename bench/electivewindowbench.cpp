@@ -12,6 +12,7 @@
 
 #include "benchfigures.h"
 #include "universitygenerator.h"
+#include "windowbench.h"
 
 #include "base/dberror.h"
 #include "data/datamodule.h"
@@ -41,7 +42,6 @@
 namespace {
 
 constexpr double kSlowMs = 50.0;
-constexpr int kAdminLogin = 1;
 
 enum Step
 {
@@ -199,24 +199,11 @@ private:
     QString mFailure;
 };
 
-QtMessageHandler previousHandler = nullptr;
-
-// The offscreen platform warns at every drop-down that it cannot raise it or grab the keyboard.
-void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    previousHandler = qInstallMessageHandler(quietOffscreen);
+    WindowBench::runOffscreenQuietly();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QCommandLineParser parser;
@@ -240,26 +227,11 @@ int main(int argc, char **argv)
         }
 
         DataModule dm;
-        dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
-                            QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
-        dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
-        ElectiveDataModule elective(dm);
         Session session;
-        session.userId = kAdminLogin;
-        session.login = QStringLiteral("admin");
-        session.currentYear =
-            dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
-                .toInt();
+        WindowBench::signInAsAdmin(dm, session, path);
+        ElectiveDataModule elective(dm);
         const int year = session.currentYear;
-        dm.departments.setSql(
-            QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                           "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                           "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                .arg(kAdminLogin));
-        dm.departments.open();
-        for (ResultSet *list :
-             {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes, &elective.classKinds})
-            list->open();
+        elective.classKinds.open();
 
         // One stream with a load record per department, the lowest of each.
         QElapsedTimer timer;

@@ -3,10 +3,15 @@
 // handled the resulting events: department, half-year, semester, faculty, discipline, control
 // form and group, for many departments, each driven to the group of its current-year curriculum
 // row with the most load records. Groups holding about thirty load records are then opened and
-// refreshed ("Обновить") on their own. Per step the median, 90th percentile and maximum are
-// printed, and medians over 50 ms are flagged.
+// refreshed ("Обновить") on their own, and a value is typed into a cell of their grids: the
+// edit as a whole (the footer's totals and the live "Распределено"/"Осталось" rows under the
+// plan hours follow it), and those rows' recount alone. Per step the median, 90th percentile and
+// maximum are printed, and medians over 50 ms are flagged. Last, the window's load grid is
+// filled with every load record of the year, the largest grid the university has, and exported
+// to an Excel book and to CSV: rows a second and the memory the export took beyond what the
+// grid holds.
 //
-//   bench_fixedwindow [--db <file>] [--departments N]
+//   bench_fixedwindow [--db <file>] [--departments N] [--export-only]
 //
 // Without --db the university is generated first (seed 1, scale 1); a given database is copied
 // first, as the bench may add load records: when no curriculum row of a group has about thirty
@@ -15,21 +20,27 @@
 
 #include "benchfigures.h"
 #include "universitygenerator.h"
+#include "windowbench.h"
 
 #include "base/dberror.h"
 #include "data/datamodule.h"
 #include "data/session.h"
 #include "fixed/fixedloadwindow.h"
 #include "widgets/dialogrunner.h"
+#include "widgets/gridexport.h"
 #include "widgets/lookupbox.h"
 #include "widgets/lookuplistmodel.h"
 #include "widgets/messageservice.h"
+#include "widgets/resultsetmodel.h"
+#include "work/hoursbalance.h"
+#include "work/loadgrid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,8 +55,8 @@
 namespace {
 
 constexpr double kSlowMs = 50.0;
-constexpr int kAdminLogin = 1;
 constexpr int kRefreshesPerGroup = 3;
+constexpr int kEditsPerGroup = 5;
 
 enum Step
 {
@@ -58,15 +69,18 @@ enum Step
     Group,
     GroupOfThirty,
     RefreshOfThirty,
+    EditOfThirty,
+    LiveRowsOfThirty,
     StepCount
 };
 
 const char *const kStepNames[StepCount] = {
-    "department (teachers)",       "half-year (schedule, semesters)",
-    "semester (faculties)",        "faculty (disciplines)",
-    "discipline (control forms)",  "control form (groups)",
-    "group (hours, load records)", "group of ~30 records",
-    "\"Обновить\" on ~30 records",
+    "department (teachers)",         "half-year (schedule, semesters)",
+    "semester (faculties)",          "faculty (disciplines)",
+    "discipline (control forms)",    "control form (groups)",
+    "group (hours, load records)",   "group of ~30 records",
+    "\"Обновить\" on ~30 records",   "typing into a cell of ~30 records",
+    "live rows' recount alone, ~30",
 };
 
 // One curriculum row of one group in the current year, with what each selector must hold to
@@ -169,6 +183,37 @@ public:
         figures[RefreshOfThirty].eventsMs.push_back(double(total - handled) / 1e6);
         figures[RefreshOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
         figures[RefreshOfThirty].rows.push_back(mDM.loadRecords.recordCount());
+        checkMessages();
+    }
+
+    // Types a lecture hour into the first record, as the grid's editor hands the value over,
+    // and recounts the live rows on their own; the edit is cancelled afterwards by the caller.
+    void edit(int k)
+    {
+        ResultSet &records = mDM.loadRecords;
+        records.first();
+        ResultSetModel *model = mWindow.loadGrid->model();
+        const QModelIndex cell =
+            model->index(0, mWindow.loadGrid->columnOf(QStringLiteral("n_lk")));
+        double cpu = threadCpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        model->setData(cell, 10 + k);
+        const qint64 handled = timer.nsecsElapsed();
+        QCoreApplication::processEvents();
+        const qint64 total = timer.nsecsElapsed();
+        figures[EditOfThirty].ms.push_back(double(total) / 1e6);
+        figures[EditOfThirty].eventsMs.push_back(double(total - handled) / 1e6);
+        figures[EditOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
+        figures[EditOfThirty].rows.push_back(records.recordCount());
+
+        cpu = threadCpuMs();
+        timer.restart();
+        mWindow.hoursBalance->recompute();
+        figures[LiveRowsOfThirty].ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        figures[LiveRowsOfThirty].eventsMs.push_back(0);
+        figures[LiveRowsOfThirty].cpuMs.push_back(threadCpuMs() - cpu);
+        figures[LiveRowsOfThirty].rows.push_back(records.recordCount());
         checkMessages();
     }
 
@@ -301,24 +346,74 @@ int addShares(DataModule &dm, const Target &t, int count)
     return held;
 }
 
-QtMessageHandler previousHandler = nullptr;
+} // namespace
 
-// The offscreen platform warns at every drop-down that it cannot raise it or grab the keyboard.
-void quietOffscreen(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// The process's resident memory now, in KiB (Linux).
+long residentKb()
 {
-    if (message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
-} // namespace
+// Every load record of the year in the window's load grid, exported in both formats.
+void measureExport(DataModule &dm, FixedLoadWindow &window, int year, const QString &folder,
+                   QTextStream &out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    dm.loadRecords.close();
+    dm.loadRecords.setSql(QStringLiteral("SELECT z.* FROM ZELK z INNER JOIN educ_sh e ON "
+                                         "e.id_educ_sh = z.id_educ_sh WHERE e.id_a_year = %1")
+                              .arg(year));
+    dm.loadRecords.open();
+    QCoreApplication::processEvents();
+    const DataGrid &grid = *window.loadGrid;
+    const int rows = grid.model()->rowCount();
+    out << "The largest grid: " << rows << " load records of the year in "
+        << GridExport::shownColumns(grid).size() << " columns, opened in " << timer.elapsed()
+        << " ms" << Qt::endl;
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+               .arg(QStringLiteral("export"), -8)
+               .arg(QStringLiteral("wall ms"), 9)
+               .arg(QStringLiteral("cpu ms"), 9)
+               .arg(QStringLiteral("rows/s"), 9)
+               .arg(QStringLiteral("file MB"), 8)
+               .arg(QStringLiteral("peak memory MB"), 15)
+        << Qt::endl;
+    for (const auto &[name, format] : {std::pair{QStringLiteral("xlsx"), GridExport::Format::Xlsx},
+                                       std::pair{QStringLiteral("csv"), GridExport::Format::Csv}}) {
+        const QString file = folder + QStringLiteral("/largest.") + name;
+        const long before = residentKb();
+        long peak = before;
+        const double cpu = threadCpuMs();
+        timer.restart();
+        GridExport::write(grid, file, format, [&](qint64, qint64) {
+            peak = std::max(peak, residentKb());
+            return true;
+        });
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpu;
+        peak = std::max(peak, residentKb());
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                   .arg(name, -8)
+                   .arg(ms, 9, 'f', 0)
+                   .arg(cpuMs, 9, 'f', 0)
+                   .arg(double(rows) / (ms / 1000.0), 9, 'f', 0)
+                   .arg(double(QFileInfo(file).size()) / 1e6, 8, 'f', 1)
+                   .arg(double(peak - before) / 1024.0, 15, 'f', 1)
+            << Qt::endl;
+        QFile::remove(file);
+    }
+}
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    previousHandler = qInstallMessageHandler(quietOffscreen);
+    WindowBench::runOffscreenQuietly();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QCommandLineParser parser;
@@ -329,7 +424,9 @@ int main(int argc, char **argv)
     const QCommandLineOption departmentsOption(
         QStringLiteral("departments"), QStringLiteral("Departments to run the cascade for."),
         QStringLiteral("N"), QStringLiteral("30"));
-    parser.addOptions({dbOption, departmentsOption});
+    const QCommandLineOption exportOnlyOption(
+        QStringLiteral("export-only"), QStringLiteral("Only the export of the largest grid."));
+    parser.addOptions({dbOption, departmentsOption, exportOnlyOption});
     parser.process(app);
 
     // Load records may be added, so a given database is worked on in a copy.
@@ -349,24 +446,9 @@ int main(int argc, char **argv)
 
         // As after sign-in as admin and the main window's first show.
         DataModule dm;
-        dm.connection.open({QStringLiteral("embedded:") + path, QStringLiteral("OLM"),
-                            QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")});
-        dm.connection.execute(QStringLiteral("SET DATEFORMAT dmy"));
         Session session;
-        session.userId = kAdminLogin;
-        session.login = QStringLiteral("admin");
-        session.currentYear =
-            dm.connection.scalar(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"))
-                .toInt();
+        WindowBench::signInAsAdmin(dm, session, path);
         const int year = session.currentYear;
-        dm.departments.setSql(
-            QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                           "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                           "User_Kafedra.id_login =%1 ORDER BY Kafedra.f1")
-                .arg(kAdminLogin));
-        dm.departments.open();
-        for (ResultSet *list : {&dm.years, &dm.halfYears, &dm.planFactStates, &dm.hourTypes})
-            list->open();
 
         // Every current-year curriculum row of every group that has load records.
         QElapsedTimer timer;
@@ -439,6 +521,13 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         out << "Window created and shown in " << timer.elapsed() << " ms" << Qt::endl << Qt::endl;
 
+        if (parser.isSet(exportOnlyOption)) {
+            measureExport(dm, *window, year, scratch.path(), out);
+            delete window;
+            dm.closeAll();
+            return 0;
+        }
+
         Driver driver(dm, *window, messages);
         int reached = 0;
         for (std::size_t i = 0; i < chosen.size(); ++i) {
@@ -461,6 +550,10 @@ int main(int argc, char **argv)
             ++reachedThirty;
             for (int r = 0; r < kRefreshesPerGroup; ++r)
                 driver.refresh();
+            for (int e = 0; e < kEditsPerGroup; ++e)
+                driver.edit(e);
+            if (dm.loadRecords.isEditing())
+                dm.loadRecords.cancel();
         }
 
         out << "Cascades run to a group with load records: " << reached
@@ -499,12 +592,12 @@ int main(int argc, char **argv)
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10%11")
                        .arg(QString::fromUtf8(kStepNames[s]), -34)
                        .arg(f.ms.size(), 4)
-                       .arg(median, 10, 'f', 2)
-                       .arg(percentile(f.ms, 0.9), 8, 'f', 2)
+                       .arg(median, 10, 'f', 3)
+                       .arg(percentile(f.ms, 0.9), 8, 'f', 3)
                        .arg(*std::max_element(f.ms.begin(), f.ms.end()), 8, 'f', 2)
                        .arg(percentile(f.eventsMs, 0.5), 10, 'f', 2)
-                       .arg(percentile(f.cpuMs, 0.5), 8, 'f', 2)
-                       .arg(percentile(f.cpuMs, 0.9), 8, 'f', 2)
+                       .arg(percentile(f.cpuMs, 0.5), 8, 'f', 3)
+                       .arg(percentile(f.cpuMs, 0.9), 8, 'f', 3)
                        .arg(rowsSum / double(f.rows.size()), 9, 'f', 1)
                        .arg(f.chained, 8)
                        .arg(over ? QStringLiteral("  SLOW") : QString())
@@ -519,6 +612,8 @@ int main(int argc, char **argv)
                                      .arg(slow.join(QLatin1String("; "))))
             << Qt::endl;
 
+        out << Qt::endl;
+        measureExport(dm, *window, year, scratch.path(), out);
         delete window;
         dm.closeAll();
     } catch (const DbError &error) {

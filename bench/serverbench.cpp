@@ -34,8 +34,8 @@
 
 #include "base/dberror.h"
 #include "engine/olmengine.h"
-#include "tds/login7.h"
 #include "tds/tdsbuffer.h"
+#include "tds/tdsclient.h"
 #include "tds/tdspacket.h"
 #include "tds/tdsserverthread.h"
 #include "tds/tokenstream.h"
@@ -111,27 +111,8 @@ public:
             return;
         request(TdsPacket::PreLogin, QByteArray("\xFF", 1));
         answer();
-        const QStringList texts = {QStringLiteral("bench"), user,      password,
-                                   QStringLiteral("bench"), QString(), QString(),
-                                   QStringLiteral("raw"),   QString(), QStringLiteral("OLM")};
-        constexpr int kFixed = 94;
-        TdsWriter login;
-        login.u32(0);
-        login.u32(0x74000004);
-        login.u32(32767);
-        for (int i = 0; i < 6; ++i)
-            login.u32(0);
-        TdsWriter strings;
-        for (int i = 0; i < texts.size(); ++i) {
-            login.u16(quint16(kFixed + strings.size()));
-            login.u16(quint16(texts[i].size()));
-            TdsWriter text;
-            text.ucs2(texts[i]);
-            strings.bytes(i == 2 ? Login7::scramble(text.data()) : text.data());
-        }
-        login.bytes(QByteArray(6 + 3 * 4 + 4, '\0'));
-        login.bytes(strings.data());
-        request(TdsPacket::Login7, login.data());
+        request(TdsPacket::Login7,
+                TdsClient::login7(user, password, QStringLiteral("OLM"), TdsPacket::kMaximumSize));
         const QByteArray reply = answer();
         mLoggedIn = reply.contains(char(TokenStream::LoginAck));
         if (!mLoggedIn && qEnvironmentVariableIsSet("BENCH_DEBUG"))

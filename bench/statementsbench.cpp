@@ -2,7 +2,8 @@
 // cascades of the fixed and elective load windows, the load-record queries, the checks and the
 // writers (each inside a transaction that is rolled back). Ids come from the data, a different
 // curriculum row, group, teacher and stream for each run; each statement's median is printed
-// and the ones over 20 ms are flagged.
+// and the ones over 20 ms are flagged. The change checks the work windows run every minute
+// ("... change") have a budget of their own: 1 ms.
 //
 //   bench_statements [--db <file>] [--vs <file>] [--runs N]
 //   bench_statements [--db <file>] --plans
@@ -36,6 +37,12 @@
 namespace {
 
 constexpr double kSlowMs = 20.0;
+constexpr double kChangeCheckMs = 1.0;
+
+double budgetMs(const char *name)
+{
+    return QString::fromUtf8(name).endsWith(QLatin1String(" change")) ? kChangeCheckMs : kSlowMs;
+}
 
 using namespace WindowStatements;
 
@@ -197,7 +204,7 @@ int main(int argc, char **argv)
         for (qsizetype s = 0; s < first.size(); ++s) {
             const Figure &f = first[s];
             const double m = second.isEmpty() ? f.median : std::max(f.median, second[s].median);
-            const bool over = m > kSlowMs;
+            const bool over = m > budgetMs(all()[std::size_t(s)].name);
             out << QStringLiteral("%1 %2 %3 %4")
                        .arg(QString::fromUtf8(all()[std::size_t(s)].name), -32)
                        .arg(f.median, 10, 'f', 2)
@@ -213,10 +220,14 @@ int main(int argc, char **argv)
                 slow.append(QString::fromUtf8(all()[std::size_t(s)].name));
         }
         out << Qt::endl
-            << (slow.isEmpty() ? QStringLiteral("No statement over %1 ms.").arg(kSlowMs)
-                               : QStringLiteral("Over %1 ms: %2")
-                                     .arg(kSlowMs)
-                                     .arg(slow.join(QLatin1String(", "))))
+            << (slow.isEmpty()
+                    ? QStringLiteral("No statement over %1 ms, no change check over %2 ms.")
+                          .arg(kSlowMs)
+                          .arg(kChangeCheckMs)
+                    : QStringLiteral("Over budget (%1 ms, change checks %2 ms): %3")
+                          .arg(kSlowMs)
+                          .arg(kChangeCheckMs)
+                          .arg(slow.join(QLatin1String(", "))))
             << Qt::endl;
     } catch (const DbError &error) {
         QTextStream(stderr) << error.message() << "\n" << error.statement() << Qt::endl;

@@ -7,8 +7,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ libgtest-dev qt6-base-dev qt6-base-dev-tools
           libqt6sql6-sqlite libqt6sql6-odbc unixodbc unixodbc-dev odbcinst tdsodbc freetds-bin
           libsqliteodbc libsqlite3-dev sqlite3 fonts-dejavu-core qt6-translations-l10n
-          xvfb xauth qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
-          python3 python3-pyodbc nodejs clang-format)
+          xvfb xauth qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
+          python3 python3-pyodbc nodejs clang-format
+          libxlsxwriter-dev dpkg-dev desktop-file-utils poppler-utils unzip)
 
 install_packages() {
     local missing=()

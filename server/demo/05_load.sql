@@ -118,6 +118,22 @@ DELETE FROM ZELK
 WHERE id_group = 4 AND id_teacher = 3
   AND id_educ_sh IN (SELECT id_educ_sh FROM educ_sh WHERE id_a_year = 26 AND id_speciality = 1 AND id_discipline = 2);
 
+-- Операционные системы for ПИ in the second half-year: Егоров was given six lecture hours more
+-- than the curriculum holds, and the laboratory work is not given yet, so that the hours left
+-- under the curriculum show in every colour: lectures over, laboratory work left, the rest done.
+INSERT INTO ZELK (id_educ_sh, id_teacher, id_group, n_lk, n_lb, n_pr, n_sem, manual_kp, prov_reyt, groupKonsult,
+                  interactive, online, offline, isKPV, id_type_chasov, plan_fakt, id_ebe_var, beg_nedel, end_nedel,
+                  Vedomost, OLM_user, OLM_update)
+SELECT e.id_educ_sh, 31, g.id_group, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, ISNULL(gs.id_ebe_var, 1), 1, 18, 0,
+       'petrova', '2026-11-20 14:10:00.000'
+FROM educ_sh e
+INNER JOIN semester s ON s.id_semester = e.id_semester
+INNER JOIN [group] g ON g.id_speciality = e.id_speciality
+INNER JOIN g_r_y r ON r.id_group = g.id_group AND r.id_a_year = e.id_a_year AND r.id_rate = s.kurs
+LEFT JOIN g_s gs ON gs.id_group = g.id_group
+WHERE e.id_a_year = 26 AND e.id_kafedra = 1 AND e.id_speciality = 2 AND e.id_semester = 4 AND e.id_discipline = 3
+ORDER BY g.id_sub_group_int;
+
 -- Actual load entered after the planning window of mathematics closed: Фёдоров replaced a
 -- colleague in the practicals of linear algebra for ИВТ-26-1, paid by the hour.
 INSERT INTO ZELK (id_educ_sh, id_teacher, id_group, n_lk, n_lb, n_pr, n_sem, isKPV, id_type_chasov, plan_fakt,
@@ -181,6 +197,13 @@ ORDER BY k.id_zelkKrdt, f.id_faculty;
 EXEC SP_ZELK_pps_insert @id_a_year = 25, @id_kafedra = 1, @id_kassa = 1;
 EXEC SP_ZELK_pps_insert @id_a_year = 25, @id_kafedra = 3, @id_kassa = 1;
 EXEC SP_ZELK_pps_insert @id_a_year = 26, @id_kafedra = 1, @id_kassa = 1;
+-- The rates of informatics in 2026/2027 are shared between the two forms of study it teaches
+-- and are part-time as yet, so that its teachers stand under, at and over their norms:
+-- Волков over, Соколова and Васильев under, the others within 5 %.
+UPDATE ZELK_pps
+SET skor_stavka = CASE id_teacher WHEN 1 THEN 0.15 WHEN 2 THEN 0.25 WHEN 3 THEN 0.25 WHEN 4 THEN 0.15
+                                  WHEN 8 THEN 0.125 WHEN 31 THEN 0.125 ELSE skor_stavka END
+WHERE id_a_year = 26 AND id_kafedra = 1;
 
 INSERT INTO ZELK_naznachenie (ZELK_naznachenie) VALUES
     ('Кураторство академической группы'),

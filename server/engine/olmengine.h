@@ -51,6 +51,9 @@ public:
     // Signs a server login in; fails with "Login failed for user '<login>'." From then on the
     // statements run with that login's permissions; before, with the owner's.
     void login(const QString &login, const QString &password);
+    // Whether the signed-in login owns the database (db_owner), as the owner's local
+    // connection without sign-in does.
+    bool ownsDatabase() const { return mPermissions.isOwner(); }
     // The granted and denied permissions and the role memberships of the database.
     QList<PermissionEntry> permissions() const;
 

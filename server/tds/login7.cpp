@@ -34,13 +34,16 @@ QByteArray Login7::unscramble(const QByteArray &scrambled)
     return out;
 }
 
-Login7 Login7::parse(const QByteArray &body)
+Login7 Login7::parse(const QByteArray &message)
 {
-    TdsReader r(body);
     Login7 login;
-    const quint32 length = r.u32();
-    if (length > quint32(body.size()))
+    const quint32 length = TdsReader(message).u32();
+    if (length > quint32(message.size()))
         throw TdsProtocolError("LOGIN7 longer than its message");
+    // Every offset points inside the login's own length, not into what may follow it.
+    const QByteArray body = message.left(length);
+    TdsReader r(body);
+    r.u32();
     login.tdsVersion = r.u32();
     login.packetSize = r.u32();
     r.skip(12); // client version, pid, connection id

@@ -6,6 +6,12 @@
 
 namespace TdsPacket {
 
+void Assembler::setLimits(int packetSize, qsizetype messageSize)
+{
+    mPacketSize = packetSize;
+    mMessageSize = messageSize;
+}
+
 bool Assembler::take(Message &message)
 {
     while (mBuffer.size() >= kHeaderSize) {
@@ -13,6 +19,8 @@ bool Assembler::take(Message &message)
         const int length = qFromBigEndian<quint16>(header + 2);
         if (length < kHeaderSize || length > kMaximumSize)
             throw TdsProtocolError("TDS packet of impossible length");
+        if (length > mPacketSize)
+            throw TdsProtocolError("TDS packet larger than the negotiated packet size");
         if (mBuffer.size() < length)
             return false;
         const quint8 type = header[0];
@@ -29,6 +37,8 @@ bool Assembler::take(Message &message)
             mPending.data.isEmpty() && mPending.type == 0
                 ? status & (ResetConnection | ResetConnectionKeepTransaction)
                 : mPending.status & (ResetConnection | ResetConnectionKeepTransaction);
+        if (mPending.data.size() + length - kHeaderSize > mMessageSize)
+            throw TdsProtocolError("TDS message larger than the server accepts");
         mPending.type = type;
         mPending.status = status | resetBits;
         mPending.data.append(mBuffer.constData() + kHeaderSize, length - kHeaderSize);

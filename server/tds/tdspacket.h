@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <QByteArray>
 #include <QList>
 
@@ -39,6 +41,9 @@ enum Status : quint8
 constexpr int kHeaderSize = 8;
 constexpr int kMinimumSize = 512;
 constexpr int kMaximumSize = 32767;
+// The largest message before login: a pre-login or a LOGIN7, whose texts its 16-bit offsets
+// reach.
+constexpr qsizetype kLoginMessageSize = 128 * 1024;
 
 // One whole message gathered from its packets.
 struct Message
@@ -53,17 +58,30 @@ class Assembler
 {
 public:
     void append(const QByteArray &bytes) { mBuffer.append(bytes); }
+    // Bytes received and not yet taken into a message.
+    qsizetype buffered() const { return mBuffer.size(); }
+    // The largest packet (the negotiated size) and message the client may send.
+    void setLimits(int packetSize, qsizetype messageSize);
     // Takes the next complete message; false while its last packet has not arrived. A message
     // the client abandoned is taken too, with Ignore in its status: the client waits for its
-    // acknowledgement. Throws TdsProtocolError on a packet whose length cannot be.
+    // acknowledgement. Throws TdsProtocolError on a packet whose length cannot be, one larger
+    // than the negotiated size, or a message beyond its limit.
     bool take(Message &message);
     // Whether an attention has arrived and not been taken yet (the client cancels the request
     // being answered); takes it when it has.
     bool takeAttention();
+    // The longest message take() gathers (0: no bound); a longer one is refused with
+    // TdsProtocolError as soon as its packets pass the bound, before the rest arrives.
+    void setMessageLimit(qsizetype bytes)
+    {
+        mMessageSize = bytes > 0 ? bytes : std::numeric_limits<qsizetype>::max();
+    }
 
 private:
     QByteArray mBuffer;
     Message mPending;
+    int mPacketSize = kMaximumSize;
+    qsizetype mMessageSize = kLoginMessageSize;
 };
 
 // Cuts a message into packets of at most packetSize bytes.

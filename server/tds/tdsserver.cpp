@@ -1,13 +1,35 @@
 #include "tdsserver.h"
 
+#include "loginthrottle.h"
+#include "tdslog.h"
 #include "tdssession.h"
 
 #include <QFileInfo>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+
+namespace {
+
+// Connections refused at once; beyond, one more is closed without an answer.
+constexpr qsizetype kRefusalsAtOnce = 64;
+
+} // namespace
 
 TdsServer::TdsServer(TdsServerOptions options, QObject *parent)
-    : QTcpServer(parent), mOptions(std::move(options))
+    : QTcpServer(parent), mOptions(std::move(options)), mThrottle(std::make_shared<LoginThrottle>())
 {
+    // Out of descriptors (or another resource) Qt stops accepting; a client leaving frees one,
+    // so accepting resumes shortly after.
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        TdsLog::note(QStringLiteral("cannot accept a connection (%1 served): %2")
+                         .arg(mClients.size())
+                         .arg(errorString()));
+        QTimer::singleShot(200, this, [this] {
+            if (isListening())
+                resumeAccepting();
+        });
+    });
 }
 
 TdsServer::~TdsServer()
@@ -38,10 +60,15 @@ bool TdsServer::start(QString *error)
 void TdsServer::stop()
 {
     close();
+    const QSet<TdsSession *> refusals = mRefusals;
+    mRefusals.clear();
+    qDeleteAll(refusals);
     const QList<Client> clients = mClients;
     mClients.clear();
-    for (const Client &c : clients)
+    for (const Client &c : clients) {
+        c.session->requestStop(); // a running statement stops, then abort() is reached
         QMetaObject::invokeMethod(c.session, &TdsSession::abort, Qt::QueuedConnection);
+    }
     for (const Client &c : clients) {
         c.thread->wait();
         delete c.session;
@@ -51,8 +78,12 @@ void TdsServer::stop()
 
 void TdsServer::incomingConnection(qintptr socketDescriptor)
 {
+    if (mClients.size() >= mOptions.maxConnections) {
+        refuse(socketDescriptor);
+        return;
+    }
     auto *thread = new QThread;
-    auto *session = new TdsSession(mOptions);
+    auto *session = new TdsSession(mOptions, mThrottle);
     session->moveToThread(thread);
     connect(thread, &QThread::started, session,
             [session, socketDescriptor] { session->start(socketDescriptor); });
@@ -63,6 +94,42 @@ void TdsServer::incomingConnection(qintptr socketDescriptor)
         Qt::QueuedConnection);
     mClients.append({thread, session});
     thread->start();
+}
+
+void TdsServer::refuse(qintptr socketDescriptor)
+{
+    if (mRefusals.size() >= kRefusalsAtOnce) {
+        QTcpSocket socket;
+        socket.setSocketDescriptor(socketDescriptor);
+        noteRefusal(socket.peerAddress().toString(), false);
+        socket.abort();
+        return;
+    }
+    auto *session = new TdsSession(mOptions, nullptr, this);
+    mRefusals.insert(session);
+    connect(session, &TdsSession::finished, this, [this, session] {
+        mRefusals.remove(session);
+        session->deleteLater();
+    });
+    session->startRefused(socketDescriptor, mOptions.maxConnections);
+    noteRefusal(session->peer(), true);
+}
+
+void TdsServer::noteRefusal(const QString &peer, bool answered)
+{
+    ++mRefusalsUnnoted;
+    if (mLastRefusalNote.isValid() && mLastRefusalNote.elapsed() < 1000)
+        return;
+    mLastRefusalNote.start();
+    TdsLog::note(QStringLiteral("client %1 refused%2: %3 connections are served already (%4 "
+                                "refused since the last such line)")
+                     .arg(peer, answered ? QString()
+                                         : QStringLiteral(" without an answer, as %1 "
+                                                          "others are being refused")
+                                               .arg(mRefusals.size()))
+                     .arg(mClients.size())
+                     .arg(mRefusalsUnnoted));
+    mRefusalsUnnoted = 0;
 }
 
 void TdsServer::release(QThread *thread)

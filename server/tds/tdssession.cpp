@@ -4,9 +4,11 @@
 
 #include "datatypeinfo.h"
 #include "login7.h"
+#include "loginthrottle.h"
 #include "prelogin.h"
 #include "requests.h"
 #include "tdsbuffer.h"
+#include "tdslog.h"
 
 #include "base/dberror.h"
 #include "base/rowstore.h"
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -23,10 +26,25 @@
 
 namespace {
 
-// Thrown out of a result when the client cancels it.
+// Thrown out of a result when the client cancels it, has gone or the request ran out of time.
 struct Cancelled
 {
 };
+
+// SQL Server's answers to a connection it will not serve and to a statement it has no memory
+// for.
+const QString kTooManyConnections =
+    QStringLiteral("Could not connect because the maximum number of '%1' user connections has "
+                   "already been reached. The system administrator can use sp_configure to "
+                   "increase the maximum value. The connection has been closed.");
+const QString kInvalidLogin = QStringLiteral(
+    "The login packet used to open the connection is structurally invalid; the connection has "
+    "been closed. Please contact the vendor of the client library. [CLIENT: %1]");
+const QString kNoMemory = QStringLiteral(
+    "There is insufficient system memory in resource pool 'default' to run this query.");
+// Bytes read from the socket at a time, and the most kept unread while a request runs.
+constexpr qint64 kReadChunk = 64 * 1024;
+constexpr qsizetype kReadAhead = 1024 * 1024;
 
 // TDS 7.4, as SQL Server 2012 and later speak it; 7.2 is the oldest whose framing this
 // session writes (eight-byte row counts, ALL_HEADERS).
@@ -70,6 +88,47 @@ quint16 systemProcedureId(const QString &name)
     return ids.value(bare, 0);
 }
 
+// A procedure's name as a client sent it (name, schema.name, [bracketed] parts) written for the
+// engine with each part in brackets; empty when it is not a name.
+QString quotedProcedure(const QString &name)
+{
+    QStringList parts;
+    QString part;
+    bool bracketed = false;
+    bool wasBracketed = false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (bracketed) {
+            if (c != QLatin1Char(']'))
+                part += c;
+            else if (i + 1 < name.size() && name[i + 1] == QLatin1Char(']'))
+                part += name[++i];
+            else
+                bracketed = false;
+        } else if (c == QLatin1Char('[') && part.isEmpty() && !wasBracketed) {
+            bracketed = wasBracketed = true;
+        } else if (c == QLatin1Char('.')) {
+            parts.append(part);
+            part.clear();
+            wasBracketed = false;
+        } else if (wasBracketed || c.isSpace() || c.category() == QChar::Other_Control) {
+            return {};
+        } else {
+            part += c;
+        }
+    }
+    parts.append(part);
+    if (bracketed || parts.size() > 4 || parts.constLast().isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString &p : std::as_const(parts))
+        quoted.append(p.isEmpty() ? QString()
+                                  : QLatin1Char('[') +
+                                        QString(p).replace(QLatin1Char(']'), QLatin1String("]]")) +
+                                        QLatin1Char(']'));
+    return quoted.join(QLatin1Char('.'));
+}
+
 QByteArray descriptor(quint64 id)
 {
     TdsWriter w;
@@ -110,8 +169,10 @@ QString bindNamed(const QString &sql, const QHash<QString, QVariant> &values, QV
 
 } // namespace
 
-TdsSession::TdsSession(TdsServerOptions options, QObject *parent)
-    : QObject(parent), mOptions(std::move(options)), mOut(std::make_unique<TdsWriter>())
+TdsSession::TdsSession(TdsServerOptions options, std::shared_ptr<LoginThrottle> throttle,
+                       QObject *parent)
+    : QObject(parent), mOptions(std::move(options)), mThrottle(std::move(throttle)),
+      mOut(std::make_unique<TdsWriter>())
 {
 }
 
@@ -125,8 +186,69 @@ void TdsSession::start(qintptr socketDescriptor)
         return;
     }
     mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // What the client sends is read as it is taken: Qt's own buffer holds no more than this.
+    mSocket->setReadBufferSize(kReadAhead);
+    mPeer = mSocket->peerAddress().toString();
     connect(mSocket, &QTcpSocket::readyRead, this, &TdsSession::onReadyRead);
     connect(mSocket, &QTcpSocket::disconnected, this, &TdsSession::finish, Qt::QueuedConnection);
+    mLoginTimer = new QTimer(this);
+    mLoginTimer->setSingleShot(true);
+    connect(mLoginTimer, &QTimer::timeout, this, [this] {
+        if (mClosing)
+            drop(QStringLiteral("did not read the refusal"));
+        else if (mPhase != Phase::Working && mPhase != Phase::Closed)
+            drop(QStringLiteral("did not sign in within %1 ms").arg(mOptions.loginTimeout));
+    });
+    if (mOptions.loginTimeout > 0)
+        mLoginTimer->start(mOptions.loginTimeout);
+    mIdleTimer = new QTimer(this);
+    mIdleTimer->setSingleShot(true);
+    connect(mIdleTimer, &QTimer::timeout, this, [this] {
+        if (mPhase == Phase::Working && !mBusy)
+            drop(QStringLiteral("sent nothing for %1 ms").arg(mOptions.idleTimeout));
+    });
+}
+
+void TdsSession::startRefused(qintptr socketDescriptor, int connections)
+{
+    mRefusal = kTooManyConnections.arg(connections);
+    // Pre-login and login are small and quick: a client that does not send them at once is
+    // dropped sooner than one that is served.
+    constexpr int kRefusalTime = 5000;
+    mOptions.loginTimeout =
+        mOptions.loginTimeout > 0 ? qMin(mOptions.loginTimeout, kRefusalTime) : kRefusalTime;
+    start(socketDescriptor);
+}
+
+QString TdsSession::who() const
+{
+    return mLogin.isEmpty()
+               ? QStringLiteral("client %1").arg(mPeer)
+               : QStringLiteral("client %1 (%2)").arg(mPeer, TdsLog::printable(mLogin));
+}
+
+void TdsSession::drop(const QString &reason)
+{
+    if (mPhase == Phase::Closed)
+        return;
+    TdsLog::note(QStringLiteral("%1 disconnected: %2").arg(who(), reason));
+    if (mSocket)
+        mSocket->abort();
+    finish();
+}
+
+void TdsSession::noteOnce(const QString &text)
+{
+    if (mNoted.contains(text))
+        return;
+    mNoted.insert(text);
+    TdsLog::note(text + QStringLiteral(" (said once for this connection)"));
+}
+
+void TdsSession::idle()
+{
+    if (mIdleTimer && mOptions.idleTimeout > 0 && mPhase == Phase::Working)
+        mIdleTimer->start(mOptions.idleTimeout);
 }
 
 void TdsSession::abort()
@@ -146,6 +268,11 @@ void TdsSession::finish()
 
 void TdsSession::close()
 {
+    // The timers belong to this thread, which ends now.
+    delete mLoginTimer;
+    mLoginTimer = nullptr;
+    delete mIdleTimer;
+    mIdleTimer = nullptr;
     mEngine.reset(); // an open transaction is rolled back
     delete mSocket;
     mSocket = nullptr;
@@ -154,25 +281,37 @@ void TdsSession::close()
 
 void TdsSession::onReadyRead()
 {
-    if (!mSocket)
-        return;
-    mAssembler.append(mSocket->readAll());
-    if (mBusy)
+    if (!mSocket || mBusy || mClosing)
         return; // cancelled() looks at what arrives while a request runs
     mBusy = true;
+    // Whatever goes wrong ends at most this connection.
     try {
-        TdsPacket::Message message;
-        while (mPhase != Phase::Closed && !mGone && mAssembler.take(message))
-            process(message);
-        if (mGone) {
-            mSocket->abort();
-            finish();
+        for (;;) {
+            TdsPacket::Message message;
+            if (mPhase == Phase::Closed || mGone)
+                break;
+            if (mAssembler.take(message)) {
+                process(message);
+                continue;
+            }
+            if (!mSocket || mSocket->bytesAvailable() <= 0)
+                break;
+            mAssembler.append(mSocket->read(kReadChunk));
         }
-    } catch (const TdsProtocolError &) {
-        mSocket->abort();
-        finish();
+        if (mGone)
+            drop(mStopRequested ? QStringLiteral("the server is stopping")
+                                : QStringLiteral("the client went while its request ran"));
+    } catch (const TdsProtocolError &e) {
+        drop(QStringLiteral("%1").arg(QString::fromUtf8(e.what())));
+    } catch (const Cancelled &) {
+        drop(QStringLiteral("the client went or stopped reading"));
+    } catch (const DbError &e) {
+        drop(QStringLiteral("error outside a request: %1").arg(e.message()));
+    } catch (const std::exception &e) {
+        drop(QStringLiteral("error outside a request: %1").arg(QString::fromUtf8(e.what())));
     }
     mBusy = false;
+    idle();
 }
 
 void TdsSession::process(const TdsPacket::Message &message)
@@ -188,6 +327,8 @@ void TdsSession::process(const TdsPacket::Message &message)
         (message.status & (TdsPacket::ResetConnection | TdsPacket::ResetConnectionKeepTransaction)))
         resetConnection(message.status & TdsPacket::ResetConnectionKeepTransaction);
     switch (mPhase) {
+    case Phase::Checking:
+        throw TdsProtocolError("a request before the answer to the login");
     case Phase::PreLogin:
         if (message.type == TdsPacket::PreLogin) {
             preLogin(message.data);
@@ -201,6 +342,13 @@ void TdsSession::process(const TdsPacket::Message &message)
         }
         throw TdsProtocolError("a request before login");
     case Phase::Working:
+        if (message.type != TdsPacket::Attention) {
+            // The request's time limit counts from here.
+            mRequestClock.start();
+            mWaitedForClient = 0;
+            mTimedOut = false;
+            mLastError = 0;
+        }
         switch (message.type) {
         case TdsPacket::SqlBatch:
             sqlBatch(message.data);
@@ -238,51 +386,129 @@ void TdsSession::preLogin(const QByteArray &body)
 
 void TdsSession::login(const QByteArray &body)
 {
-    const Login7 request = Login7::parse(body);
-    auto refuse = [&](const QString &text, qint32 number) {
-        error(text, number, 14);
-        if (request.tdsVersion < kTds72) {
-            // Before 7.2 a DONE counts rows in four bytes.
-            mOut->u8(TokenStream::Done);
-            mOut->u16(TokenStream::DoneError);
-            mOut->u16(0);
-            mOut->u32(0);
-        } else {
-            statementDone(TokenStream::Done, TokenStream::DoneError, 0);
-            flushPendingDone(false);
-        }
-        sendPackets(true);
-        // The refusal must reach the client before the socket goes with the session.
-        while (mSocket->bytesToWrite() > 0 && mSocket->waitForBytesWritten(1000)) {
-        }
-        mSocket->disconnectFromHost();
-        finish();
-    };
+    Login7 request;
+    try {
+        request = Login7::parse(body);
+    } catch (const TdsProtocolError &e) {
+        TdsLog::note(QStringLiteral("%1 sent a login that cannot be read: %2")
+                         .arg(who(), QString::fromUtf8(e.what())));
+        refuseLogin(kTds74, kInvalidLogin.arg(mPeer), 17832, 20);
+        return;
+    }
     if (request.tdsVersion < kTds72) {
-        refuse(QStringLiteral(
-                   "This server speaks TDS 7.2 and later; the client asked for an older version."),
-               18452);
+        refuseLogin(request.tdsVersion,
+                    QStringLiteral("This server speaks TDS 7.2 and later; the client asked for an "
+                                   "older version."),
+                    18452);
         return;
     }
     if (!request.database.isEmpty() &&
         request.database.compare(mOptions.databaseName, Qt::CaseInsensitive) != 0) {
-        refuse(
+        refuseLogin(
+            request.tdsVersion,
             QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
                 .arg(request.database),
             4060);
         return;
     }
+    if (!mRefusal.isEmpty()) {
+        refuseLogin(request.tdsVersion, mRefusal, 17809, 20);
+        return;
+    }
+    const qint64 wait = mThrottle ? mThrottle->admit(request.userName, mPeer) : 0;
+    if (wait <= 0) {
+        checkLogin(request);
+        return;
+    }
+    // Other clients go on meanwhile: this one's thread waits in its event loop.
+    TdsLog::note(QStringLiteral("the login of '%1' from %2 waits %3 ms after failed logins")
+                     .arg(TdsLog::printable(request.userName), mPeer)
+                     .arg(wait));
+    mPhase = Phase::Checking;
+    QTimer::singleShot(wait, this, [this, request] {
+        if (mPhase != Phase::Checking)
+            return;
+        if (mStopRequested) {
+            drop(QStringLiteral("the server is stopping"));
+            return;
+        }
+        mBusy = true;
+        try {
+            checkLogin(request);
+        } catch (const std::exception &e) {
+            drop(QString::fromUtf8(e.what()));
+        } catch (const Cancelled &) {
+            drop(QStringLiteral("the client went"));
+        }
+        mBusy = false;
+        onReadyRead();
+    });
+}
+
+void TdsSession::refuseLogin(quint32 tdsVersion, const QString &text, qint32 number,
+                             quint8 severity)
+{
+    error(text, number, severity);
+    if (tdsVersion < kTds72) {
+        // Before 7.2 a DONE counts rows in four bytes.
+        mOut->u8(TokenStream::Done);
+        mOut->u16(TokenStream::DoneError);
+        mOut->u16(0);
+        mOut->u32(0);
+    } else {
+        statementDone(TokenStream::Done, TokenStream::DoneError, 0);
+        flushPendingDone(false);
+    }
+    sendPackets(true);
+    if (!mRefusal.isEmpty()) {
+        // On the server's thread: the socket closes once the refusal is written (the login
+        // timer drops a client that does not read it).
+        mClosing = true;
+        mSocket->disconnectFromHost();
+        return;
+    }
+    // The refusal must reach the client before the socket goes with the session.
+    while (mSocket->bytesToWrite() > 0 && mSocket->waitForBytesWritten(1000)) {
+    }
+    mSocket->disconnectFromHost();
+    finish();
+}
+
+void TdsSession::checkLogin(const Login7 &request)
+{
     try {
         auto engine = OlmEngine::open(mOptions.databaseFile, mOptions.databaseName);
         engine->login(request.userName, request.password);
         mEngine = std::move(engine);
     } catch (const DbError &e) {
-        refuse(e.message(), e.message().startsWith(QLatin1String("Login failed")) ? 18456 : 4060);
+        const bool failed = e.message().startsWith(QLatin1String("Login failed"));
+        if (failed && mThrottle) {
+            const LoginThrottle::Failure f = mThrottle->failed(request.userName, mPeer);
+            TdsLog::note(QStringLiteral("login failed for '%1' from %2: failure %3 of this login "
+                                        "in a row, %4 of this address; its next attempt waits "
+                                        "%5 ms")
+                             .arg(TdsLog::printable(request.userName), mPeer)
+                             .arg(f.loginFailures)
+                             .arg(f.addressFailures)
+                             .arg(f.nextDelay));
+        }
+        refuseLogin(request.tdsVersion, e.message(), failed ? 18456 : 4060);
         return;
     }
+    if (mThrottle)
+        mThrottle->succeeded(request.userName);
+    mLogin = request.userName;
+    if (mLoginTimer)
+        mLoginTimer->stop();
     if (request.packetSize >= quint32(TdsPacket::kMinimumSize) &&
         request.packetSize <= quint32(TdsPacket::kMaximumSize))
         mPacketSize = int(request.packetSize);
+    mAssembler.setLimits(mPacketSize, mOptions.maxMessageSize);
+    mTimeLimit = mOptions.statementTimeLimits.value(
+        request.userName.toLower(), mEngine->ownsDatabase() ? 0 : mOptions.statementTimeLimit);
+    // No value a statement makes may outgrow this: a statement that doubles a text until the
+    // memory is gone fails at this size instead.
+    sqlite3_limit(mEngine->handle(), SQLITE_LIMIT_LENGTH, mOptions.maxValueSize);
     const quint32 version = qMin(request.tdsVersion, kTds74);
 
     using namespace TokenStream;
@@ -331,11 +557,24 @@ void TdsSession::answer()
 
 void TdsSession::rpc(const QByteArray &body)
 {
-    const QList<TdsRequest::Call> calls = TdsRequest::rpc(body);
     mCancelled = false;
-    for (const TdsRequest::Call &c : calls) {
-        call(c);
-        if (mCancelled)
+    QList<TdsRequest::Call> calls;
+    try {
+        calls = TdsRequest::rpc(body);
+    } catch (const DbError &e) {
+        // A parameter whose value cannot be taken.
+        error(e.message(), sqlServerErrorNumber(e.message()));
+        statementDone(TokenStream::Done, TokenStream::DoneError, 0);
+    }
+    for (const TdsRequest::Call &c : std::as_const(calls)) {
+        try {
+            call(c);
+        } catch (const DbError &e) {
+            // A statement that cannot even be read (an unclosed quotation mark).
+            error(e.message(), sqlServerErrorNumber(e.message()));
+            statementDone(TokenStream::DoneProc, TokenStream::DoneError, 0);
+        }
+        if (mCancelled || mGone)
             break; // the acknowledgement ends the answer
     }
     answer();
@@ -383,12 +622,23 @@ void TdsSession::call(const TdsRequest::Call &request)
     }
     case TdsRequest::SpPrepare:
     case TdsRequest::SpPrepExec: {
-        const qint32 handle = mNextHandle++;
+        if (mPrepared.size() >= mOptions.maxPrepared) {
+            noteOnce(QStringLiteral("%1 holds %2 prepared statements, the most allowed")
+                         .arg(who())
+                         .arg(mPrepared.size()));
+            error(kNoMemory, 701, 17);
+            statementDone(DoneProc, DoneError, 0);
+            return;
+        }
         const Prepared prepared{text(2), declaredNames(text(1))};
+        if (c.procId == TdsRequest::SpPrepare && !describe(prepared)) {
+            statementDone(DoneProc, DoneError, 0); // refused: the login may not run it
+            return;
+        }
+        const qint32 handle = mNextHandle++;
         mPrepared.insert(handle, prepared);
         outputs.append({0, p.value(0).name, handle}); // the handle is the first parameter
         if (c.procId == TdsRequest::SpPrepare) {
-            describe(prepared);
             flushPendingDone(true);
             returnStatus(*mOut, 0);
             for (const Output &o : outputs)
@@ -454,7 +704,13 @@ void TdsSession::call(const TdsRequest::Call &request)
                                               : a.name + QStringLiteral(" = ?"));
             params.append(engineValue(a.value));
         }
-        sql = QStringLiteral("EXEC [%1] %2").arg(c.procedure, arguments.join(QLatin1String(", ")));
+        const QString procedure = quotedProcedure(c.procedure);
+        if (procedure.isEmpty()) {
+            error(QStringLiteral("Could not find stored procedure '%1'.").arg(c.procedure), 2812);
+            statementDone(DoneProc, DoneError, 0);
+            return;
+        }
+        sql = QStringLiteral("EXEC %1 %2").arg(procedure, arguments.join(QLatin1String(", ")));
         break;
     }
     default:
@@ -470,7 +726,9 @@ void TdsSession::call(const TdsRequest::Call &request)
     const bool sessionStatement =
         c.procId == TdsRequest::SpExecuteSql && params.isEmpty() && runSessionStatement(sql);
     if (!sessionStatement && !run(sql, params, Context::Rpc)) {
-        if (mCancelled)
+        if (c.procId == TdsRequest::SpPrepExec && mLastError == 229)
+            mPrepared.remove(mNextHandle - 1); // the login may not run it: nothing is prepared
+        if (mCancelled || mGone)
             return;
         flushPendingDone(true);
         statementDone(DoneProc, DoneError, 0);
@@ -485,14 +743,14 @@ void TdsSession::call(const TdsRequest::Call &request)
     statementDone(DoneProc, 0, 0);
 }
 
-void TdsSession::describe(const Prepared &prepared)
+bool TdsSession::describe(const Prepared &prepared)
 {
     // The result's columns without its rows: a statement that only reads runs with every
     // parameter NULL and stops before its first row. Others describe no columns.
     static const QRegularExpression reads(QStringLiteral("^\\s*(SELECT|WITH)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     if (!reads.match(prepared.sql).hasMatch())
-        return;
+        return true;
     QHash<QString, QVariant> nulls;
     for (const QString &name : prepared.parameterNames)
         nulls.insert(name, QVariant());
@@ -502,10 +760,20 @@ void TdsSession::describe(const Prepared &prepared)
     const qsizetype mark = mOut->size();
     try {
         mEngine->execBatch(sql, params, *this);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         mOut->data().truncate(mark); // a statement that cannot run yet describes nothing
+        if (sqlServerErrorNumber(e.message()) == 229) {
+            // What the login may not read it may not prepare either.
+            mDescribing = false;
+            error(e.message(), 229);
+            return false;
+        }
+    } catch (const Cancelled &) {
+        mDescribing = false;
+        throw;
     }
     mDescribing = false;
+    return true;
 }
 
 bool TdsSession::run(const QString &sql, const QVariantList &params, Context context)
@@ -516,20 +784,51 @@ bool TdsSession::run(const QString &sql, const QVariantList &params, Context con
         mEngine->execBatch(sql, params, *this);
         return true;
     } catch (const Cancelled &) {
-        acknowledgeCancel();
+        if (!mTimedOut) {
+            acknowledgeCancel();
+            return false;
+        }
+        timedOut(context);
         return false;
     } catch (const DbError &e) {
         if (mCancelled || mGone) {
             acknowledgeCancel(); // the statement stopped because the client cancelled it
             return false;
         }
-        error(e.message(), sqlServerErrorNumber(e.message()));
+        if (mTimedOut) {
+            timedOut(context);
+            return false;
+        }
+        const bool tooBig = e.message().startsWith(QLatin1String("string or blob too big"));
+        if (tooBig)
+            noteOnce(QStringLiteral("%1: a statement made a value over %2 bytes")
+                         .arg(who())
+                         .arg(mOptions.maxValueSize));
+        if (tooBig)
+            error(kNoMemory, 701, 17);
+        else
+            error(e.message(), sqlServerErrorNumber(e.message()));
         if (mTranCount > 0 && sqlite3_get_autocommit(mEngine->handle()))
             dropTransaction(); // the engine rolled the transaction back (a deadlock victim's)
         if (context == Context::Batch)
             statementDone(TokenStream::Done, TokenStream::DoneError, 0);
         return false;
     }
+}
+
+void TdsSession::timedOut(Context context)
+{
+    TdsLog::note(QStringLiteral("%1: a request stopped at its time limit of %2 ms")
+                     .arg(who())
+                     .arg(mTimeLimit));
+    error(QStringLiteral("The query has been canceled because it ran longer than login '%1' is "
+                         "allowed (%2 s). Contact the system administrator.")
+              .arg(mLogin)
+              .arg(double(mTimeLimit) / 1000));
+    if (mTranCount > 0 && sqlite3_get_autocommit(mEngine->handle()))
+        dropTransaction();
+    if (context == Context::Batch)
+        statementDone(TokenStream::Done, TokenStream::DoneError, 0);
 }
 
 void TdsSession::acknowledgeCancel()
@@ -790,9 +1089,19 @@ void TdsSession::resetConnection(bool keepTransaction)
     TokenStream::envChangeBytes(*mOut, TokenStream::EnvResetConnection, {}, {});
 }
 
+bool TdsSession::overTime()
+{
+    if (mStopRequested)
+        mGone = true; // the server is stopping: the request ends as if its client had gone
+    if (!mTimedOut && mTimeLimit > 0 && mRequestClock.isValid() &&
+        mRequestClock.elapsed() - mWaitedForClient > mTimeLimit)
+        mTimedOut = true;
+    return mTimedOut || mGone;
+}
+
 bool TdsSession::pollClient()
 {
-    if (mCancelled || mGone)
+    if (mCancelled || mGone || overTime())
         return true;
     // A socket read costs a system call; a statement asks every few thousand steps.
     if (mPollClock.isValid() && mPollClock.elapsed() < 10)
@@ -805,9 +1114,11 @@ bool TdsSession::cancelled()
 {
     if (!mCancelled && mSocket) {
         // readyRead is not delivered again while its slot runs: the request is answered from
-        // inside it. So the socket is read here, and what arrived goes to the assembler.
+        // inside it. So the socket is read here, and what arrived goes to the assembler, as much
+        // as a driver sends before the answer (an attention); more waits in the network.
         mSocket->waitForReadyRead(0);
-        mAssembler.append(mSocket->readAll());
+        if (mAssembler.buffered() < kReadAhead)
+            mAssembler.append(mSocket->read(kReadAhead - mAssembler.buffered()));
         if (mSocket->state() != QAbstractSocket::ConnectedState)
             mGone = true;
         mCancelled = mAssembler.takeAttention();
@@ -871,7 +1182,7 @@ void TdsSession::rows(Cursor &cursor, bool inProcedure)
         ++count;
         if (mOut->size() >= 64 * 1024) {
             sendPackets(false);
-            if (cancelled())
+            if (cancelled() || overTime())
                 throw Cancelled{};
         }
     };
@@ -927,6 +1238,7 @@ void TdsSession::option(const QString &name, bool on)
 
 void TdsSession::error(const QString &text, qint32 number, quint8 severity, quint8 state)
 {
+    mLastError = number;
     flushPendingDone(true);
     TokenStream::message(*mOut, {number, state, severity, text, {}, 1}, kServerName);
 }
@@ -957,7 +1269,7 @@ void TdsSession::flushPendingDone(bool more)
 
 void TdsSession::sendPackets(bool endOfMessage)
 {
-    if (!mSocket)
+    if (!mSocket || mGone)
         return;
     const int room = mPacketSize - TdsPacket::kHeaderSize;
     QByteArray &data = mOut->data();
@@ -979,8 +1291,30 @@ void TdsSession::sendPackets(bool endOfMessage)
         mPacketId = 1;
     data.remove(0, whole);
     mSocket->write(packets);
+    if (mSocket->bytesToWrite() <= kWriteBacklog)
+        return;
+    // The client reads slower than the answer is made: the request waits for it, and that wait
+    // does not count against its time limit. A client that reads nothing for clientReadTimeout
+    // has gone.
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer stalled;
+    stalled.start();
     while (mSocket->bytesToWrite() > kWriteBacklog &&
-           mSocket->state() == QAbstractSocket::ConnectedState)
-        if (!mSocket->waitForBytesWritten(30000))
-            throw DbError(QStringLiteral("The client stopped reading results."));
+           mSocket->state() == QAbstractSocket::ConnectedState) {
+        const qint64 before = mSocket->bytesToWrite();
+        mSocket->waitForBytesWritten(100);
+        if (mSocket->bytesToWrite() < before)
+            stalled.start();
+        if (mStopRequested || stalled.elapsed() >= mOptions.clientReadTimeout) {
+            if (!mStopRequested)
+                TdsLog::note(QStringLiteral("%1 read nothing of its answer for %2 ms")
+                                 .arg(who())
+                                 .arg(mOptions.clientReadTimeout));
+            mWaitedForClient += waited.elapsed();
+            mGone = true;
+            throw Cancelled{};
+        }
+    }
+    mWaitedForClient += waited.elapsed();
 }

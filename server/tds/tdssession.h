@@ -9,12 +9,17 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
+#include <atomic>
 #include <memory>
 
+class LoginThrottle;
 class OlmEngine;
 class QTcpSocket;
+class QTimer;
 class TdsWriter;
+struct Login7;
 namespace TdsRequest {
 struct Call;
 }
@@ -23,18 +28,32 @@ struct Call;
 // transaction requests and attentions, each answered with a token stream. The session owns its
 // engine connection, so clients never share a transaction or a session option. It lives on a
 // thread of its own (TdsServer starts it); every request runs to its end before the next is read.
+// Whatever one client sends or fails to do ends at most its own connection: a request that fails
+// is answered with the error, a client that breaks the protocol, does not sign in in time,
+// stops reading its answer or stays idle too long is disconnected.
 class TdsSession : public QObject, private BatchSink
 {
     Q_OBJECT
 
 public:
-    explicit TdsSession(TdsServerOptions options, QObject *parent = nullptr);
+    // throttle, when given, slows down failed logins (shared by the server's sessions).
+    explicit TdsSession(TdsServerOptions options, std::shared_ptr<LoginThrottle> throttle = nullptr,
+                        QObject *parent = nullptr);
     ~TdsSession() override;
 
     // Takes over an accepted socket; called on the session's thread.
     void start(qintptr socketDescriptor);
+    // Takes over a socket the server will not serve, as it has `connections` clients already:
+    // answers pre-login, then the login with SQL Server's refusal (error 17809), and closes.
+    // Needs no thread of its own: nothing it does blocks.
+    void startRefused(qintptr socketDescriptor, int connections);
     // Drops the connection at once (the server is stopping).
     void abort();
+    // Stops the running statement and ends the session soon; safe from any thread (abort(),
+    // queued to the session, is reached only once the statement has stopped).
+    void requestStop() { mStopRequested = true; }
+    // The client's address, once started.
+    const QString &peer() const { return mPeer; }
 
 signals:
     void finished();
@@ -44,6 +63,7 @@ private:
     {
         PreLogin,
         Login,
+        Checking, // the login waits for its turn to be checked (LoginThrottle)
         Working,
         Closed
     };
@@ -59,6 +79,15 @@ private:
     void process(const TdsPacket::Message &message);
     void preLogin(const QByteArray &body);
     void login(const QByteArray &body);
+    void checkLogin(const Login7 &request);
+    // Answers a login with an error and closes the connection.
+    void refuseLogin(quint32 tdsVersion, const QString &text, qint32 number, quint8 severity = 14);
+    // Ends the connection for a reason the log tells.
+    void drop(const QString &reason);
+    // Restarts the idle clock after an answer.
+    void idle();
+    // Writes a line to the log the first time this connection has cause to.
+    void noteOnce(const QString &text);
     void sqlBatch(const QByteArray &body);
     void rpc(const QByteArray &body);
     void call(const TdsRequest::Call &call);
@@ -66,8 +95,13 @@ private:
     void attention();
     // Reads what the client has sent meanwhile; true when it cancelled the request or has gone.
     bool cancelled();
-    // cancelled(), at most every few milliseconds: asked by the engine while a statement runs.
+    // cancelled(), at most every few milliseconds, and overTime(): asked by the engine while a
+    // statement runs.
     bool pollClient();
+    // Whether the request has run past its time limit or the server is stopping.
+    bool overTime();
+    // Answers a request stopped at its time limit.
+    void timedOut(Context context);
     void acknowledgeCancel();
     // Ends the answer to a request (with the acknowledgement of a cancel not yet answered).
     void answer();
@@ -105,9 +139,26 @@ private:
     void sendPackets(bool endOfMessage);
     void finish();
     void close();
+    // The client's address, and its login once known, for the log.
+    QString who() const;
 
     TdsServerOptions mOptions;
+    std::shared_ptr<LoginThrottle> mThrottle;
     QTcpSocket *mSocket = nullptr;
+    QString mPeer;  // the client's address
+    QString mLogin; // once signed in
+    QTimer *mLoginTimer = nullptr;
+    QTimer *mIdleTimer = nullptr;
+    std::atomic<bool> mStopRequested = false;
+    // The running request's time limit: how long it has run, and how much of that it waited
+    // for its client to read.
+    qint64 mTimeLimit = 0;
+    QElapsedTimer mRequestClock;
+    qint64 mWaitedForClient = 0;
+    bool mTimedOut = false;
+    QSet<QString> mNoted;  // lines this connection has written to the log (noteOnce())
+    QString mRefusal;      // the answer to the login of a connection not served
+    bool mClosing = false; // the refusal is sent: the socket closes once it is written
     std::unique_ptr<OlmEngine> mEngine;
     TdsPacket::Assembler mAssembler;
     std::unique_ptr<TdsWriter> mOut;
@@ -125,7 +176,7 @@ private:
     bool mBusy = false;
     bool mCancelled = false; // the client cancelled the request being answered
     bool mCancelAcknowledged = false;
-    bool mGone = false;       // the client closed the connection while a request ran
+    bool mGone = false; // the client closed the connection or stopped reading while a request ran
     bool mDescribing = false; // a result sends its columns only (sp_prepare)
     QElapsedTimer mPollClock;
     bool mPendingDone = false;
@@ -139,7 +190,9 @@ private:
         QStringList parameterNames;
     };
     // Sends the columns of a prepared statement's result (sp_prepare), without running it.
-    void describe(const Prepared &prepared);
+    // False when the login may not run it (the refusal is answered).
+    bool describe(const Prepared &prepared);
     QHash<qint32, Prepared> mPrepared;
     qint32 mNextHandle = 1;
+    qint32 mLastError = 0; // the number of the last error answered
 };

@@ -11,8 +11,10 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace TdsType {
 
@@ -22,6 +24,31 @@ constexpr quint64 kPlpNull = ~quint64(0);
 const QDate kDateTimeEpoch(1900, 1, 1);
 const QDate kDateEpoch(1, 1, 1);
 constexpr qint64 kTicksPerDay = 300LL * 86400;
+// The last day a datetime holds, 9999-12-31, in days since 1900-01-01 and since 0001-01-01.
+constexpr qint64 kLastDateTimeDay = 2958463;
+constexpr qint64 kLastDateDay = 3652058;
+// A day in the 100 ns units of time and datetime2.
+constexpr quint64 kUnitsPerDay = 864000000000ULL;
+
+// Carries ticks rounded up to midnight into the next day; on the last day a datetime holds
+// they stay at its last tick (23:59:59.997), as there is no next day to carry into.
+void carryIntoNextDay(qint64 *days, qint64 *ticks)
+{
+    if (*ticks < kTicksPerDay)
+        return;
+    if (*days >= kLastDateTimeDay) {
+        *ticks = kTicksPerDay - 1;
+        return;
+    }
+    *ticks -= kTicksPerDay;
+    ++*days;
+}
+
+// A parameter whose length or metadata its type cannot have: the request is not read on.
+[[noreturn]] void badParameter(const char *what)
+{
+    throw TdsProtocolError(what);
+}
 
 // Made once per thread: a converter of ICU costs file look-ups to make, and every varchar
 // value of a result passes here.
@@ -293,10 +320,7 @@ bool storeTextToParts(const QByteArray &b, qint32 *days, quint32 *ticks)
         return false;
     qint64 dayCount = kDateTimeEpoch.daysTo(date);
     qint64 t = std::llround((qint64(h) * 3600000 + mi * 60000 + sec * 1000 + ms) * 0.3);
-    if (t >= kTicksPerDay) {
-        t -= kTicksPerDay;
-        ++dayCount;
-    }
+    carryIntoNextDay(&dayCount, &t);
     *days = qint32(dayCount);
     *ticks = quint32(t);
     return true;
@@ -319,10 +343,7 @@ void toDateTimeParts(const QDateTime &dt, qint32 *days, quint32 *ticks)
 {
     qint64 d = kDateTimeEpoch.daysTo(dt.date());
     qint64 t = std::llround(dt.time().msecsSinceStartOfDay() * 0.3);
-    if (t >= kTicksPerDay) {
-        t -= kTicksPerDay;
-        ++d;
-    }
+    carryIntoNextDay(&d, &t);
     *days = qint32(d);
     *ticks = quint32(t);
 }
@@ -736,8 +757,14 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
         }
         out.u8(quint8(c.maxLength));
         if (c.maxLength == 4) {
+            // Minutes, rounded: from 23:59:30 on, the next day's midnight.
+            qint64 minutes = std::llround(ticks / 300.0 / 60.0);
+            if (minutes >= 24 * 60) {
+                minutes = 0;
+                ++days;
+            }
             out.u16(quint16(days));
-            out.u16(quint16(std::llround(ticks / 300.0 / 60.0)));
+            out.u16(quint16(minutes));
             return;
         }
         out.u32(quint32(days));
@@ -813,6 +840,53 @@ void writeValue(TdsWriter &out, const Column &c, const Cell &cell)
     }
 }
 
+namespace {
+
+bool oneOf(int n, std::initializer_list<int> allowed)
+{
+    return std::find(allowed.begin(), allowed.end(), n) != allowed.end();
+}
+
+// Whether a nullable fixed type has values of this many bytes.
+bool fixedSize(quint8 code, int max)
+{
+    switch (code) {
+    case IntN:
+        return oneOf(max, {1, 2, 4, 8});
+    case BitN:
+        return max == 1;
+    case Guid:
+        return max == 16;
+    default: // FloatN, MoneyN, DateTimeN
+        return oneOf(max, {4, 8});
+    }
+}
+
+// A datetime's days and ticks, or a smalldatetime's days and minutes, within their types.
+void checkDateTime(const QByteArray &b)
+{
+    if (b.size() == 4) {
+        if (quint16(littleEndianInt(b.mid(2, 2))) >= 24 * 60)
+            badParameter("smalldatetime of a minute past the day");
+        return;
+    }
+    const qint64 days = qint32(littleEndianInt(b.left(4)));
+    const quint32 ticks = quint32(littleEndianInt(b.mid(4, 4)));
+    // 1753-01-01 to 9999-12-31, as SQL Server's datetime.
+    if (days < -53690 || days > kLastDateTimeDay || ticks >= kTicksPerDay)
+        badParameter("datetime outside its range");
+}
+
+qint64 threeByteDays(const QByteArray &b, qsizetype at)
+{
+    const qint64 days = quint8(b[at]) | (quint8(b[at + 1]) << 8) | (quint8(b[at + 2]) << 16);
+    if (days > kLastDateDay)
+        badParameter("date after 9999-12-31");
+    return days;
+}
+
+} // namespace
+
 Value readTypedValue(TdsReader &in)
 {
     Value v;
@@ -821,7 +895,10 @@ Value readTypedValue(TdsReader &in)
     if (v.code == Null)
         return v;
     if (fixed > 0) {
-        v.value = fixedValue(v.code, in.bytes(fixed));
+        const QByteArray b = in.bytes(fixed);
+        if (v.code == DateTime || v.code == DateTime4)
+            checkDateTime(b);
+        v.value = fixedValue(v.code, b);
         return v;
     }
     switch (v.code) {
@@ -831,18 +908,30 @@ Value readTypedValue(TdsReader &in)
     case MoneyN:
     case DateTimeN:
     case Guid: {
-        in.u8(); // maximum length
+        const quint8 max = in.u8();
         const quint8 length = in.u8();
-        if (length > 0)
-            v.value = fixedValue(v.code, in.bytes(length));
+        if (!fixedSize(v.code, max) ||
+            (length != 0 && (!fixedSize(v.code, length) || length > max)))
+            badParameter("nullable fixed type of an impossible length");
+        if (length > 0) {
+            const QByteArray b = in.bytes(length);
+            if (v.code == DateTimeN)
+                checkDateTime(b);
+            v.value = fixedValue(v.code, b);
+        }
         return v;
     }
     case DecimalN:
     case NumericN: {
-        in.u8();
-        in.u8(); // precision
+        const quint8 max = in.u8();
+        const quint8 precision = in.u8();
         const quint8 scale = in.u8();
         const quint8 length = in.u8();
+        // A sign byte and at most 16 bytes of magnitude. Drivers are held to no more: FreeTDS
+        // sends -0.01 as numeric(2,2) of 2 bytes, where SQL Server's own sizes are 5 to 17.
+        if (max < 2 || max > 17 || precision < 1 || precision > 38 || scale > 38 ||
+            (length != 0 && length < 2) || length > max)
+            badParameter("decimal of an impossible precision, scale or length");
         if (length == 0)
             return v;
         const bool positive = in.u8() == 1;
@@ -858,6 +947,8 @@ Value readTypedValue(TdsReader &in)
             digits.prepend(char('0' + int(m % 10)));
             m /= 10;
         } while (m != 0);
+        if (digits.size() > 38)
+            badParameter("decimal of more than 38 digits");
         while (digits.size() <= scale)
             digits.prepend('0');
         if (scale > 0)
@@ -875,13 +966,10 @@ Value readTypedValue(TdsReader &in)
     }
     case DateN: {
         const quint8 length = in.u8();
-        if (length == 3) {
-            const QByteArray b = in.bytes(3);
-            const qint64 days = quint8(b[0]) | (quint8(b[1]) << 8) | (quint8(b[2]) << 16);
-            v.value = QDateTime(kDateEpoch.addDays(days), QTime(0, 0));
-        } else {
-            in.skip(length);
-        }
+        if (length != 0 && length != 3)
+            badParameter("date of an impossible length");
+        if (length == 3)
+            v.value = QDateTime(kDateEpoch.addDays(threeByteDays(in.bytes(3), 0)), QTime(0, 0));
         return v;
     }
     case TimeN:
@@ -889,14 +977,21 @@ Value readTypedValue(TdsReader &in)
     case DateTimeOffsetN: {
         const quint8 scale = in.u8();
         const quint8 length = in.u8();
+        if (scale > 7)
+            badParameter("time of a scale beyond 7");
+        const int tb = timeBytes(scale);
+        const int expected = tb + (v.code == TimeN ? 0 : 3) + (v.code == DateTimeOffsetN ? 2 : 0);
+        if (length != 0 && length != expected)
+            badParameter("time of a length its scale does not have");
         if (length == 0)
             return v;
         const QByteArray b = in.bytes(length);
-        const int tb = timeBytes(scale);
         // Kept to the 100 ns the types carry, as text: a QTime keeps milliseconds only.
         quint64 units = quint64(littleEndianInt(b.left(tb))) & ((quint64(1) << (8 * tb)) - 1);
         for (int i = scale; i < 7; ++i)
             units *= 10;
+        if (units >= kUnitsPerDay)
+            badParameter("time past the end of the day");
         const qint64 seconds = qint64(units / 10000000);
         const QString time = QStringLiteral("%1:%2:%3.%4")
                                  .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
@@ -907,8 +1002,12 @@ Value readTypedValue(TdsReader &in)
             v.value = time;
             return v;
         }
-        const QByteArray d = b.mid(tb, 3);
-        const qint64 days = quint8(d[0]) | (quint8(d[1]) << 8) | (quint8(d[2]) << 16);
+        const qint64 days = threeByteDays(b, tb);
+        if (v.code == DateTimeOffsetN) {
+            const qint16 offset = qint16(littleEndianInt(b.mid(tb + 3, 2)));
+            if (offset < -840 || offset > 840)
+                badParameter("time zone offset beyond 14 hours");
+        }
         v.value = kDateEpoch.addDays(days).toString(Qt::ISODate) + QLatin1Char(' ') + time;
         return v;
     }
@@ -920,15 +1019,22 @@ Value readTypedValue(TdsReader &in)
     case BigBinary: {
         const quint16 max = in.u16();
         const bool text = v.code != BigVarBinary && v.code != BigBinary;
+        const bool wide = v.code == NVarChar || v.code == NChar;
+        const bool maxType = v.code == BigVarChar || v.code == NVarChar || v.code == BigVarBinary;
+        const bool plp = max == 0xFFFF && maxType;
+        if (max == 0 || (max > 8000 && !plp) || (wide && !plp && max % 2 != 0))
+            badParameter("character or binary type of an impossible maximum length");
         if (text)
             in.skip(5); // collation
         bool isNull;
         const QByteArray bytes = readVariable(in, max, &isNull);
         if (isNull)
             return v;
+        if ((max != 0xFFFF && bytes.size() > max) || (wide && bytes.size() % 2 != 0))
+            badParameter("character or binary value longer than its type or of half a character");
         if (!text)
             v.value = bytes;
-        else if (v.code == NVarChar || v.code == NChar)
+        else if (wide)
             v.value = fromUtf16(bytes);
         else
             v.value = decode1251(bytes);
@@ -944,6 +1050,8 @@ Value readTypedValue(TdsReader &in)
         if (length == 0xFFFFFFFF)
             return v;
         const QByteArray bytes = in.bytes(length);
+        if (v.code == NText && bytes.size() % 2 != 0)
+            badParameter("ntext value of half a character");
         v.value = v.code == Image   ? QVariant(bytes)
                   : v.code == NText ? QVariant(fromUtf16(bytes))
                                     : QVariant(decode1251(bytes));

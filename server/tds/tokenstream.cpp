@@ -53,13 +53,30 @@ void envChangeBytes(TdsWriter &out, EnvChangeType type, const QByteArray &newVal
     });
 }
 
+namespace {
+
+// A message's text as SQL Server sends it: at most 2,047 characters, a longer one cut to its
+// first 2,044 and "..." (its token's length is 16 bits, so the whole text could not travel).
+QString messageText(const QString &text)
+{
+    constexpr qsizetype kLongest = 2047;
+    if (text.size() <= kLongest)
+        return text;
+    qsizetype keep = kLongest - 3;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep; // never half a character
+    return text.left(keep) + QStringLiteral("...");
+}
+
+} // namespace
+
 void message(TdsWriter &out, const Message &m, const QString &server)
 {
     withLength(out, m.severity > 10 ? Error : Info, [&] {
         out.u32(quint32(m.number));
         out.u8(m.state);
         out.u8(m.severity);
-        out.usVarchar(m.text);
+        out.usVarchar(messageText(m.text));
         out.bVarchar(server);
         out.bVarchar(m.procedure);
         out.u32(quint32(m.line));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -64,6 +65,22 @@ QString moved(const QString &text, int offset)
 QString credentialsFilePath()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data/OLM"));
+}
+
+QStringList credentialsFileCandidates(const QString &programDir)
+{
+    return {QDir(programDir).filePath(QStringLiteral("Data/OLM")),
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                QStringLiteral("/ZELK/OLM"),
+            QStringLiteral("/etc/zelk/OLM")};
+}
+
+QString findCredentialsFile(const QStringList &candidates)
+{
+    for (const QString &path : candidates)
+        if (QFileInfo(path).isFile())
+            return path;
+    return candidates.value(0);
 }
 
 FirstConnectInfo readCredentialsFile(const QString &path, int shift, const QByteArray &codePage)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What the program needs for its first connection: the login and password it signs in with
 // to reach the department's database, and where that database is (SQL = the server, DB = the
@@ -38,6 +39,14 @@ inline constexpr int kCredentialsFieldWidth = 20;
 
 // `Data/OLM` in the program's folder.
 QString credentialsFilePath();
+
+// Where the credentials file is looked for, in order: `Data/OLM` in the program's folder (as
+// ever), then `OLM` in the user's configuration folder (~/.config/ZELK/) and in the system's
+// (/etc/zelk/), for an installed program whose folder is not the user's to write.
+QStringList credentialsFileCandidates(const QString &programDir);
+// The first of `candidates` that exists; the first one when none does (reading it then says
+// which file is missing), empty for none.
+QString findCredentialsFile(const QStringList &candidates);
 
 // Reads the record. Throws CredentialsError if the file is missing, cannot be read or holds
 // fewer than 84 bytes.

@@ -1,6 +1,10 @@
 #include "app/mainwindow.h"
+#include "app/userdemo.h"
+#include "base/error.h"
+#include "widgets/messageservice.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -20,6 +24,21 @@ int main(int argc, char *argv[])
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
+    // The icon and menu entry an installed program brings (packaging/).
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelk")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelk"));
+
+    // zelk --demo: the demo university, made once in the user's data folder, and signed in to.
+    if (QApplication::arguments().contains(QStringLiteral("--demo"))) {
+        try {
+            UserDemo::make(UserDemo::folder());
+            UserDemo::use(UserDemo::folder());
+        } catch (const Error &e) {
+            MessageService::instance().error(nullptr, e.message());
+            return 1;
+        }
+    }
+
     MainWindow mainWindow;
     if (!mainWindow.isSignedIn())
         return 0;
@@ -27,5 +46,7 @@ int main(int argc, char *argv[])
     // size.
     mainWindow.setGeometry(mainWindow.screen()->availableGeometry());
     mainWindow.showMaximized();
+    // A bare X server activates no window by itself; the keyboard needs an active one.
+    mainWindow.activateWindow();
     return QApplication::exec();
 }

@@ -12,8 +12,10 @@
 #include "schedule/fillingschedulewindow.h"
 #include "staff/additionalloadwindow.h"
 #include "staff/staffpositionswindow.h"
+#include "staff/teachernormwindow.h"
 #include "widgets/actionguard.h"
 #include "widgets/dialogrunner.h"
+#include "work/workframe.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,6 +47,8 @@ MainWindow::MainWindow(SignIn signIn, QWidget *parent)
     // Wide enough for the longest single-line caption.
     splitter->setSizes({leftPanel->sizeHint().width(), 1000});
     setCentralWidget(splitter);
+    // After signing in, the keyboard starts at the first button.
+    fixedLoadButton->setFocus();
 
     signInOnCreate(signIn);
     if (mSignedIn)
@@ -90,6 +94,7 @@ QWidget *MainWindow::createLeftPanel()
     departmentReportsButton = addButton(QStringLiteral("Отчеты  кафедры"));
     individualPlanButton = addButton(QStringLiteral("Отчет индивидуальный план преподавателя"));
     scheduleButton = addButton(QStringLiteral("График распределения\nнагрузки кафедр"));
+    teacherNormButton = addButton(QStringLiteral("Нагрузка\nпреподавателей"));
     closeButton = addButton(QStringLiteral("Закрыть программу"));
     individualPlanButton->setStyleSheet(QStringLiteral("text-align: center;"));
 
@@ -100,8 +105,9 @@ QWidget *MainWindow::createLeftPanel()
 
     auto *layout = new QVBoxLayout(panel);
     layout->addWidget(userNameLabel);
-    for (QPushButton *b : {fixedLoadButton, electiveLoadButton, staffButton, additionalLoadButton,
-                           departmentReportsButton, individualPlanButton, scheduleButton})
+    for (QPushButton *b :
+         {fixedLoadButton, electiveLoadButton, staffButton, additionalLoadButton,
+          departmentReportsButton, individualPlanButton, scheduleButton, teacherNormButton})
         layout->addWidget(b);
     layout->addWidget(photoLabel, 1);
     layout->addWidget(closeButton);
@@ -114,6 +120,7 @@ QWidget *MainWindow::createLeftPanel()
     connectGuarded(departmentReportsButton, this, [this] { openDepartmentReportsWindow(); });
     connectGuarded(individualPlanButton, this, [this] { openIndividualPlanWindow(); });
     connectGuarded(electiveLoadButton, this, [this] { openElectiveLoadWindow(); });
+    connectGuarded(teacherNormButton, this, [this] { openTeacherNormWindow(); });
     return panel;
 }
 
@@ -181,9 +188,8 @@ template <class Window> void MainWindow::runModal(const QPushButton *button)
 
 void MainWindow::showInArea(QWidget *window)
 {
-    QMdiSubWindow *frame =
-        mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto *frame = new WorkFrame(window);
+    mdiArea->addSubWindow(frame);
     frame->showMaximized();
 }
 
@@ -231,6 +237,35 @@ void MainWindow::openElectiveLoadWindow()
     }
     mElectiveLoadWindow = new ElectiveLoadWindow(mDM, *mElectiveData, mSession);
     showInArea(mElectiveLoadWindow);
+}
+
+TeacherNormWindow *MainWindow::teacherNormWindow() const
+{
+    return mTeacherNormWindow;
+}
+
+void MainWindow::openTeacherNormWindow()
+{
+    if (mTeacherNormWindow) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(mTeacherNormWindow->parentWidget())) {
+            mdiArea->setActiveSubWindow(frame);
+            frame->showMaximized();
+        }
+        mTeacherNormWindow->setFocus();
+        return;
+    }
+    mTeacherNormWindow = new TeacherNormWindow(mDM, mSession);
+    connect(mTeacherNormWindow, &TeacherNormWindow::teacherChosen, this,
+            [this](int year, int department, int teacher) {
+                guarded(this, [&] { showTeacherInFixedWindow(year, department, teacher); });
+            });
+    showInArea(mTeacherNormWindow);
+}
+
+void MainWindow::showTeacherInFixedWindow(int year, int department, int teacher)
+{
+    openFixedLoadWindow();
+    mFixedLoadWindow->showTeacherRecord(year, department, teacher);
 }
 
 void MainWindow::showPhoto()

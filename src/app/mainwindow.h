@@ -19,6 +19,7 @@ class DataModule;
 class FixedLoadWindow;
 class ElectiveLoadWindow;
 class ElectiveDataModule;
+class TeacherNormWindow;
 
 // The main window (Form4): the frame that hosts the two load windows and opens every other
 // window, and the holder of the session that all windows read. It only routes; each window keeps
@@ -63,10 +64,17 @@ public:
     // Opens the elective load window, or brings the open one forward; nothing before sign-in.
     void openElectiveLoadWindow();
 
+    // Opens the window of each teacher's load against the norm, or brings the open one forward.
+    void openTeacherNormWindow();
+    // Opens the fixed-discipline window walked to the teacher's first record of the year.
+    void showTeacherInFixedWindow(int year, int department, int teacher);
+
     // The fixed-discipline load window while it is open, else null.
     FixedLoadWindow *fixedLoadWindow() const;
     // The elective load window while it is open, else null.
     ElectiveLoadWindow *electiveLoadWindow() const;
+    // The teacher-norm window while it is open, else null.
+    TeacherNormWindow *teacherNormWindow() const;
 
     QLabel *userNameLabel = nullptr;                // the user's name
     QPushButton *fixedLoadButton = nullptr;         // fixed-discipline load
@@ -76,6 +84,7 @@ public:
     QPushButton *departmentReportsButton = nullptr; // department reports
     QPushButton *individualPlanButton = nullptr;    // individual plan
     QPushButton *scheduleButton = nullptr;          // filling schedule, administrators only
+    QPushButton *teacherNormButton = nullptr;       // each teacher against the norm
     QPushButton *closeButton = nullptr;             // close the program
     QLabel *photoLabel = nullptr;                   // the user's photo
     QSplitter *splitter = nullptr;
@@ -102,4 +111,5 @@ private:
     bool mSignedIn = false;
     QPointer<FixedLoadWindow> mFixedLoadWindow;
     QPointer<ElectiveLoadWindow> mElectiveLoadWindow;
+    QPointer<TeacherNormWindow> mTeacherNormWindow;
 };

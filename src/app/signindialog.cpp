@@ -4,6 +4,7 @@
 #include "buildstamp.h"
 #include "data/session.h"
 #include "md5.h"
+#include "userdemo.h"
 #include "workstation.h"
 
 #include "base/dberror.h"
@@ -17,6 +18,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -62,6 +64,11 @@ SignInEnvironment SignInEnvironment::current()
     SignInEnvironment env;
     env.programDir = QCoreApplication::applicationDirPath();
     env.programPath = QCoreApplication::applicationFilePath();
+    const QString chosen =
+        Settings::value("ZELK_CREDENTIALS_FILE", QStringLiteral("Credentials/File"), QString());
+    env.credentialsFiles =
+        chosen.isEmpty() ? credentialsFileCandidates(env.programDir) : QStringList{chosen};
+    env.demoFolder = UserDemo::folder();
     bool ok = false;
     const int shift = Settings::value("ZELK_CREDENTIALS_SHIFT", QStringLiteral("SignIn/Shift"),
                                       QStringLiteral("1"))
@@ -107,11 +114,14 @@ SignInDialog::SignInDialog(Connection &connection, ResultSet &scratch, Session &
     cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     moreButton = new QPushButton(QStringLiteral("Дополнительно"), this);
     moreButton->hide();
-    for (QPushButton *b : {cancelButton, signInButton, moreButton}) {
+    demoButton = new QPushButton(QStringLiteral("Демо-база"), this);
+    demoButton->setVisible(!mEnv.demoFolder.isEmpty() && !QFileInfo(credentialsPath()).isFile());
+    for (QPushButton *b : {cancelButton, signInButton, moreButton, demoButton}) {
         b->setAutoDefault(false);
         b->setAccessibleName(b->text());
     }
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(demoButton);
     buttons->addStretch();
     buttons->addWidget(signInButton);
     buttons->addWidget(cancelButton);
@@ -165,6 +175,7 @@ SignInDialog::SignInDialog(Connection &connection, ResultSet &scratch, Session &
     connectGuarded(signInButton, this, [this] { signIn(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(moreButton, &QPushButton::clicked, this, [this] { toggleNewPasswordPanel(); });
+    connectGuarded(demoButton, this, [this] { makeDemo(); });
 
     setFixedSize(420, 250);
     readCredentials();
@@ -187,6 +198,26 @@ void SignInDialog::readCredentials()
                                            QLocale(QLocale::Russian, QLocale::Russia)));
     RepeatCount = 0;
     ChangePassword = false;
+}
+
+QString SignInDialog::credentialsPath() const
+{
+    if (mEnv.credentialsFiles.isEmpty())
+        return mEnv.programDir + QStringLiteral("/Data/OLM");
+    return findCredentialsFile(mEnv.credentialsFiles);
+}
+
+void SignInDialog::makeDemo()
+{
+    setStatus(QStringLiteral("Создаётся демонстрационная база…"));
+    repaint();
+    UserDemo::make(mEnv.demoFolder);
+    UserDemo::use(mEnv.demoFolder);
+    mEnv.credentialsFiles = {UserDemo::credentialsFile(mEnv.demoFolder)};
+    demoButton->hide();
+    setStatus(QStringLiteral("Демонстрационная база готова. Войдите, например, как admin с "
+                             "паролем Admin2026."));
+    loginEdit->setFocus();
 }
 
 QString SignInDialog::statusText() const
@@ -223,8 +254,7 @@ void SignInDialog::demandNewPassword(bool disableToggle)
 
 bool SignInDialog::attemptSignIn(Connection &connection, const QString &NewPassword)
 {
-    info = readCredentialsFile(mEnv.programDir + QStringLiteral("/Data/OLM"), mEnv.shift,
-                               mEnv.codePage);
+    info = readCredentialsFile(credentialsPath(), mEnv.shift, mEnv.codePage);
     const FirstConnectInfo file = info;
 
     connection.close();

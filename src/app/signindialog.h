@@ -20,7 +20,13 @@ class Session;
 // the running program's; tests point them elsewhere.
 struct SignInEnvironment
 {
-    QString programDir;  // holds Data/OLM and, perhaps, "OLM 6.bat"
+    QString programDir; // holds Data/OLM and, perhaps, "OLM 6.bat"
+    // Where the credentials file is looked for, in order (see credentialsFileCandidates); none:
+    // programDir's Data/OLM alone.
+    QStringList credentialsFiles;
+    // Where the demo database is made when the user asks for it (see UserDemo); none: the
+    // dialog does not offer it.
+    QString demoFolder;
     QString programPath; // the program file, for the build time stamp
     int shift = 1;       // character offset of the credentials file and the working login
     QByteArray codePage = "windows-1251";
@@ -57,6 +63,9 @@ public:
     void cancel(); // "Отмена"
     void
     toggleNewPasswordPanel(); // the hidden "Дополнительно": shows or hides the new-password panel
+    void makeDemo(); // "Демо-база"
+    // The credentials file the dialog signs in with.
+    QString credentialsPath() const;
 
     quint8 RepeatCount = 0;
     bool ChangePassword = false;
@@ -71,6 +80,9 @@ public:
     QPushButton *cancelButton = nullptr;
     QPushButton *signInButton = nullptr;
     QPushButton *moreButton = nullptr;
+    // "Демо-база": shown when no credentials file is found; makes the demo database in the
+    // user's data folder and signs in to it from then on.
+    QPushButton *demoButton = nullptr;
     QGroupBox *newPasswordPanel = nullptr;
 
     QString statusText() const;

@@ -893,6 +893,57 @@ void ResultSet::remove()
     emit currentChanged(mCurrent);
 }
 
+bool ResultSet::appendHeldCondition(int fieldIndex, QStringList &where, QVariantList &values) const
+{
+    const FieldDef &def = mFields[std::size_t(fieldIndex)];
+    QVariant original = readField(fieldIndex, mCurrent, false);
+    switch (def.type) {
+    case FieldType::DateTime: {
+        const QDateTime held = original.toDateTime();
+        if (!def.wholeDays || (!original.isNull() && held.time() != QTime(0, 0)))
+            return false;
+        if (!original.isNull())
+            original = held.date();
+        break;
+    }
+    case FieldType::String:
+    case FieldType::WideString:
+        // Long text (text, ntext, the max types) cannot be compared with "=" on the server.
+        if (def.size <= 0 || def.size > 4000)
+            return false;
+        break;
+    case FieldType::Blob:
+    case FieldType::Unknown:
+        return false;
+    default:
+        break;
+    }
+    if (original.isNull()) {
+        where << QStringLiteral("%1 IS NULL").arg(bracket(def.name));
+    } else {
+        where << QStringLiteral("%1 = ?").arg(bracket(def.name));
+        values << original;
+    }
+    return true;
+}
+
+bool ResultSet::readsUpdateTableColumns(const QString &table) const
+{
+    static const QRegularExpression selectAll(
+        QStringLiteral(
+            "^\\s*SELECT\\s+\\*\\s+FROM\\s+(?:\\[?dbo\\]?\\s*\\.\\s*)?\\[?([A-Za-z_]\\w*)\\]?"
+            "(?:\\s|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Nor a join or a list of tables before the conditions: their columns are not the table's.
+    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression moreTables(QStringLiteral("\\bJOIN\\b|,"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const auto m = selectAll.match(mSql);
+    return m.hasMatch() && m.captured(1).compare(table, Qt::CaseInsensitive) == 0 &&
+           !moreTables.match(mSql.section(where, 0, 0)).hasMatch();
+}
+
 void ResultSet::writeBack()
 {
     const QString table = updateTable();
@@ -940,6 +991,7 @@ void ResultSet::writeBack()
     QVariantList setValues;
     QVariantList whereValues;
     appendKeyCondition(table, where, whereValues);
+    bool changeCompared = false;
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldDef &def = mFields[std::size_t(i)];
         if (def.kind != FieldDef::Kind::Data || !mChanged[std::size_t(i)])
@@ -949,22 +1001,26 @@ void ResultSet::writeBack()
         // A date-time is not compared: SQL Server keeps it to 1/300 s, and the value read back
         // and sent as a more precise type would not equal it, so an ordinary save of a time
         // stamp would be refused as a conflict. The key and the other changed columns still
-        // catch another user's change. A whole day (or none) in a whole-day field is kept
+        // catch another user's change (the other read columns, below, when only date-times
+        // changed). A whole day (or none) in a whole-day field is kept
         // exactly, so it is compared; it is sent as a date, which the server widens to the
         // column's type at midnight, rather than as a more precise type the column is widened to.
-        QVariant original = readField(i, mCurrent, false);
-        if (def.type == FieldType::DateTime) {
-            const QDateTime held = original.toDateTime();
-            if (!def.wholeDays || (!original.isNull() && held.time() != QTime(0, 0)))
-                continue;
-            if (!original.isNull())
-                original = held.date();
-        }
-        if (original.isNull()) {
-            where << QStringLiteral("%1 IS NULL").arg(bracket(def.name));
-        } else {
-            where << QStringLiteral("%1 = ?").arg(bracket(def.name));
-            whereValues << original;
+        if (appendHeldCondition(i, where, whereValues))
+            changeCompared = true;
+    }
+    if (sets.isEmpty())
+        return;
+    // When only date-times that cannot be compared changed, the key alone would let the post
+    // overwrite whatever another user did to the row meanwhile: the row must then still hold
+    // every other column as read. Only a set that reads the table's own columns (SELECT * from
+    // it) knows them; a procedure's result may hold columns the table has not.
+    if (!changeCompared && readsUpdateTableColumns(table)) {
+        const QStringList keys = keyFields();
+        for (int i = 0; i < fieldCount(); ++i) {
+            const FieldDef &def = mFields[std::size_t(i)];
+            if (def.kind == FieldDef::Kind::Data && def.column >= 0 && !mChanged[std::size_t(i)] &&
+                !keys.contains(def.name, Qt::CaseInsensitive))
+                appendHeldCondition(i, where, whereValues);
         }
     }
     if (sets.isEmpty())
@@ -990,4 +1046,11 @@ void ResultSet::commitBuffer()
     }
     mBuffer.clear();
     mChanged.clear();
+}
+
+QVariant ResultSet::storedValue(qsizetype position, int fieldIndex) const
+{
+    if (position < 0 || position >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    return readField(fieldIndex, position, false);
 }

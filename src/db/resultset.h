@@ -182,6 +182,9 @@ public:
 
     // --- access by position, for models and footers
     QVariant value(qsizetype position, int fieldIndex) const;
+    // The value of a field as read or last posted, whatever an edit in progress holds: what an
+    // undo compares with and what a reload keeps a pending edit against.
+    QVariant storedValue(qsizetype position, int fieldIndex) const;
     // Value of a data field as stored (ignores an edit in progress); for fast totals.
     // Inline: a footer total calls it for every cell of a column.
     const Cell *storedCell(qsizetype position, int fieldIndex) const
@@ -217,6 +220,11 @@ private:
     void setState(State state);
     void bindFields(const ColumnList &columns);
     QVariant readField(int fieldIndex, qsizetype position, bool useBuffer) const;
+    // Adds "column = ?" (or IS NULL) with the value the current row was read with, when that
+    // value can be compared exactly on the server; tells whether it did.
+    bool appendHeldCondition(int fieldIndex, QStringList &where, QVariantList &values) const;
+    // Whether the statement reads the update table's own columns ("SELECT * FROM" it).
+    bool readsUpdateTableColumns(const QString &table) const;
     QVariant calculated(int fieldIndex, qsizetype position) const;
     QVariant bufferOrStored(int fieldIndex) const;
     void writeField(int fieldIndex, const QVariant &value);

@@ -13,10 +13,13 @@
 #include "widgets/gridheaderview.h"
 #include "widgets/lookupbox.h"
 #include "widgets/messageservice.h"
+#include "work/changewatch.h"
 #include "work/deletionquestion.h"
+#include "work/hoursbalance.h"
 #include "work/loadgrid.h"
 #include "work/valuepanel.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -143,6 +146,7 @@ void ElectiveLoadWindow::createGrid()
     layout.hourWidth = 22;
     loadGrid = new LoadGrid(mElective.electiveLoadRecords, QStringLiteral("Нагрузка потока"),
                             layout, this);
+    mCascade.headGrid(*loadGrid);
     const int total = loadGrid->totalColumn();
     loadGrid->column(total).setBackground(kTotalBlue).setWidth(34);
     loadGrid->column(loadGrid->hourTypeColumn()).setWidth(90);
@@ -153,6 +157,10 @@ void ElectiveLoadWindow::createGrid()
     titles->setTitleLook(loadGrid->sheetColumn(), kTitleDarkRed, true, kSheetTitle);
     loadGrid->view()->verticalHeader()->setDefaultSectionSize(26);
     loadGrid->onDeleteRow = [this] { onDeleteButtonClicked(); };
+    changeWatch = new ChangeWatch(this, *loadGrid, mElective.electiveLoadRecords, [this] {
+        return ElectiveStatements::loadRecordChange(currentChoice());
+    });
+    changeWatch->afterReload = [this] { readRecordId(); };
 
     streamsButton = new QPushButton(QStringLiteral("Потоки"), this);
     refreshButton = new QPushButton(QStringLiteral("Обновить"), this);
@@ -202,12 +210,19 @@ void ElectiveLoadWindow::createLayout()
         this, QStringLiteral("Регистрированные студенты:"),
         {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"), QStringLiteral("Всего")},
         registeredStudents, QStringLiteral("0"), 40);
-    QGroupBox *hours =
-        valuePanel(this, QStringLiteral("Часы по учебному плану:"),
-                   {QStringLiteral("Лк."), QStringLiteral("Лб."), QStringLiteral("Пр."),
-                    QStringLiteral("Сем."), QStringLiteral("СРС"), QStringLiteral("Интер."),
-                    QStringLiteral("РГЗ"), QStringLiteral("Всего")},
-                   curriculumHours, QStringLiteral("0"), 40);
+    const QStringList hourCaptions = {QStringLiteral("Лк."), QStringLiteral("Лб."),
+                                      QStringLiteral("Пр."), QStringLiteral("Сем."),
+                                      QStringLiteral("СРС"), QStringLiteral("Интер."),
+                                      QStringLiteral("РГЗ"), QStringLiteral("Всего")};
+    QGroupBox *hours = valuePanel(this, QStringLiteral("Часы по учебному плану:"), hourCaptions,
+                                  curriculumHours, QStringLiteral("0"), 40);
+    // The students' independent work, the calculation tasks and the total (which holds them)
+    // have no kind of a teacher's work to set against them.
+    hoursBalance = new HoursBalance(hours, hourCaptions,
+                                    {QStringLiteral("n_lk"), QStringLiteral("n_lb"),
+                                     QStringLiteral("n_pr"), QStringLiteral("n_sem"), QString(),
+                                     QStringLiteral("interactive"), QString(), QString()},
+                                    loadGrid, mElective.electiveLoadRecords);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(48, 48));
@@ -229,6 +244,7 @@ void ElectiveLoadWindow::createLayout()
     buttons->addStretch(1);
     buttons->addWidget(saveButton);
     buttons->addStretch(1);
+    buttons->addWidget(loadGrid->changedByBox);
     buttons->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout(this);
@@ -249,6 +265,7 @@ void ElectiveLoadWindow::resetCounters()
 {
     for (QLabel *label : curriculumHours)
         label->setText(QStringLiteral("0"));
+    hoursBalance->clearPlan();
     for (QLabel *label : registeredStudents)
         label->setText(QStringLiteral("0"));
 }
@@ -383,8 +400,11 @@ void ElectiveLoadWindow::onControlFormChanged()
     ResultSet &exec = mDM.scratch;
     exec.reopen(ElectiveStatements::curriculumHours(choice));
     const char *columns[8] = {"p51", "p52", "p53", "seminar", "srs", "ind_z", "rzr", "p54"};
-    for (int i = 0; i < 8; ++i)
-        curriculumHours[i]->setText(exec.field(QLatin1String(columns[i])).asString());
+    for (int i = 0; i < 8; ++i) {
+        const Field planned = exec.field(QLatin1String(columns[i]));
+        curriculumHours[i]->setText(planned.asString());
+        hoursBalance->setPlan(i, planned.value());
+    }
     streamBox->autoChoose();
 }
 
@@ -411,6 +431,12 @@ void ElectiveLoadWindow::refresh()
     closeRecords();
     records.setSql(ElectiveStatements::loadRecord(currentChoice()));
     records.open();
+    readRecordId();
+}
+
+void ElectiveLoadWindow::readRecordId()
+{
+    ResultSet &records = mElective.electiveLoadRecords;
     // Several records of one stream should not exist; the first one is the stream's.
     recordId = records.isEmpty()
                    ? QStringLiteral("0")

@@ -10,6 +10,8 @@
 
 class QLabel;
 class QPushButton;
+class ChangeWatch;
+class HoursBalance;
 class LoadGrid;
 class DataModule;
 class ElectiveDataModule;
@@ -61,10 +63,14 @@ public:
     FillingPeriod fillingPeriod;
     // "Лк.", "Лб.", "Пр.", "Сем.", "СРС", "Интер.", "РГЗ", "Всего"
     QLabel *curriculumHours[8] = {};
+    // "Распределено" and "Осталось" under the curriculum hours, from the stream's record.
+    HoursBalance *hoursBalance = nullptr;
     // "Бюджетников", "Контрактников", "Всего"
     QLabel *registeredStudents[3] = {};
 
     LoadGrid *loadGrid = nullptr;
+    // Reloads the grid when someone else changed the stream's load record.
+    ChangeWatch *changeWatch = nullptr;
     QPushButton *streamsButton = nullptr; // "Потоки"
     QPushButton *refreshButton = nullptr; // "Обновить"
     QPushButton *saveButton = nullptr;    // "Сохранить данные"
@@ -95,6 +101,8 @@ public:
     bool postPendingEdit();
 
 private:
+    // recordId from the records as loaded.
+    void readRecordId();
     void createSelectors();
     void createGrid();
     void createLayout();

@@ -78,6 +78,17 @@ QString loadRecord(const ElectiveChoice &c)
            c.stream;
 }
 
+QString loadRecordChange(const ElectiveChoice &c)
+{
+    return QStringLiteral("SELECT max(OLM_update) AS newest, count(*) AS records FROM ZELKkrdt "
+                          "Where id_a_year =%1 AND id_w_s =%2 AND id_f_educ =%3 AND id_o_z =%4 AND "
+                          "id_kafedra =%5 AND id_teacher =%6 AND id_discipline =%7 AND kredit =%8 "
+                          "AND id_examination =%9 AND subGroup=")
+               .arg(c.year, c.halfYear, c.formOfStudy, c.studyMode, c.department, c.teacher,
+                    c.discipline, c.credits, c.controlForm) +
+           c.stream;
+}
+
 QString registrationCount(const ElectiveChoice &c)
 {
     return QStringLiteral(

@@ -35,6 +35,8 @@ QString curriculumHours(const ElectiveChoice &choice);
 QString registeredStudents(const ElectiveChoice &choice);
 // The elective load record of the chosen stream.
 QString loadRecord(const ElectiveChoice &choice);
+// Whether anyone changed the stream's records: their newest change time and their count.
+QString loadRecordChange(const ElectiveChoice &choice);
 
 // Students registered for the stream (kol_vsego); a record of a stream with students is kept.
 QString registrationCount(const ElectiveChoice &choice);

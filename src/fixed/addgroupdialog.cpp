@@ -6,6 +6,7 @@
 #include "data/datamodule.h"
 #include "db/sqltext.h"
 #include "widgets/actionguard.h"
+#include "widgets/cellformat.h"
 #include "widgets/messageservice.h"
 
 #include <QGridLayout>
@@ -24,7 +25,7 @@ namespace {
 QLabel *framed(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFrameShape(QFrame::Panel);
+    label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     label->setMinimumHeight(24);
     return label;
@@ -40,6 +41,14 @@ QLabel *addFramedRow(QGridLayout &grid, const QString &caption, QWidget *parent)
     grid.addWidget(captionLabel, row, 0);
     grid.addWidget(value, row, 1);
     return value;
+}
+
+// Hours as the record holds them, read as the grid shows them: 2,5 with the Russian comma.
+QString shownHours(const QString &stored)
+{
+    bool number = false;
+    const double hours = stored.toDouble(&number);
+    return number ? formatNumber(hours) : stored;
 }
 
 } // namespace
@@ -115,9 +124,12 @@ void AddGroupDialog::onShow()
     yearLabel->setText(mChosen.year);
     semesterLabel->setText(mChosen.semester);
     facultyLabel->setText(mChosen.faculty);
-    lecturesLabel->setText(QStringLiteral(" Лекций:       ") + mChosen.lectureHours.toString());
-    practicalsLabel->setText(QStringLiteral(" Практические: ") + mChosen.practicalHours);
-    laboratoryLabel->setText(QStringLiteral(" Лабораторные: ") + mChosen.laboratoryHours);
+    lecturesLabel->setText(QStringLiteral(" Лекций:       ") +
+                           shownHours(mChosen.lectureHours.toString()));
+    practicalsLabel->setText(QStringLiteral(" Практические: ") +
+                             shownHours(mChosen.practicalHours));
+    laboratoryLabel->setText(QStringLiteral(" Лабораторные: ") +
+                             shownHours(mChosen.laboratoryHours));
 
     groupIds = QStringList();
     groupCheckList->clear();

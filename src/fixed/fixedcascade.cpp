@@ -6,6 +6,8 @@
 #include "data/session.h"
 #include "db/sqltext.h"
 #include "widgets/lookupbox.h"
+#include "widgets/messageservice.h"
+#include "work/hoursbalance.h"
 
 #include <QLabel>
 
@@ -42,6 +44,7 @@ void FixedLoadWindow::resetPlanHours()
 {
     for (QLabel *label : planHours)
         label->setText(QStringLiteral("0"));
+    hoursBalance->clearPlan();
 }
 
 void FixedLoadWindow::clearFromHalfYear()
@@ -96,6 +99,10 @@ void FixedLoadWindow::onSemesterChanged()
     groupBox->clear();
     mDM.loadRecords.close();
     resetPlanHours();
+    // The faculty is chosen anew for the new semester, so that choosing it (by hand or as the
+    // only one) lists that semester's disciplines; the old list goes with the old semester.
+    facultyBox->clear();
+    mDM.disciplines.close();
 
     SelectorCascade::fill(facultyBox, faculties(currentChoice()));
 
@@ -149,8 +156,11 @@ void FixedLoadWindow::onGroupChanged()
 
     ResultSet &group = mDM.groups;
     const char *hours[7] = {"p51", "p52", "p53", "seminar", "interactive", "srs", "p54"};
-    for (int i = 0; i < 7; ++i)
-        planHours[i]->setText(group.field(QLatin1String(hours[i])).asString());
+    for (int i = 0; i < 7; ++i) {
+        const Field planned = group.field(QLatin1String(hours[i]));
+        planHours[i]->setText(planned.asString());
+        hoursBalance->setPlan(i, planned.value());
+    }
     const char *students[3] = {"b_st", "k_st", "all_st"};
     for (int i = 0; i < 3; ++i)
         currentStudents[i]->setText(group.field(QLatin1String(students[i])).asString());
@@ -165,4 +175,52 @@ void FixedLoadWindow::onGroupChanged()
 
     mDM.loadRecords.setSql(loadRecords(choice));
     mDM.loadRecords.open();
+}
+
+// --- a teacher's first record, asked for by another window
+
+bool FixedLoadWindow::showTeacherRecord(int year, int department, int teacher)
+{
+    postPendingEdit();
+    ResultSet &place = mDM.secondScratch;
+    place.reopen(firstRecordOfTeacher(year, department, teacher));
+    if (place.isEmpty()) {
+        place.close();
+        MessageService::instance().inform(
+            this, QStringLiteral("Сообщение"),
+            QStringLiteral("У преподавателя нет нагрузки по фиксированным дисциплинам в этом "
+                           "учебном году"));
+        return false;
+    }
+    const auto key = [&place](const char *column) {
+        return place.field(QLatin1String(column)).value();
+    };
+    const QVariant record = key("id_zelk");
+    const QVariant group = key("id_group");
+    const QVariant halfYear = key("id_w_s");
+    const QVariant semester = key("id_semester");
+    const QVariant faculty = key("id_faculty");
+    const QVariant discipline = key("id_discipline");
+    const QVariant credits = key("Krdt");
+    const QVariant controlForm = key("id_examination");
+    place.close();
+
+    departmentBox->setKeyValue(department);
+    yearBox->setKeyValue(year);
+    halfYearBox->setKeyValue(halfYear);
+    semesterBox->setKeyValue(semester);
+    facultyBox->setKeyValue(faculty);
+    // The discipline list's key is its first curriculum row: found by discipline and credits.
+    ResultSet &disciplines = mDM.disciplines;
+    for (disciplines.first(); disciplines.isActive() && !disciplines.eof(); disciplines.next()) {
+        if (disciplines.field(QStringLiteral("id_discipline")).asInteger() == discipline.toInt() &&
+            disciplines.field(QStringLiteral("Krdt")).asInteger() == credits.toInt()) {
+            disciplineBox->setKeyValue(disciplines.field(QStringLiteral("row")).value());
+            break;
+        }
+    }
+    controlFormBox->setKeyValue(controlForm);
+    groupBox->setKeyValue(group);
+    ResultSet &records = mDM.loadRecords;
+    return records.isActive() && records.locate(QStringLiteral("id_zelk"), record);
 }

@@ -5,10 +5,13 @@
 #include "widgets/actionguard.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/lookupbox.h"
+#include "work/changewatch.h"
+#include "work/hoursbalance.h"
 #include "work/loadgrid.h"
 #include "work/valuepanel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -139,6 +142,7 @@ void FixedLoadWindow::createGrid()
     layout.hourWidth = 34;
     loadGrid =
         new LoadGrid(mDM.loadRecords, QStringLiteral("Нагрузка преподавателей"), layout, this);
+    mCascade.headGrid(*loadGrid);
     loadGrid->column(0).setWidth(190);
     loadGrid->column(loadGrid->totalColumn()).setBackground(kTotalGreen).setWidth(44);
     loadGrid->column(loadGrid->sheetColumn()).setBackground(kSheetPink);
@@ -146,6 +150,9 @@ void FixedLoadWindow::createGrid()
     loadGrid->column(loadGrid->planFactColumn()).setWidth(44);
     loadGrid->column(loadGrid->deleteColumn()).setWidth(40);
     loadGrid->view()->verticalHeader()->setDefaultSectionSize(24);
+    changeWatch = new ChangeWatch(this, *loadGrid, mDM.loadRecords, [this] {
+        return FixedStatements::loadRecordsChange(currentChoice());
+    });
 
     lectureMenu = new QMenu(this);
     addGroupsAction = lectureMenu->addAction(QStringLiteral("Добавить группы/у в поток"));
@@ -188,12 +195,19 @@ void FixedLoadWindow::createLayout()
     selectors->addLayout(captioned(controlFormBox), 4, 0, 1, 3);
     selectors->addLayout(captioned(groupBox), 4, 3, 1, 3);
 
-    QGroupBox *planPanel =
-        valuePanel(this, QStringLiteral("Часы по учебному плану:"),
-                   {QStringLiteral("Лекц."), QStringLiteral("Лб."), QStringLiteral("Практ."),
-                    QStringLiteral("Сем."), QStringLiteral("Интер."), QStringLiteral("СРС"),
-                    QStringLiteral("Всего")},
-                   planHours, QStringLiteral("0"), 44);
+    const QStringList planCaptions = {QStringLiteral("Лекц."),  QStringLiteral("Лб."),
+                                      QStringLiteral("Практ."), QStringLiteral("Сем."),
+                                      QStringLiteral("Интер."), QStringLiteral("СРС"),
+                                      QStringLiteral("Всего")};
+    QGroupBox *planPanel = valuePanel(this, QStringLiteral("Часы по учебному плану:"), planCaptions,
+                                      planHours, QStringLiteral("0"), 44);
+    // The students' independent work and the curriculum's total (which holds it) have no kind
+    // of a teacher's work to set against them.
+    hoursBalance = new HoursBalance(planPanel, planCaptions,
+                                    {QStringLiteral("n_lk"), QStringLiteral("n_lb"),
+                                     QStringLiteral("n_pr"), QStringLiteral("n_sem"),
+                                     QStringLiteral("interactive"), QString(), QString()},
+                                    loadGrid, mDM.loadRecords);
 
     auto *left = new QVBoxLayout;
     left->addLayout(selectors);
@@ -233,6 +247,7 @@ void FixedLoadWindow::createLayout()
     for (QPushButton *button : {newRecordButton, saveButton, refreshButton, addGroupButton})
         buttons->addWidget(button);
     buttons->addStretch(1);
+    buttons->addWidget(loadGrid->changedByBox);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

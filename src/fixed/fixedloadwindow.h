@@ -10,6 +10,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class ChangeWatch;
+class HoursBalance;
 class LoadGrid;
 class LookupBox;
 class DataModule;
@@ -41,6 +43,8 @@ public:
     int activeGrid = 0;
 
     LoadGrid *loadGrid = nullptr;
+    // Reloads the grid when someone else changed the group's load records.
+    ChangeWatch *changeWatch = nullptr;
     QPushButton *newRecordButton = nullptr;      // "Новая запись"
     QPushButton *saveButton = nullptr;           // "Сохранить"
     QPushButton *refreshButton = nullptr;        // "Обновить"
@@ -53,6 +57,8 @@ public:
     // students (Бюджетников, Контрактников, Всего) now and planned.
     FillingPeriod fillingPeriod;
     QLabel *planHours[7] = {};
+    // "Распределено" and "Осталось" under the plan hours, from the grid's records.
+    HoursBalance *hoursBalance = nullptr;
     QLabel *currentStudents[3] = {};
     QLabel *plannedStudents[3] = {};
 
@@ -77,6 +83,10 @@ public:
     void openAddGroupDialog();
     void addGroupsToStream();
     void changeStreamLectureHours();
+
+    // Walks the selectors to the teacher's first load record of the department's year and makes
+    // it the grid's current row; says so when the teacher has none. False when none was found.
+    bool showTeacherRecord(int year, int department, int teacher);
 
     // The choice as the selectors and their lists' current rows hold it now.
     FixedChoice currentChoice() const;

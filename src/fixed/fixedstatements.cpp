@@ -71,6 +71,27 @@ QString loadRecords(const FixedChoice &c)
         .arg(c.groupCurriculumRow, c.group);
 }
 
+QString loadRecordsChange(const FixedChoice &c)
+{
+    return QStringLiteral("Select max(OLM_update) AS newest, count(*) AS records From zelk Where "
+                          "id_educ_sh=%1 AND id_group =%2")
+        .arg(c.groupCurriculumRow, c.group);
+}
+
+QString firstRecordOfTeacher(int year, int department, int teacher)
+{
+    return QStringLiteral(
+               "SELECT TOP 1 z.id_zelk, z.id_group, s.id_w_s, e.id_semester, sp.id_faculty, "
+               "e.id_discipline, e.krdt AS Krdt, e.id_examination FROM ZELK z INNER JOIN educ_sh e "
+               "ON e.id_educ_sh = z.id_educ_sh INNER JOIN semester s ON s.id_semester = "
+               "e.id_semester INNER JOIN speciality sp ON sp.id_speciality = e.id_speciality WHERE "
+               "e.id_a_year = %1 AND e.id_kafedra = %2 AND z.id_teacher = %3 AND e.isSelect = 0 "
+               "ORDER BY e.id_semester, z.id_zelk")
+        .arg(year)
+        .arg(department)
+        .arg(teacher);
+}
+
 QString marksCheck(const FixedChoice &c, const QString &teacher)
 {
     return QStringLiteral(

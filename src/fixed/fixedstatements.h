@@ -39,6 +39,13 @@ QString groups(const FixedChoice &choice);
 QString plannedStudents(const FixedChoice &choice);
 // The load records of the chosen group on its curriculum row.
 QString loadRecords(const FixedChoice &choice);
+// Whether anyone changed those records: their newest change time and their count.
+QString loadRecordsChange(const FixedChoice &choice);
+
+// Where the teacher's first load record of the department's year lies, as the selectors choose
+// it: id_zelk, id_group, id_w_s, id_semester, id_faculty, id_discipline, Krdt, id_examination;
+// first by semester, then by record.
+QString firstRecordOfTeacher(int year, int department, int teacher);
 
 // --- the grid
 

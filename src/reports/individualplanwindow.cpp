@@ -33,6 +33,7 @@ IndividualPlanWindow::IndividualPlanWindow(DataModule &dm, Session &session, QWi
     departmentBox->setMinimumWidth(360);
 
     teacherGrid = new DataGrid(this);
+    mCascade.headGrid(*teacherGrid);
     teacherGrid->setCaption(QStringLiteral("Ф.И.О. преподавателя"));
     teacherGrid->setResultSet(&teachers);
     teacherGrid->addColumn(QStringLiteral("t_fio"), QStringLiteral("Ф.И.О. преподавателя"))

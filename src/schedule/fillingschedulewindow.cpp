@@ -150,7 +150,7 @@ FillingScheduleWindow::FillingScheduleWindow(DataModule &dm, Session &session, Q
         const QDateTime begin = rows.field(QStringLiteral("begDate")).asDateTime();
         const QDateTime end = rows.field(QStringLiteral("endDate")).asDateTime();
         if (begin.isValid() && end.isValid() && begin > end)
-            throw std::runtime_error(ScheduleDates::beginAfterEndText().toStdString());
+            throw Refusal(ScheduleDates::beginAfterEndText().toStdString());
     };
     schedule.afterPost = [this](ResultSet &) { reload(); };
 
@@ -200,6 +200,7 @@ QColor FillingScheduleWindow::highlightColor()
 void FillingScheduleWindow::createGrid()
 {
     scheduleGrid = new DataGrid(this);
+    mCascade.headGrid(*scheduleGrid);
     scheduleGrid->setCaption(QStringLiteral("График распределения нагрузки"));
     scheduleGrid->setResultSet(&schedule);
     scheduleGrid->addColumn(QStringLiteral("kafedra"), QStringLiteral("Название кафедры"))

@@ -57,11 +57,8 @@ void SetDatesDialog::save()
         return;
     const QDate begin = beginEdit->date();
     const QDate end = endEdit->date();
-    if (begin > end) {
-        MessageService::instance().inform(this, QStringLiteral("Информационное сообщение"),
-                                          ScheduleDates::beginAfterEndText());
-        return;
-    }
+    if (begin > end)
+        throw Refusal(ScheduleDates::beginAfterEndText().toStdString());
     mScratch.close();
     mScratch.setSql(
         ScheduleStatements::setDatesForAll(begin, end, mRequest.year, mRequest.halfYear));

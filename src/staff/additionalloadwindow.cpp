@@ -145,6 +145,7 @@ void AdditionalLoadWindow::createControls()
 void AdditionalLoadWindow::createGrid()
 {
     loadGrid = new DataGrid(this);
+    mCascade.headGrid(*loadGrid);
     loadGrid->setCaption(QStringLiteral("Дополнительная нагрузка"));
     loadGrid->setResultSet(&additionalLoad);
     loadGrid->addColumn(QStringLiteral("teacher"), QStringLiteral("Ф.И.О. преподавателя"))

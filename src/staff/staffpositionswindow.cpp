@@ -96,6 +96,7 @@ void StaffPositionsWindow::createControls()
     departmentBox = mCascade.addDepartment(mDM, [this] { onDepartmentChanged(); });
 
     staffGrid = new DataGrid(this);
+    mCascade.headGrid(*staffGrid);
     staffGrid->setCaption(QStringLiteral("Преподаватели"));
     staffGrid->setResultSet(&staffRows);
     staffGrid->addColumn(QStringLiteral("teacher"), QStringLiteral("Преподаватель"))

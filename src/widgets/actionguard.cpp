@@ -14,6 +14,10 @@ bool guarded(QWidget *parent, const std::function<void()> &action)
         return true;
     } catch (const UnscriptedQuestion &) {
         throw;
+    } catch (const Refusal &refusal) {
+        MessageService::instance().inform(parent, QStringLiteral("Информационное сообщение"),
+                                          QString::fromUtf8(refusal.what()));
+        return false;
     } catch (const Error &error) {
         text = error.message();
     } catch (const std::exception &error) {

@@ -1,9 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 
 class QAbstractButton;
 class QWidget;
+
+// A rule saying no to what the user asked (dates in the wrong order, a choice missing): the guard
+// shows its text as the windows' refusals are shown, in an information box captioned
+// "Информационное сообщение", not as an error.
+class Refusal : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // One guard per user action: runs `action`; if it throws (a database error, a credentials file
 // error or any other exception) the error's text goes to the user in the standard error box

@@ -2,23 +2,75 @@
 
 #include "actionguard.h"
 #include "db/resultset.h"
+#include "dialogrunner.h"
 #include "footertotals.h"
 #include "gridcolumn.h"
+#include "gridexport.h"
 #include "gridfinddialog.h"
 #include "gridfooter.h"
 #include "gridheaderview.h"
 #include "griditemdelegate.h"
+#include "gridprint.h"
 #include "messageservice.h"
 #include "resultsetmodel.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
+#include <QUndoStack>
 #include <QVBoxLayout>
+
+namespace {
+
+// The name of a file to write, asked for in the save dialog; empty when the user cancels. A
+// name typed without a suffix gets the chosen filter's.
+QString askFileToWrite(QWidget *parent, const QString &title, const QStringList &filters,
+                       const QString &suggestedName)
+{
+    const auto suffixOf = [](const QString &filter) {
+        const qsizetype star = filter.indexOf(QStringLiteral("*."));
+        return star < 0 ? QString() : filter.mid(star + 2).section(QLatin1Char(')'), 0, 0);
+    };
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog.selectFile(suggestedName);
+    DialogRunner::run(dialog);
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    QString path = dialog.selectedFiles().constFirst();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffixOf(dialog.selectedNameFilter());
+    return path;
+}
+
+// A file name from the grid's heading: its first line without the characters file systems
+// refuse.
+QString suggestedFileName(const QString &heading, const QString &suffix)
+{
+    QString name = heading.section(QLatin1Char('\n'), 0, 0).simplified();
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    name.removeIf([](QChar c) { return refused.contains(c); });
+    if (name.isEmpty())
+        name = QStringLiteral("Таблица");
+    return name + QLatin1Char('.') + suffix;
+}
+
+} // namespace
 
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent), mModel(new ResultSetModel(this)), mTotals(new FooterTotals(mModel, this)),
@@ -87,9 +139,15 @@ DataGrid::DataGrid(QWidget *parent)
         if (onCellButtonClick)
             guarded(this, [&] { onCellButtonClick(index.row(), index.column()); });
     });
-    connect(mView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { showContextMenu(pos); });
+    connect(mView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!showContextMenu(pos))
+            showGridMenu(mView->viewport()->mapToGlobal(pos));
+    });
+    mHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mHeader, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showGridMenu(mHeader->mapToGlobal(pos)); });
     connect(mModel, &ResultSetModel::columnChanged, this, &DataGrid::applyColumn);
+    addUndoActions();
     // Numbers are never cut: after every load and change their columns are widened to the
     // widest value and total.
     connect(mModel, &QAbstractItemModel::modelReset, this, &DataGrid::widenNumberColumns);
@@ -116,6 +174,21 @@ DataGrid::~DataGrid()
     delete mView;
     mView = nullptr;
     disconnect(mModel, nullptr, this, nullptr);
+}
+
+void DataGrid::addUndoActions()
+{
+    // Within the grid only: a cell's open editor keeps Ctrl+Z for its own text.
+    QUndoStack *stack = mModel->undoStack();
+    mUndoAction = stack->createUndoAction(this, QStringLiteral("Отменить"));
+    mUndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mRedoAction = stack->createRedoAction(this, QStringLiteral("Повторить"));
+    mRedoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *action : {mUndoAction, mRedoAction}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
 }
 
 void DataGrid::setResultSet(ResultSet *set)
@@ -215,7 +288,7 @@ void DataGrid::fit()
         return;
     const int available = mView->viewport()->width();
     mDesignWidths.resize(std::size_t(mHeader->count()), 0);
-    mNumberWidths.resize(std::size_t(mHeader->count()), 0);
+    mLeastWidths.resize(std::size_t(mHeader->count()), 0);
     QList<int> visible;
     for (int visual = 0; visual < mHeader->count(); ++visual) {
         const int logical = mHeader->logicalIndex(visual);
@@ -233,7 +306,7 @@ void DataGrid::fit()
     // share keeps that width, and the others share what is left. When even that does not fit,
     // the grid scrolls sideways rather than cutting a number.
     const auto least = [this](int logical) {
-        return qMax(mHeader->minimumSectionSize(), mNumberWidths[std::size_t(logical)]);
+        return qMax(mHeader->minimumSectionSize(), mLeastWidths[std::size_t(logical)]);
     };
     QList<int> held;
     QHash<int, int> sizes;
@@ -280,7 +353,7 @@ void DataGrid::fit()
 void DataGrid::widenNumberColumns()
 {
     const int columns = mModel->columnCount();
-    mNumberWidths.assign(std::size_t(columns), 0);
+    std::vector<int> least(std::size_t(columns), 0);
     // A cell's text sits inside the focus frame's margins; the footer's inside 4 px each side.
     const int cellPadding =
         2 * (mView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mView) + 1) + 4;
@@ -289,34 +362,49 @@ void DataGrid::widenNumberColumns()
     boldFont.setBold(true);
     const QFontMetrics plain(mView->font());
     const QFontMetrics bold(boldFont);
-    const QFontMetrics footer(mFooter->isVisible() ? boldFont : mView->font());
     // The work grids hold dozens of rows; a very long list is measured on its first rows.
     const int rows = qMin(mModel->rowCount(), kMeasuredRows);
-    bool narrow = false;
+    mDesignWidths.resize(std::size_t(qMax(columns, mHeader->count())), 0);
     for (int c = 0; c < columns; ++c) {
-        if (!mModel->isNumericColumn(c) || mView->isColumnHidden(c))
+        if (mView->isColumnHidden(c) || mModel->isBooleanColumn(c) || mModel->column(c).hasButton())
             continue;
         const QFontMetrics &metrics = mModel->column(c).isBold() ? bold : plain;
+        const bool number = mModel->isNumericColumn(c);
+        // A number is never cut; a text column needs no more than its design width, so it
+        // gives way to the numbers, but never below what its own values need ("План", not "П…").
+        const int design = mDesignWidths[std::size_t(c)] > 0 ? mDesignWidths[std::size_t(c)]
+                                                             : mHeader->sectionSize(c);
         int widest = 0;
-        for (int r = 0; r < rows; ++r)
+        for (int r = 0; r < rows && (number || widest < design); ++r)
             widest = qMax(widest, metrics.horizontalAdvance(mModel->index(r, c).data().toString()) +
                                       cellPadding);
-        const QString total = mTotals->text(c);
-        if (!total.isEmpty())
-            widest = qMax(widest, QFontMetrics(boldFont).horizontalAdvance(total) + footerPadding);
-        mNumberWidths[std::size_t(c)] = widest;
-        if (mHeader->sectionSize(c) < widest)
-            narrow = true;
+        if (number) {
+            const QString total = mTotals->text(c);
+            if (!total.isEmpty())
+                widest = qMax(widest, bold.horizontalAdvance(total) + footerPadding);
+        } else {
+            widest = qMin(widest, design);
+        }
+        least[std::size_t(c)] = widest;
     }
-    if (!narrow)
+    if (least == mLeastWidths)
         return;
+    mLeastWidths = std::move(least);
     if (mFit) {
         fit();
         return;
     }
-    for (int c = 0; c < columns; ++c)
-        if (mHeader->sectionSize(c) < mNumberWidths[std::size_t(c)])
-            mHeader->resizeSection(c, mNumberWidths[std::size_t(c)]);
+    // Columns the numbers widened go back to their design width when the numbers shrink again.
+    mFitting = true;
+    for (int c = 0; c < columns; ++c) {
+        const int design = mDesignWidths[std::size_t(c)];
+        const int wanted = qMax(design, mLeastWidths[std::size_t(c)]);
+        if (design > 0 && mHeader->sectionSize(c) != wanted)
+            mHeader->resizeSection(c, wanted);
+        else if (design <= 0 && mHeader->sectionSize(c) < wanted)
+            mHeader->resizeSection(c, wanted);
+    }
+    mFitting = false;
 }
 
 void DataGrid::setCaption(const QString &caption)
@@ -433,6 +521,14 @@ bool DataGrid::defaultKey(QKeyEvent *event)
         showFindDialog();
         return true;
     }
+    if (key == Qt::Key_E && mods == Qt::ControlModifier) {
+        exportShown();
+        return true;
+    }
+    if (key == Qt::Key_P && mods == Qt::ControlModifier) {
+        print();
+        return true;
+    }
     if (!mSet || !mSet->isActive())
         return false;
     ResultSet *set = mSet.data();
@@ -523,4 +619,96 @@ bool DataGrid::showContextMenu(const QPoint &viewportPos)
         return false; // the move was refused
     menu->popup(mView->viewport()->mapToGlobal(viewportPos));
     return true;
+}
+
+QString DataGrid::headingText() const
+{
+    QStringList lines;
+    if (window() != this && !window()->windowTitle().isEmpty())
+        lines << window()->windowTitle();
+    if (heading) {
+        const QString choice = heading().simplified();
+        if (!choice.isEmpty())
+            lines << choice;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void DataGrid::exportShown()
+{
+    const QString path = askFileToWrite(
+        this, QStringLiteral("Экспорт таблицы"),
+        {QStringLiteral("Книга Excel (*.xlsx)"), QStringLiteral("CSV, разделитель «;» (*.csv)")},
+        suggestedFileName(headingText(), QStringLiteral("xlsx")));
+    if (path.isEmpty())
+        return;
+    guarded(this, [&] {
+        const int rows = mModel->rowCount();
+        QProgressDialog progress(
+            QStringLiteral("Запись строк в «%1»…").arg(QFileInfo(path).fileName()),
+            QStringLiteral("Отмена"), 0, qMax(1, rows), this);
+        progress.setWindowTitle(QStringLiteral("Экспорт таблицы"));
+        progress.setAccessibleName(progress.windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        GridExport::write(*this, path, GridExport::formatOf(path), [&](qint64 done, qint64) {
+            DialogRunner::showProgress(progress, int(done));
+            return !progress.wasCanceled();
+        });
+    });
+}
+
+void DataGrid::print()
+{
+    guarded(this, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setDocName(headingText().section(QLatin1Char('\n'), 0, 0));
+        QPrintPreviewDialog preview(&printer, this);
+        preview.setWindowTitle(QStringLiteral("Печать таблицы"));
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+                [this](QPrinter *target) { GridPrint::print(*this, *target); });
+        DialogRunner::run(preview);
+    });
+}
+
+void DataGrid::printToPdf()
+{
+    const QString path =
+        askFileToWrite(this, QStringLiteral("Сохранить в PDF"), {QStringLiteral("PDF (*.pdf)")},
+                       suggestedFileName(headingText(), QStringLiteral("pdf")));
+    if (path.isEmpty())
+        return;
+    guarded(this, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setDocName(headingText().section(QLatin1Char('\n'), 0, 0));
+        GridPrint::print(*this, printer);
+    });
+}
+
+QMenu *DataGrid::gridMenu()
+{
+    if (mGridMenu)
+        return mGridMenu;
+    mGridMenu = new QMenu(this);
+    mGridMenu->setAccessibleName(QStringLiteral("Меню таблицы"));
+    const auto add = [this](const QString &text, const QKeySequence &keys,
+                            void (DataGrid::*act)()) {
+        QAction *action = mGridMenu->addAction(text, this, act);
+        action->setShortcut(keys);
+        action->setShortcutVisibleInContextMenu(true);
+    };
+    add(QStringLiteral("Экспорт в Excel или CSV…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+        &DataGrid::exportShown);
+    add(QStringLiteral("Печать…"), QKeySequence(Qt::CTRL | Qt::Key_P), &DataGrid::print);
+    add(QStringLiteral("Сохранить в PDF…"), {}, &DataGrid::printToPdf);
+    return mGridMenu;
+}
+
+void DataGrid::showGridMenu(const QPoint &globalPos)
+{
+    gridMenu()->popup(globalPos);
 }

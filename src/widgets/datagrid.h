@@ -10,10 +10,12 @@
 #include <vector>
 
 class FooterTotals;
+class QAction;
 class GridColumn;
 class GridFooter;
 class GridHeaderView;
 class QKeyEvent;
+class QMenu;
 class QModelIndex;
 class QTableView;
 class ResultSet;
@@ -30,7 +32,9 @@ class ResultSetModel;
 // Keys: the window's onKeyDown rule sees every key first and may swallow it. Otherwise Insert
 // inserts a record, Ctrl+Delete deletes the current one after confirmation, Down on the last row
 // appends one, Escape cancels the edit, Ctrl+F opens the search box. Nothing is inserted,
-// deleted or edited in a read-only grid.
+// deleted or edited in a read-only grid. Ctrl+E exports what the grid shows to a spreadsheet
+// file and Ctrl+P prints it, in every grid (also from the grid's menu). Ctrl+Z undoes the last
+// edit, Ctrl+Y and Ctrl+Shift+Z redo it (ResultSetModel::undoStack()).
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -51,6 +55,9 @@ public:
     FooterTotals *footerTotals() const { return mTotals; }
     GridFooter *footer() const { return mFooter; }
     GridHeaderView *header() const { return mHeader; }
+    // Ctrl+Z and Ctrl+Y (also Ctrl+Shift+Z), over the model's undo stack.
+    QAction *undoAction() const { return mUndoAction; }
+    QAction *redoAction() const { return mRedoAction; }
     // Null until the search box is first opened.
     GridFindDialog *findDialog() const;
 
@@ -79,6 +86,24 @@ public:
     // false when that column has none.
     bool showContextMenu(const QPoint &viewportPos);
 
+    // The window's choice (department, year, discipline …), one line, heading the grid's
+    // printout and export under the window's title; a window with a selector cascade has it
+    // from SelectorCascade::headGrid.
+    std::function<QString()> heading;
+    // The window's title, and the choice on a line of its own when there is one.
+    QString headingText() const;
+
+    // Ctrl+E: asks for a file (an Excel book or CSV) and writes what the grid shows into it
+    // behind a progress bar that a user may cancel; a cancelled export leaves no file.
+    void exportShown();
+    // Ctrl+P: the print preview (landscape), from which the user prints or saves a PDF.
+    void print();
+    // Asks for a PDF file and prints into it.
+    void printToPdf();
+    // The grid's own menu (export, print); a right click shows it over the titles and over a
+    // column without a menu of the window's.
+    QMenu *gridMenu();
+
     std::function<void(int row, int column)> onCellClick;
     std::function<void(int row, int column)> onCellButtonClick;
     // True: the key is handled and the grid does nothing more with it.
@@ -101,11 +126,13 @@ private:
     bool defaultKey(QKeyEvent *event);
     bool workGridKey(QKeyEvent *event);
     bool canModify() const;
+    void showGridMenu(const QPoint &globalPos);
     void followSet(qsizetype position);
     void followView(const QModelIndex &current);
     void applyColumn(int column);
     void fit();
     void widenNumberColumns();
+    void addUndoActions();
 
     ResultSetModel *mModel;
     FooterTotals *mTotals;
@@ -113,6 +140,9 @@ private:
     GridHeaderView *mHeader;
     GridFooter *mFooter;
     QPointer<GridFindDialog> mFind;
+    QMenu *mGridMenu = nullptr;
+    QAction *mUndoAction = nullptr;
+    QAction *mRedoAction = nullptr;
     QPointer<ResultSet> mSet;
     // A cell's button was clicked by the press and release under way: the view's click on the
     // cell that follows is the same click. A new press starts afresh.
@@ -121,8 +151,9 @@ private:
     // Widths as declared or last set by the user; fitting scales these, so proportions survive
     // any number of resizes.
     std::vector<int> mDesignWidths;
-    // The least width each number column needs to show its widest value and its total whole.
-    std::vector<int> mNumberWidths;
+    // The least width each column needs: a number column its widest value and its total whole,
+    // a text column its widest value up to its design width.
+    std::vector<int> mLeastWidths;
     static constexpr int kMeasuredRows = 2000;
     bool mSyncing = false;
     int mSetChanging = 0;

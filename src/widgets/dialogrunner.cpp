@@ -1,6 +1,7 @@
 #include "dialogrunner.h"
 
 #include <QDialog>
+#include <QProgressDialog>
 
 namespace {
 
@@ -15,6 +16,16 @@ void DialogRunner::run(QDialog &dialog)
         return;
     }
     // A copy: the handler may replace itself while its dialog runs.
+    const ScriptedDialogs::Handler handler = scripted->mHandler;
+    if (handler)
+        handler(dialog);
+}
+
+void DialogRunner::showProgress(QProgressDialog &dialog, int value)
+{
+    dialog.setValue(value);
+    if (!scripted)
+        return;
     const ScriptedDialogs::Handler handler = scripted->mHandler;
     if (handler)
         handler(dialog);

@@ -3,6 +3,7 @@
 #include <functional>
 
 class QDialog;
+class QProgressDialog;
 
 // Every modal window a window opens is run through this one place and never through exec()
 // itself, so that a test can drive it without a modal loop (see ScriptedDialogs), as it answers
@@ -11,6 +12,11 @@ namespace DialogRunner {
 
 // Runs `dialog` modally: exec(), or the handler of the ScriptedDialogs in charge.
 void run(QDialog &dialog);
+
+// Shows a step of a long task in its progress dialog (which a user may cancel, see
+// QProgressDialog::wasCanceled). Under ScriptedDialogs the dialog is also handed to the handler
+// at each step, which may cancel it.
+void showProgress(QProgressDialog &dialog, int value);
 
 } // namespace DialogRunner
 
@@ -34,6 +40,7 @@ public:
 
 private:
     friend void DialogRunner::run(QDialog &dialog);
+    friend void DialogRunner::showProgress(QProgressDialog &dialog, int value);
 
     Handler mHandler;
     ScriptedDialogs *mPrevious = nullptr;

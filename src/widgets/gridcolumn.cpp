@@ -95,6 +95,12 @@ QMenu *GridColumn::contextMenu() const
     return mContextMenu.data();
 }
 
+GridColumn &GridColumn::setEmptyText(const QString &text)
+{
+    mEmptyText = text;
+    return changed();
+}
+
 GridColumn &GridColumn::setValueRange(double minimum, double maximum)
 {
     mMinimum = minimum;

@@ -65,6 +65,11 @@ public:
     const std::optional<double> &minimumValue() const { return mMinimum; }
     const std::optional<double> &maximumValue() const { return mMaximum; }
 
+    // What a cell shows when it holds nothing (an hour never typed reads as 0, like the
+    // footer's sum); empty by default.
+    GridColumn &setEmptyText(const QString &text);
+    const QString &emptyText() const { return mEmptyText; }
+
     // The window's menu for this column, shown on a right click on its cells.
     GridColumn &setContextMenu(QMenu *menu);
     QMenu *contextMenu() const;
@@ -83,6 +88,7 @@ private:
     Footer mFooter = Footer::None;
     Qt::Alignment mFooterAlignment = Qt::AlignRight;
     QString mFooterText;
+    QString mEmptyText;
     QIcon mButtonIcon;
     bool mButton = false;
     QPointer<QMenu> mContextMenu;

@@ -2,6 +2,13 @@
 
 #include <QPainter>
 
+namespace {
+
+// The room left above and below a turned title.
+constexpr int kTurnedMargin = 8;
+
+} // namespace
+
 GridHeaderView::GridHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
@@ -59,8 +66,11 @@ QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const
         return size;
     const QString title =
         model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
-    const QFontMetrics metrics(font());
-    return {size.width(), qMax(size.height(), metrics.horizontalAdvance(title) + 12)};
+    // Measured in bold, as a marked or highlighted title is painted, with room at both ends.
+    QFont bold = font();
+    bold.setBold(true);
+    return {size.width(),
+            qMax(size.height(), QFontMetrics(bold).horizontalAdvance(title) + 2 * kTurnedMargin)};
 }
 
 void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -95,7 +105,7 @@ void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
         painter->translate(rect.left(), rect.bottom());
         painter->rotate(-90);
         // In the turned frame x runs up the section and y across it.
-        const QRect turned(6, 0, rect.height() - 12, rect.width());
+        const QRect turned(kTurnedMargin, 0, rect.height() - 2 * kTurnedMargin, rect.width());
         painter->drawText(turned, Qt::AlignLeft | Qt::AlignVCenter, title);
     }
     painter->restore();

@@ -156,6 +156,8 @@ void LookupBox::setCaption(const QString &caption)
     // Qt on Linux names a combo box by its chosen text and its caption by the label relation;
     // elsewhere the accessible name is its caption.
     setAccessibleName(caption);
+    // The list that opens is read out under the same caption.
+    view()->setAccessibleName(caption);
 }
 
 void LookupBox::setRowHeight(int pixels)

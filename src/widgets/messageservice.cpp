@@ -1,6 +1,8 @@
 #include "messageservice.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace {
 
@@ -85,9 +87,16 @@ QMessageBox::StandardButton MessageService::show(QWidget *parent, const Recorded
     if (mRecorder)
         return mRecorder->take(message);
 
+    // The keyboard goes back where it was when the box closes, even where no window manager
+    // hands the activation back.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     QMessageBox box(message.icon, message.caption, message.text, message.buttons, parent);
     box.setDefaultButton(defaultButton);
     const int result = box.exec();
+    if (focused) {
+        focused->activateWindow();
+        focused->setFocus(Qt::PopupFocusReason);
+    }
     // Closing a question with Escape or the window's close button counts as its negative
     // answer, which QMessageBox already reports as No / Cancel.
     return static_cast<QMessageBox::StandardButton>(result);

@@ -4,15 +4,21 @@
 #include "typedvalue.h"
 
 #include "actionguard.h"
+#include "base/dberror.h"
+#include "celleditcommand.h"
 #include "cellformat.h"
 #include "db/resultset.h"
 #include "gridcolumn.h"
 
 #include <QBrush>
 #include <QFont>
+#include <QUndoStack>
 #include <QWidget>
 
-ResultSetModel::ResultSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+ResultSetModel::ResultSetModel(QObject *parent)
+    : QAbstractTableModel(parent), mUndo(new QUndoStack(this))
+{
+}
 
 ResultSetModel::~ResultSetModel() = default;
 
@@ -23,7 +29,12 @@ void ResultSetModel::setResultSet(ResultSet *set)
         disconnect(mSet, nullptr, this, nullptr);
     mSet = set;
     mResetting = false;
+    clearUndo();
     if (set) {
+        // Edits are held by position: whatever moves the rows ends what can be undone.
+        connect(set, &ResultSet::aboutToReset, this, &ResultSetModel::clearUndo);
+        connect(set, &ResultSet::rowAboutToBeInserted, this, &ResultSetModel::clearUndo);
+        connect(set, &ResultSet::rowAboutToBeRemoved, this, &ResultSetModel::clearUndo);
         connect(set, &ResultSet::aboutToReset, this, &ResultSetModel::beginReset);
         connect(set, &ResultSet::reset, this, &ResultSetModel::endReset);
         connect(set, &ResultSet::rowAboutToBeInserted, this,
@@ -205,10 +216,14 @@ QVariant ResultSetModel::data(const QModelIndex &index, int role) const
     const GridColumn &col = *mColumns[std::size_t(c)];
     const int f = fieldIndexOf(c);
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
         if (isBooleanColumn(c))
             return {};
-        return formatCellValue(read(index.row(), f));
+        const QVariant value = read(index.row(), f);
+        if (value.isNull() && !col.emptyText().isEmpty())
+            return col.emptyText();
+        return formatCellValue(value);
+    }
     case Qt::EditRole:
         return read(index.row(), f);
     case Qt::AccessibleTextRole:
@@ -312,9 +327,8 @@ bool ResultSetModel::setData(const QModelIndex &index, const QVariant &value, in
         v.typeId() == QMetaType::QString &&
         (isIntegerType(def.type) || def.type == FieldType::Float)) {
         const GridColumn &shown = column(c);
-        const TypedNumber typed =
-            readTypedNumber(v.toString(), {def.type, shown.minimumValue(), shown.maximumValue()},
-                            shown.title().simplified().remove(QStringLiteral("- ")));
+        const TypedNumber typed = readTypedNumber(
+            v.toString(), {def.type, shown.minimumValue(), shown.maximumValue()}, columnCaption(c));
         if (!typed.refusal.isEmpty()) {
             MessageService::instance().error(mMessageParent.data(), typed.refusal);
             return false;
@@ -323,11 +337,97 @@ bool ResultSetModel::setData(const QModelIndex &index, const QVariant &value, in
     }
     if (sameCellValue(read(index.row(), target), v))
         return true;
+    // The command makes the edit as it is pushed; a refused one does not stay on the stack.
+    mEditMade = false;
+    mUndo->push(new CellEditCommand(*this, index.row(), c, target, read(index.row(), target), v));
+    return mEditMade;
+}
+
+QString ResultSetModel::columnCaption(int column) const
+{
+    return this->column(column).title().simplified().remove(QStringLiteral("- "));
+}
+
+bool ResultSetModel::writeCell(int row, int fieldIndex, const QVariant &value)
+{
     ResultSet *set = mSet.data();
-    return guarded(mMessageParent.data(), [&] {
-        if (set->recNo() != index.row())
-            set->moveTo(index.row());
-        set->edit();
-        set->field(target).setValue(v);
+    mEditMade = set && guarded(mMessageParent.data(), [&] {
+                    if (set->recNo() != row)
+                        set->moveTo(row);
+                    set->edit();
+                    set->field(fieldIndex).setValue(value);
+                });
+    return mEditMade;
+}
+
+bool ResultSetModel::isBeingEdited(int row) const
+{
+    return mSet && mSet->isEditing() && mSet->recNo() == row;
+}
+
+bool ResultSetModel::putBack(int row, int column, int fieldIndex, const QVariant &value,
+                             bool writeBack, bool undoing)
+{
+    ResultSet *set = mSet.data();
+    QWidget *parent = mMessageParent.data();
+    const QString failed = (undoing ? QStringLiteral("Правка «%1» не отменена. ")
+                                    : QStringLiteral("Правка «%1» не повторена. "))
+                               .arg(columnCaption(column));
+    MessageService &messages = MessageService::instance();
+    if (!set || row < 0 || row >= rowCount() || !isEditable(column)) {
+        messages.error(parent, failed + QStringLiteral("Таблица сейчас не допускает правки."));
+        return false;
+    }
+    // The value was typed and checked once; it must still fit the column as it is now.
+    const FieldDef &def = set->fieldDef(fieldIndex);
+    if (!value.isNull() && (isIntegerType(def.type) || def.type == FieldType::Float)) {
+        const GridColumn &shown = this->column(column);
+        const QString refusal = typedNumberRefusal(
+            value.toDouble(), {def.type, shown.minimumValue(), shown.maximumValue()},
+            columnCaption(column), formatCellValue(value));
+        if (!refusal.isEmpty()) {
+            messages.error(parent, failed + refusal);
+            return false;
+        }
+    }
+    ++mPuttingBack;
+    const bool done = guarded(parent, [&] {
+        // Moving posts another record's edit, as any move does.
+        if (set->recNo() != row)
+            set->moveTo(row);
+        try {
+            set->edit();
+            set->field(fieldIndex).setValue(value);
+            if (writeBack)
+                set->post();
+            else if (set->state() == ResultSet::State::Edit && !hasPendingChanges())
+                set->cancel();
+        } catch (const DbError &error) {
+            if (writeBack)
+                set->cancel();
+            throw DbError(failed + error.message(), error.statement());
+        }
     });
+    --mPuttingBack;
+    return done;
+}
+
+bool ResultSetModel::hasPendingChanges() const
+{
+    const qsizetype row = mSet->recNo();
+    for (int f = 0; f < mSet->fieldCount(); ++f)
+        if (mSet->fieldDef(f).kind == FieldDef::Kind::Data &&
+            !sameCellValue(mSet->value(row, f), mSet->storedValue(row, f)))
+            return true;
+    return false;
+}
+
+void ResultSetModel::clearUndo()
+{
+    // A reload that an undone edit's post sets off (a window's after-post rule) would delete the
+    // command still running: the stack is cleared once it has finished.
+    if (mPuttingBack > 0)
+        QMetaObject::invokeMethod(mUndo, &QUndoStack::clear, Qt::QueuedConnection);
+    else
+        mUndo->clear();
 }

@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+class CellEditCommand;
 class GridColumn;
+class QUndoStack;
 class ResultSet;
 struct FieldDef;
 
@@ -19,6 +21,11 @@ struct FieldDef;
 // edit and sets the field; posting is left to the set's navigation. A failure (a read-only
 // field, a value of the wrong type, a failed post on the move) shows the standard error box
 // through guarded() and setData returns false.
+//
+// Every edit made through setData is a command on the model's undo stack (CellEditCommand), so
+// that it can be undone and redone. The stack holds edits of the rows as loaded: it is cleared
+// when the set reloads or closes and when a record is inserted or removed (a removal is not
+// undone; the record is gone from the server).
 class ResultSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -53,6 +60,11 @@ public:
     bool isReadOnly() const { return mReadOnly; }
     bool isEditable(int column) const;
 
+    // The edits made through setData, to be undone and redone.
+    QUndoStack *undoStack() const { return mUndo; }
+    // The column's title as messages name it.
+    QString columnCaption(int column) const;
+
     // The window over which an edit's error box is shown.
     void setMessageParent(QWidget *parent) { mMessageParent = parent; }
 
@@ -71,6 +83,19 @@ signals:
     void columnChanged(int column);
 
 private:
+    friend class CellEditCommand;
+    // The edit as typing makes it: the set moves to the row, goes into edit and takes the value.
+    bool writeCell(int row, int fieldIndex, const QVariant &value);
+    // The row is the record being edited: an edit of it is not saved yet.
+    bool isBeingEdited(int row) const;
+    // An undone or redone edit: written back at once through the set's post (refused when
+    // someone else changed the row since it was read), or into the record's buffer, for an edit
+    // not saved yet. False (after the message) when it was refused.
+    bool putBack(int row, int column, int fieldIndex, const QVariant &value, bool writeBack,
+                 bool undoing);
+    // The record being edited holds a value other than it was read with.
+    bool hasPendingChanges() const;
+    void clearUndo();
     void resolveFields();
     void beginReset();
     void endReset();
@@ -82,4 +107,8 @@ private:
     QPointer<QWidget> mMessageParent;
     bool mReadOnly = false;
     bool mResetting = false;
+    QUndoStack *mUndo;
+    // An undo or redo is under way: the stack may not be cleared under its command.
+    int mPuttingBack = 0;
+    bool mEditMade = false;
 };

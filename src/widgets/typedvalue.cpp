@@ -46,6 +46,21 @@ double TypedNumberRule::highest() const
     }
 }
 
+QString typedNumberRefusal(double value, const TypedNumberRule &rule, const QString &caption,
+                           const QString &shown)
+{
+    const auto refuse = [&](const QString &what) {
+        return QStringLiteral("%1: «%2» — %3").arg(caption, shown, what);
+    };
+    if (isIntegerType(rule.type) && value != std::trunc(value))
+        return refuse(QStringLiteral("нужно целое число."));
+    if (value < rule.lowest())
+        return refuse(QStringLiteral("не может быть меньше %1.").arg(formatNumber(rule.lowest())));
+    if (value > rule.highest())
+        return refuse(QStringLiteral("не может быть больше %1.").arg(formatNumber(rule.highest())));
+    return {};
+}
+
 TypedNumber readTypedNumber(const QString &text, const TypedNumberRule &rule,
                             const QString &caption)
 {
@@ -66,13 +81,10 @@ TypedNumber readTypedNumber(const QString &text, const TypedNumberRule &rule,
     const double v = QLocale::c().toDouble(plain, &ok);
     if (!ok || !std::isfinite(v))
         return refuse(QStringLiteral("не число."));
+    const QString refusal = typedNumberRefusal(v, rule, caption, typed);
+    if (!refusal.isEmpty())
+        return {{}, refusal};
     const bool whole = isIntegerType(rule.type);
-    if (whole && v != std::trunc(v))
-        return refuse(QStringLiteral("нужно целое число."));
-    if (v < rule.lowest())
-        return refuse(QStringLiteral("не может быть меньше %1.").arg(formatNumber(rule.lowest())));
-    if (v > rule.highest())
-        return refuse(QStringLiteral("не может быть больше %1.").arg(formatNumber(rule.highest())));
     if (!whole)
         return {QVariant(v), {}};
     if (rule.type == FieldType::LargeInt)

@@ -31,3 +31,9 @@ struct TypedNumber
 // Reads `text` typed into the column captioned `caption`.
 TypedNumber readTypedNumber(const QString &text, const TypedNumberRule &rule,
                             const QString &caption);
+
+// The checks of a number once read: a whole number where the column is whole, within the range.
+// Empty when it fits; else the message, naming the column and the value as `shown`. A value put
+// back by undo or redo passes them again.
+QString typedNumberRefusal(double value, const TypedNumberRule &rule, const QString &caption,
+                           const QString &shown);

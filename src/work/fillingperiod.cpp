@@ -37,7 +37,12 @@ QGridLayout *FillingPeriod::create(QWidget *parent)
     auto *toCaption = new QLabel(QStringLiteral("До:"), parent);
     toCaption->setBuddy(to);
 
+    // A date is never squeezed into its caption: both dates start where the other does.
+    for (QLabel *date : {from, to})
+        date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 ")));
+
     auto *block = new QGridLayout;
+    block->setHorizontalSpacing(6);
     block->addWidget(title, 0, 0, 1, 2);
     block->addWidget(fromCaption, 1, 0);
     block->addWidget(from, 1, 1);

@@ -2,12 +2,16 @@
 
 #include "data/loadrecord.h"
 #include "db/resultset.h"
+#include "widgets/cellformat.h"
 #include "widgets/gridcolumn.h"
 #include "widgets/gridheaderview.h"
 #include "widgets/messageservice.h"
 
+#include <QCheckBox>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -57,7 +61,10 @@ LoadGrid::LoadGrid(ResultSet &records, const QString &caption, const Layout &lay
         const QString field = QLatin1String(name);
         GridColumn &column =
             addColumn(field, layout.titles.value(field, QString::fromUtf8(hours.title)));
-        column.setWidth(layout.hourWidth).setValueRange(0, LoadRecord::kMostHours);
+        // An hour never typed is no hours: the row reads 0 throughout, as its sum does.
+        column.setWidth(layout.hourWidth)
+            .setValueRange(0, LoadRecord::kMostHours)
+            .setEmptyText(QStringLiteral("0"));
         if (hours.summed)
             column.setFooterSum();
     }
@@ -92,6 +99,12 @@ LoadGrid::LoadGrid(ResultSet &records, const QString &caption, const Layout &lay
     setRecordNumbers(true);
     setFitColumns(true);
     setWorkGridKeys(true);
+
+    changedByBox = new QCheckBox(QStringLiteral("Кто изменил"), this);
+    changedByBox->setAccessibleName(changedByBox->text());
+    changedByBox->setToolTip(QStringLiteral("Показать, кто и когда сохранил каждую запись"));
+    connect(changedByBox, &QCheckBox::toggled, this, [this](bool on) { showChangedBy(on); });
+    view()->viewport()->installEventFilter(this);
 
     onCellButtonClick = [this](int row, int column) {
         if (column != deleteColumn() || !onDeleteRow)
@@ -131,6 +144,53 @@ void LoadGrid::retitle(ResultSet &elements)
         }
     }
     elements.close();
+}
+
+QString LoadGrid::changedByText(int row) const
+{
+    if (!mRecords.isActive() || row < 0 || row >= mRecords.recordCount())
+        return {};
+    const QVariant who = mRecords.value(row, mRecords.fieldIndex(QStringLiteral("OLM_user")));
+    const QVariant when = mRecords.value(row, mRecords.fieldIndex(QStringLiteral("OLM_update")));
+    if (who.isNull() && when.isNull())
+        return {};
+    QStringList parts;
+    if (!who.isNull())
+        parts << who.toString().trimmed();
+    if (!when.isNull())
+        parts << when.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return QStringLiteral("Изменил: ") + parts.join(QStringLiteral(", "));
+}
+
+void LoadGrid::showChangedBy(bool shown)
+{
+    if (changedByBox->isChecked() != shown)
+        changedByBox->setChecked(shown); // comes back here
+    if (mChangedByColumn < 0) {
+        if (!shown)
+            return;
+        mChangedByColumn = columnCount();
+        addColumn(QStringLiteral("OLM_user"), QStringLiteral("Изменил")).setReadOnly(true);
+        addColumn(QStringLiteral("OLM_update"), QStringLiteral("Когда изменено")).setReadOnly(true);
+        column(mChangedByColumn).setWidth(70);
+        column(mChangedByColumn + 1).setWidth(124);
+    }
+    for (int c : {mChangedByColumn, mChangedByColumn + 1})
+        view()->setColumnHidden(c, !shown);
+}
+
+bool LoadGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view()->viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString said = changedByText(view()->indexAt(help->pos()).row());
+        if (said.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), said, view()->viewport());
+        return true;
+    }
+    return DataGrid::eventFilter(watched, event);
 }
 
 bool LoadGrid::postPendingEdit()

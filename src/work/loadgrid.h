@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QCheckBox;
 class QWidget;
 class ResultSet;
 
@@ -48,6 +49,16 @@ public:
     // hides it when the element is not visible. Reads and closes `elements`.
     void retitle(ResultSet &elements);
 
+    // Who saved a record last and when (OLM_user, OLM_update), as its row's tooltip tells it:
+    // "Изменил: petrova, 18.06.2026 11:30"; empty when the record does not say.
+    QString changedByText(int row) const;
+    // "Кто изменил": shows the two columns of who saved each record last and when, after the
+    // others; they are made when first shown and hidden again when the box is cleared.
+    QCheckBox *changedByBox = nullptr;
+    void showChangedBy(bool shown);
+    // The columns of who and when; -1 until they are first shown.
+    int changedByColumn() const { return mChangedByColumn; }
+
     // The deletion button of a row was pressed; that row is current by then.
     std::function<void()> onDeleteRow;
 
@@ -58,7 +69,11 @@ public:
     // is nothing to save.
     void save();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     ResultSet &mRecords;
     int mTotalColumn = 0;
+    int mChangedByColumn = -1;
 };

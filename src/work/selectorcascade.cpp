@@ -1,6 +1,7 @@
 #include "selectorcascade.h"
 
 #include "data/datamodule.h"
+#include "widgets/datagrid.h"
 #include "widgets/lookupbox.h"
 
 #include <QFormLayout>
@@ -46,6 +47,26 @@ LookupBox *SelectorCascade::addYear(DataModule &dm, std::function<void()> onChan
 LookupBox *SelectorCascade::addHalfYear(DataModule &dm, std::function<void()> onChange)
 {
     return add(QStringLiteral("Полугодие:"), dm.halfYears, "id_w_s", "p42", std::move(onChange));
+}
+
+QString SelectorCascade::choiceText() const
+{
+    QStringList parts;
+    for (const LookupBox *selector : mSelectors) {
+        const QString text = selector->text().simplified();
+        if (selector->isEmpty() || text.isEmpty())
+            continue;
+        QString caption = selector->caption().simplified();
+        if (caption.endsWith(QLatin1Char(':')))
+            caption.chop(1);
+        parts << (caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+void SelectorCascade::headGrid(DataGrid &grid) const
+{
+    grid.heading = [this] { return choiceText(); };
 }
 
 void SelectorCascade::fill(LookupBox *selector, const QString &statement)

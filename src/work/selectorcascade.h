@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+class DataGrid;
 class DataModule;
 class LookupBox;
 class QFormLayout;
@@ -40,6 +41,13 @@ public:
     LookupBox *addHalfYear(DataModule &dm, std::function<void()> onChange = {});
 
     const std::vector<LookupBox *> &selectors() const { return mSelectors; }
+
+    // The choice as a user reads it, for the head of a printout or an export: each selector
+    // that holds a value, its caption and its text, in the cascade's order
+    // ("Кафедра: Информатики; Учебный год: 2025-2026").
+    QString choiceText() const;
+    // The grid's heading follows this cascade's choice.
+    void headGrid(DataGrid &grid) const;
 
     // Fills the selector's list anew from `statement` (close, new text, open) and makes the
     // automatic choice (see LookupBox::autoChoose).

@@ -56,6 +56,10 @@ protected:
 private:
     void addClosingKeys()
     {
+        // A frame with a system menu closes by these keys itself.
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(this->parentWidget());
+            frame && frame->windowFlags().testFlag(Qt::WindowSystemMenuHint))
+            return;
         auto *closing = new QAction(this);
         closing->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});

@@ -1,6 +1,10 @@
 #include "app/credentialsfile.h"
+#include "testdb.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -147,3 +151,35 @@ TEST(Credentials, ShiftAndUnshiftAreInverse)
 }
 
 } // namespace
+
+TEST(Credentials, FileIsLookedForBesideTheProgramThenInTheConfigurationFolders)
+{
+    TestDir dir;
+    const QStringList candidates = {dir.path(QStringLiteral("program/Data/OLM")),
+                                    dir.path(QStringLiteral("config/ZELK/OLM")),
+                                    dir.path(QStringLiteral("etc/zelk/OLM"))};
+    struct Case
+    {
+        std::vector<int> present;
+        int found;
+    };
+    const Case cases[] = {{{}, 0}, {{2}, 2}, {{1, 2}, 1}, {{0, 1, 2}, 0}, {{0, 2}, 0}};
+    for (const Case &c : cases) {
+        for (const QString &path : candidates)
+            QFile::remove(path);
+        for (int i : c.present) {
+            QDir().mkpath(QFileInfo(candidates[i]).absolutePath());
+            writeCredentialsFile(candidates[i],
+                                 {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("OLM"),
+                                  QStringLiteral("embedded")});
+        }
+        EXPECT_EQ(findCredentialsFile(candidates), candidates[c.found]) << c.found;
+    }
+
+    const QStringList standard = credentialsFileCandidates(QStringLiteral("/opt/zelk/bin"));
+    ASSERT_EQ(standard.size(), 3);
+    EXPECT_EQ(standard[0], QStringLiteral("/opt/zelk/bin/Data/OLM"));
+    EXPECT_EQ(standard[1], QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                               QStringLiteral("/ZELK/OLM"));
+    EXPECT_EQ(standard[2], QStringLiteral("/etc/zelk/OLM"));
+}

@@ -4,6 +4,7 @@
 #include "app/signindialog.h"
 #include "app/credentialsfile.h"
 #include "app/md5.h"
+#include "app/userdemo.h"
 #include "data/datamodule.h"
 #include "data/session.h"
 #include "db/embeddedbackend.h"
@@ -50,7 +51,11 @@ protected:
         answer(QStringLiteral("work_user"), QStringLiteral("work_pw"), 42, 100, QString(), 28);
     }
 
-    void TearDown() override { qunsetenv("ZELK_EMBEDDED_DB"); }
+    void TearDown() override
+    {
+        qunsetenv("ZELK_EMBEDDED_DB");
+        qunsetenv("ZELK_CREDENTIALS_FILE");
+    }
 
     void writeCredentials(const QByteArray &bytes)
     {
@@ -346,6 +351,44 @@ TEST_F(SignInTest, WorkingLoginTheServerRefusesIsReportedAndTheStatusCleared)
     EXPECT_EQ(messages.messages()[0].text, QStringLiteral("Login failed for user 'work_user'."));
     EXPECT_EQ(d->statusText(), QString());
     EXPECT_FALSE(dm.connection.isOpen());
+}
+
+TEST_F(SignInTest, DemoButtonOnlyWithoutACredentialsFileMakesTheDemoInTheDataFolder)
+{
+    TestDir program;
+    TestDir data;
+    const auto demoDialog = [&](const QStringList &candidates) {
+        SignInEnvironment env;
+        env.programDir = program.path(QString());
+        env.credentialsFiles = candidates;
+        env.demoFolder = data.path(QStringLiteral("ZELK"));
+        env.sleep = [](int) {};
+        env.halt = [] {};
+        return std::make_unique<SignInDialog>(dm.connection, dm.scratch, session, env);
+    };
+    // A credentials file found anywhere: no demo on offer.
+    EXPECT_TRUE(
+        demoDialog({program.path(QStringLiteral("Data/OLM")), dir.path(QStringLiteral("Data/OLM"))})
+            ->demoButton->isHidden());
+
+    auto d = demoDialog(
+        {program.path(QStringLiteral("Data/OLM")), program.path(QStringLiteral("etc/OLM"))});
+    ASSERT_FALSE(d->demoButton->isHidden());
+    EXPECT_EQ(d->demoButton->accessibleName(), QStringLiteral("Демо-база"));
+    QTest::mouseClick(d->demoButton, Qt::LeftButton);
+    EXPECT_EQ(messages.messages(), QList<RecordedMessage>());
+    EXPECT_TRUE(d->demoButton->isHidden());
+    EXPECT_TRUE(QFile::exists(data.path(QStringLiteral("ZELK/Data/OLM"))));
+    EXPECT_TRUE(QFile::exists(data.path(QStringLiteral("ZELK/Data/OLM.db"))));
+    // Nothing beside the program.
+    EXPECT_EQ(QDir(program.path(QString())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+
+    // The demo's own users sign in to it.
+    d->loginEdit->setText(QStringLiteral("admin"));
+    d->passwordEdit->setText(QStringLiteral("Admin2026"));
+    click(*d);
+    EXPECT_EQ(d->result(), QDialog::Accepted) << d->statusText().toStdString();
 }
 
 TEST_F(SignInTest, DeletesTheOldStartScriptAndShowsTheVersion)

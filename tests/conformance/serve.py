@@ -7,8 +7,9 @@
 Makes a fresh demo database in a temporary folder, starts zelk-server on a free loopback port
 (port 0: the server picks one and prints it), runs COMMAND with the server's address and the
 demo's working login in the environment (ZELK_TDS_HOST, ZELK_TDS_PORT, ZELK_TDS_DATABASE,
-ZELK_TDS_USER, ZELK_TDS_PASSWORD, ZELK_TDS_SERVER_LOG), stops the server and exits with the
-suite's status. Every connection stays on 127.0.0.1; the suite's run is bounded by --timeout.
+ZELK_TDS_USER, ZELK_TDS_PASSWORD, ZELK_TDS_SERVER_LOG, and the two programs for a suite that
+starts servers of its own), stops the server and exits with the suite's status. Every
+connection stays on 127.0.0.1; the suite's run is bounded by --timeout.
 """
 
 import argparse
@@ -70,6 +71,9 @@ def main():
             "ZELK_TDS_PASSWORD": DEMO_LOGIN[1],
             "ZELK_TDS_SERVER_LOG": log_path,
             "ZELK_TDS_WORK": work,
+            # For a suite that starts servers of its own, with options of its own.
+            "ZELK_TDS_SERVER_PROGRAM": os.path.abspath(args.server),
+            "ZELK_TDS_DEMO_DB_PROGRAM": os.path.abspath(args.demo_db),
         })
         try:
             return subprocess.run(command, env=env, timeout=args.timeout).returncode

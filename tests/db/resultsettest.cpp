@@ -384,6 +384,82 @@ TEST_P(ResultSetTest, TimeStampsReadBackSaveAgainAndStayOutOfTheLostUpdateCheck)
     }
 }
 
+// An edit of a date-time alone is no blind overwrite: the row must still hold every other column
+// as read, so that it is refused after another user's change and goes through otherwise.
+TEST_P(ResultSetTest, AnEditOfADateTimeAloneIsRefusedAfterAnotherUsersChange)
+{
+    const QString tracePath = dir.path(QStringLiteral("trace.jsonl"));
+    Connection other;
+    other.open(db.backend(), db.params());
+    ResultSet mine(con, QStringLiteral("mine"));
+    ResultSet theirs(other, QStringLiteral("theirs"));
+    for (ResultSet *rs : {&mine, &theirs}) {
+        rs->setSql(QStringLiteral("SELECT * FROM load_rec ORDER BY id"));
+        rs->setUpdateTable(QStringLiteral("load_rec"), QStringLiteral("id"));
+        rs->open();
+    }
+    const QDateTime stamp(QDate(2026, 12, 13), QTime(10, 15, 7, 3));
+    const QString expected = QStringLiteral(
+        "UPDATE [load_rec] SET [stamp] = ? WHERE [id] = ? AND [teacher] = ? AND [name] = ? AND "
+        "[hours] = ? AND [extra] IS NULL AND [done] = ?");
+
+    // Nobody else changed the row: the time stamp is written.
+    con.trace().setFile(tracePath);
+    mine.edit();
+    mine.field(QStringLiteral("stamp")).setValue(stamp);
+    mine.post();
+    con.trace().setFile(QString());
+    EXPECT_EQ(tracedStatements(tracePath).last(), expected);
+    QFile::remove(tracePath);
+    EXPECT_EQ(stored(QStringLiteral("SELECT stamp FROM load_rec WHERE id = 1")).toDateTime(),
+              stamp);
+
+    // The other user changes the hours; my later change of the time stamp alone is refused
+    // with the conflict message and nothing is written.
+    theirs.edit();
+    theirs.field(QStringLiteral("hours")).setValue(50);
+    theirs.post();
+    mine.edit();
+    mine.field(QStringLiteral("stamp")).setValue(stamp.addDays(1));
+    try {
+        mine.post();
+        FAIL() << "a time stamp overwrote another user's change";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Запись изменена или удалена другим пользователем после того, как "
+                           "была прочитана.")))
+            << e.what();
+    }
+    EXPECT_EQ(mine.state(), ResultSet::State::Edit);
+    EXPECT_EQ(stored(QStringLiteral("SELECT stamp FROM load_rec WHERE id = 1")).toDateTime(),
+              stamp);
+    EXPECT_EQ(stored(QStringLiteral("SELECT hours FROM load_rec WHERE id = 1")).toDouble(), 50.0);
+
+    // After refreshing, the same change is written.
+    mine.cancel();
+    mine.reopen();
+    mine.edit();
+    mine.field(QStringLiteral("stamp")).setValue(stamp.addDays(1));
+    mine.post();
+    EXPECT_EQ(stored(QStringLiteral("SELECT stamp FROM load_rec WHERE id = 1")).toDateTime(),
+              stamp.addDays(1));
+
+    // A set that reads columns the table has not (as a procedure's result may) is written back
+    // by its key, as before: its other columns are not the table's to compare.
+    ResultSet computed(con, QStringLiteral("computed"));
+    computed.setSql(
+        QStringLiteral("SELECT id, stamp, hours * 2 AS twice FROM load_rec ORDER BY id"));
+    computed.setUpdateTable(QStringLiteral("load_rec"), QStringLiteral("id"));
+    computed.open();
+    con.trace().setFile(tracePath);
+    computed.edit();
+    computed.field(QStringLiteral("stamp")).setValue(stamp.addDays(2));
+    computed.post();
+    con.trace().setFile(QString());
+    EXPECT_EQ(tracedStatements(tracePath).last(),
+              QStringLiteral("UPDATE [load_rec] SET [stamp] = ? WHERE [id] = ?"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ResultSetTest,
                          ::testing::Values(BackendKind::Embedded, BackendKind::OdbcSqlite,
                                            BackendKind::Tds),

@@ -89,6 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "id_kafedra =4 AND id_teacher =12 AND id_discipline =25 AND kredit =5 AND "
                       "id_examination =7 "
                       "AND subGroup=9"},
+        StatementCase{"loadRecordChange", [] { return loadRecordChange(sampleChoice()); },
+                      "SELECT max(OLM_update) AS newest, count(*) AS records FROM ZELKkrdt Where "
+                      "id_a_year =26 AND id_w_s =1 AND id_f_educ =2 AND id_o_z =3 AND "
+                      "id_kafedra =4 AND id_teacher =12 AND id_discipline =25 AND kredit =5 AND "
+                      "id_examination =7 AND subGroup=9"},
         StatementCase{
             "registrationCount", [] { return registrationCount(sampleChoice()); },
             "SELECT COUNT(*) AS kol_vsego, 0 AS kol_b, 0 AS kol_k FROM (SELECT TOP (100) PERCENT "

@@ -13,6 +13,9 @@
 #include "widgets/griditemdelegate.h"
 #include "widgets/lookupbox.h"
 #include "widgets/resultsetmodel.h"
+#include "work/changewatch.h"
+#include "work/hoursbalance.h"
+#include "work/loadgrid.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -775,4 +778,86 @@ TEST_F(ElectiveWindowTest, AScreenReaderFindsEveryControlNamedAndEveryValueRead)
     for (LookupBox *selector : window->findChildren<LookupBox *>())
         selector->hidePopup();
     EXPECT_EQ(silentControls(window), QStringList());
+}
+
+// Others' changes to the stream's record without "Обновить": the check is the record query's
+// filter under max(OLM_update) and count(*); a change to the record being edited keeps the
+// user's hours over the new values and says so; a record deleted by someone else leaves the
+// window without one.
+TEST_F(ElectiveWindowTest, ChangeCheckReloadsTheStreamsRecordAnotherUserChanged)
+{
+    openWindow();
+    chooseMachineLearningExam();
+    chooseStream(1);
+    ResultSet &records = elective->electiveLoadRecords;
+    ASSERT_EQ(records.recordCount(), 1);
+    const QString id = window->recordId;
+    QString check = records.sql();
+    check.replace(QStringLiteral("SELECT * FROM"),
+                  QStringLiteral("SELECT max(OLM_update) AS newest, count(*) AS records FROM"));
+    takeStatements();
+    EXPECT_FALSE(window->changeWatch->check());
+    EXPECT_EQ(takeStatements(), QStringList{check});
+
+    DataGrid *grid = window->loadGrid;
+    ASSERT_TRUE(grid->model()->setData(grid->model()->index(0, 1), QStringLiteral("8")));
+    connection().execute(
+        QStringLiteral(
+            "UPDATE ZELKkrdt SET n_pr = 6, OLM_update = GETDATE() WHERE id_zelkKrdt = %1")
+            .arg(id));
+    EXPECT_TRUE(window->changeWatch->check());
+    EXPECT_EQ(takeStatements(), (QStringList{check, records.sql()}));
+    EXPECT_EQ(records.field(QStringLiteral("n_pr")).asFloat(), 6.0);
+    EXPECT_EQ(records.field(QStringLiteral("n_lb")).asFloat(), 8.0);
+    EXPECT_TRUE(records.isModified());
+    ASSERT_EQ(messages->messages().size(), 1);
+    EXPECT_EQ(messages->messages().first().text,
+              QStringLiteral("Запись №1 изменил другой пользователь. Показаны его значения, а ваша "
+                             "несохранённая правка оставлена поверх них: сохраните её или "
+                             "отмените клавишей Esc."));
+
+    records.cancel();
+    connection().execute(QStringLiteral("DELETE FROM ZELKkrdt WHERE id_zelkKrdt = %1").arg(id));
+    EXPECT_TRUE(window->changeWatch->check());
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_EQ(window->recordId, QStringLiteral("0"));
+}
+
+// --- "Распределено" and "Осталось" under the curriculum hours
+
+TEST_F(ElectiveWindowTest, CurriculumHoursShowWhatTheStreamsRecordGivesAndWhatIsLeft)
+{
+    openWindow();
+    chooseMachineLearningExam();
+    chooseStream(1);
+    HoursBalance &balance = *window->hoursBalance;
+    // The stream's record gives 18 lecture hours and 18 practical ones.
+    const double lectures = window->curriculumHours[0]->text().toDouble();
+    ASSERT_GT(lectures, 0);
+    EXPECT_EQ(balance.distributed(0), 18);
+    EXPECT_EQ(balance.distributedLabels[0]->text(), QStringLiteral("18"));
+    EXPECT_EQ(balance.remaining(0), lectures - 18);
+    EXPECT_EQ(balance.state(4), HoursBalance::State::Unknown) << "СРС has no teacher's kind";
+    EXPECT_EQ(balance.remainingLabels[0]->accessibleName(), text("Осталось Лк."));
+    takeStatements();
+
+    LoadGrid *grid = window->loadGrid;
+    const QModelIndex cell = grid->model()->index(0, grid->columnOf(QStringLiteral("n_lk")));
+    ASSERT_TRUE(grid->model()->setData(cell, lectures + 2));
+    EXPECT_EQ(balance.remainingLabels[0]->text(), QStringLiteral("-2"));
+    EXPECT_EQ(balance.state(0), HoursBalance::State::Over);
+    window->saveButton->click();
+    EXPECT_EQ(balance.state(0), HoursBalance::State::Over);
+    ASSERT_TRUE(grid->model()->setData(cell, lectures));
+    EXPECT_EQ(balance.state(0), HoursBalance::State::Done);
+    EXPECT_EQ(balance.remainingLabels[0]->accessibleDescription(),
+              text("распределено полностью (план)"));
+
+    // The record is planned load: counted as fact, nothing is given yet.
+    balance.setCountsFact(true);
+    EXPECT_EQ(balance.distributed(0), 0);
+    EXPECT_EQ(balance.state(0), HoursBalance::State::Left);
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 1) << "the save's post only";
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("UPDATE"))) << sent[0].toStdString();
 }

@@ -2,6 +2,7 @@
 // university: what they show, the checks of their buttons, the statements they send and what
 // closing the stream window does to the elective window.
 
+#include "accessibilitywalk.h"
 #include "electivewindowfixture.h"
 #include "qtprinters.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <ostream>
@@ -422,4 +424,34 @@ TEST_F(StreamsWindowTest, EditingChangesTheStreamsKindAndName)
     EXPECT_EQ(stored->field(QStringLiteral("id_vid_zaniatiy")).asInteger(), 3);
     EXPECT_EQ(stored->field(QStringLiteral("dop_potokname")).asString(),
               text("ИВТ-24-1 МО (практика)"));
+}
+
+// A screen reader names every control of the stream window and of its dialogs, and reads every
+// value; the window and its dialogs close from the keyboard.
+TEST_F(StreamsWindowTest, AScreenReaderFindsTheStreamWindowAndItsDialogsNamed)
+{
+    openWindow();
+    chooseMachineLearningExam();
+    chooseStream(1);
+    bool walkedEdit = false;
+    openStreams(
+        [&](ElectiveStreamsWindow &streams) {
+            EXPECT_EQ(silentControls(&streams), QStringList());
+            streams.editStreamButton->click();
+            streams.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&streams));
+            QTest::keySequence(&streams, QKeySequence(Qt::CTRL | Qt::Key_W));
+            EXPECT_FALSE(streams.isVisible()) << "Ctrl+W leaves the stream window open";
+        },
+        [&](QDialog &dialog) {
+            walkedEdit = true;
+            EXPECT_EQ(silentControls(&dialog), QStringList());
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isVisible()) << "Escape leaves the dialog open";
+        });
+    EXPECT_TRUE(walkedEdit);
+
+    AddStreamDialog add(dm, *elective, volkovExam());
+    add.show();
+    EXPECT_EQ(silentControls(&add), QStringList());
 }

@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTest>
 
@@ -309,6 +310,31 @@ TEST_F(FixedWindowTest, ListOfSeveralRowsOpensItsDropDown)
     window->semesterBox->setKeyValue(1);
     EXPECT_EQ(faculties.count(), 1);
     EXPECT_TRUE(window->facultyBox->isEmpty());
+    window->facultyBox->hidePopup();
+}
+
+// A new semester lists its own disciplines: the faculty is chosen anew even where it is the same
+// one, so the discipline list never keeps the previous semester's.
+TEST_F(FixedWindowTest, TheDisciplineListFollowsTheSemester)
+{
+    openWindow();
+    chooseInformaticsGroup();
+    takeStatements();
+    window->semesterBox->setKeyValue(3); // the same faculty, the only one of the third semester
+    EXPECT_EQ(window->facultyBox->keyValue().toInt(), 1);
+    EXPECT_EQ(
+        takeStatements(),
+        (QStringList{
+            QStringLiteral("exec SP_zelk_faculty @id_a_year =26, @id_w_s =1,\t@id_semester "
+                           "=3, @id_kafedra =1"),
+            QStringLiteral("exec SP_zelk_discipline @id_a_year = 26, @id_w_s =1, "
+                           "@id_semester = 3, @id_faculty =1, @id_kafedra =1 ,@isSelect =0")}));
+    EXPECT_TRUE(dm.disciplines.isActive());
+
+    // Several faculties: the list waits for the user's choice, without the old disciplines.
+    window->semesterBox->setKeyValue(1);
+    EXPECT_TRUE(window->facultyBox->isEmpty());
+    EXPECT_FALSE(dm.disciplines.isActive());
     window->facultyBox->hidePopup();
 }
 
@@ -972,6 +998,8 @@ TEST_F(FixedWindowTest, TheKeyboardLeavesTheGridMovesBetweenAndClosesWorkWindows
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_EQ(QApplication::focusWidget(), main.fixedLoadButton)
+        << "the keyboard starts at the first button";
 
     main.fixedLoadButton->click();
     QPointer<FixedLoadWindow> fixed = main.fixedLoadWindow();
@@ -1029,6 +1057,43 @@ TEST_F(FixedWindowTest, AScreenReaderFindsEveryControlNamedAndEveryValueRead)
     const QString sheet =
         model->index(0, window->loadGrid->sheetColumn()).data(Qt::AccessibleTextRole).toString();
     EXPECT_TRUE(sheet == text("Да") || sheet == text("Нет")) << sheet.toStdString();
+}
+
+// The frame in the main window's area: the button's two-line caption on one line of its title
+// bar, and a close box that a click closes the window with.
+TEST_F(FixedWindowTest, TheFrameShowsTheCaptionOnOneLineAndClosesByItsCloseBox)
+{
+    MainWindow main([this](MainWindow &w) {
+        w.dataModule().connection.open(
+            params(QStringLiteral("zelk_admin"), QStringLiteral("AdmPass26")));
+        return true;
+    });
+    main.resize(1200, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.fixedLoadButton->click();
+    QPointer<FixedLoadWindow> fixed = main.fixedLoadWindow();
+    ASSERT_NE(fixed, nullptr);
+    QMdiSubWindow *frame = main.mdiArea->subWindowList().first();
+    EXPECT_EQ(fixed->windowTitle(), main.fixedLoadButton->text()) << "the caption stays whole";
+    EXPECT_EQ(frame->windowTitle(),
+              QStringLiteral("Нагрузка на дисциплины (фиксированные предметы)"));
+
+    QStyleOptionTitleBar bar;
+    bar.initFrom(frame);
+    bar.titleBarFlags = frame->windowFlags();
+    bar.titleBarState = int(frame->windowState());
+    bar.rect = QRect(0, 0, frame->width(),
+                     frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, frame));
+    bar.subControls = QStyle::SC_TitleBarCloseButton;
+    const QRect closeBox = frame->style()->subControlRect(QStyle::CC_TitleBar, &bar,
+                                                          QStyle::SC_TitleBarCloseButton, frame);
+    ASSERT_TRUE(closeBox.isValid());
+    QTest::mouseMove(frame, closeBox.center());
+    QTest::mouseClick(frame, Qt::LeftButton, {}, closeBox.center());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fixed.isNull()) << "the close box did not close the window";
+    EXPECT_TRUE(main.mdiArea->subWindowList().isEmpty());
 }
 
 // --- a picture of the window, for the eye

@@ -4,6 +4,7 @@
 // of the same year, ИВТ-25-0, is added for these tests: last by its place in the year
 // (id_sub_group_int 3), first by name.
 
+#include "accessibilitywalk.h"
 #include "data/datamodule.h"
 #include "data/session.h"
 #include "demoserver.h"
@@ -547,6 +548,18 @@ QString groupsOfTheTeacher(int educ, const char *order)
         .arg(QLatin1String(order));
 }
 
+// The record's hours read as the grid shows them, with the Russian comma.
+TEST_F(StreamDialogsTest, AddGroupShowsFractionalHoursWithAComma)
+{
+    ChosenLoadRecord chosen = form->chosenLoadRecord();
+    chosen.lectureHours = 40.5;
+    chosen.laboratoryHours = QStringLiteral("2.5");
+    AddGroupDialog dialog(dm, chosen, form.get());
+    dialog.show();
+    EXPECT_EQ(texts({dialog.lecturesLabel, dialog.practicalsLabel, dialog.laboratoryLabel}),
+              utf8({" Лекций:       40,5", " Практические: 0", " Лабораторные: 2,5"}));
+}
+
 TEST_F(StreamDialogsTest, AddGroupOpensWithNothingTickedAndTheGroupsByName)
 {
     joinStream(kIvt250);
@@ -763,6 +776,10 @@ TEST_F(StreamDialogsTest, DialogsHaveOnlyACloseBoxAWhiteBackgroundAndSitInTheMid
         EXPECT_LE((dialog->frameGeometry().center() - centre).manhattanLength(), 2);
         for (const QPushButton *button : dialog->findChildren<QPushButton *>())
             EXPECT_EQ(button->accessibleName(), button->text());
+        // A screen reader finds every control named and every header value read; Escape closes.
+        EXPECT_EQ(silentControls(dialog.get()), QStringList());
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
     }
 }
 

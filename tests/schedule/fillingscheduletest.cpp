@@ -477,6 +477,7 @@ TEST_F(FillingScheduleTest, ARefusedPostOnClosingKeepsTheWindowOpen)
         QDate end;
         const char *theirs; // another administrator's change after listing, or none
         QStringList sent;
+        MessageKind kind; // a rule's refusal informs; a failed write is an error
         QString message;
         const char *stored;
     };
@@ -487,6 +488,7 @@ TEST_F(FillingScheduleTest, ARefusedPostOnClosingKeepsTheWindowOpen)
          QDate(2027, 10, 1),
          nullptr,
          {},
+         MessageKind::Information,
          kBeginAfterEnd,
          "- -"},
         {"changed by another administrator, Escape",
@@ -496,6 +498,7 @@ TEST_F(FillingScheduleTest, ARefusedPostOnClosingKeepsTheWindowOpen)
          "begDate = CONVERT(DATE, '20.08.2027')",
          {writeBack({QStringLiteral("begDate"), QStringLiteral("endDate")},
                     {QStringLiteral("IS NULL"), QStringLiteral("IS NULL")})},
+         MessageKind::Error,
          kChangedByAnother,
          "20.08.2027 -"},
     };
@@ -514,7 +517,7 @@ TEST_F(FillingScheduleTest, ARefusedPostOnClosingKeepsTheWindowOpen)
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(takeStatements(), c.sent);
         ASSERT_EQ(messages.messages().size(), 1);
-        EXPECT_EQ(messages.messages()[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages.messages()[0].kind, c.kind);
         EXPECT_EQ(messages.messages()[0].text, c.message);
         EXPECT_EQ(window->beginEdit->date(), c.begin);
         EXPECT_EQ(window->endEdit->date(), c.end);
@@ -531,8 +534,10 @@ TEST_F(FillingScheduleTest, BeginAfterEndIsRefusedBeforeAnythingIsWritten)
     window->saveButton->click();
 
     EXPECT_TRUE(takeStatements().isEmpty());
+    // The same refusal, in the same box, as the dialog that sets every department's dates.
     ASSERT_EQ(messages.messages().size(), 1);
-    EXPECT_EQ(messages.messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.messages()[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages.messages()[0].caption, QStringLiteral("Информационное сообщение"));
     EXPECT_EQ(messages.messages()[0].text, kBeginAfterEnd);
     EXPECT_TRUE(window->schedule.isEditing()) << "the edited row stays, unsaved";
     EXPECT_TRUE(datesOf(27, 1, "begDate").first().isNull());

@@ -276,6 +276,11 @@ const std::vector<ClientStatement> &clientStatements()
          {"kol_b", "kol_k", "kol_vsego_plan", "id_group", "id_a_year"}},
         {"LoadRecords", "Select * From zelk Where id_educ_sh={educ_sh} AND id_group ={group}",
          Answer::Rows, all(kLoadRecordColumns)},
+        {"LoadRecordsChange",
+         "Select max(OLM_update) AS newest, count(*) AS records From zelk Where "
+         "id_educ_sh={educ_sh} AND id_group ={group}",
+         Answer::Rows,
+         {"newest", "records"}},
         {"MarksCheck",
          "exec SP_zelk_check   @id_a_year={year} ,@id_semester ={semester} ,@id_group = {group} "
          ",@id_examination = {control_form} ,@id_discipline  = {discipline} ,@kredits = {credits} "
@@ -388,6 +393,13 @@ const std::vector<ClientStatement> &clientStatements()
          "id_discipline ={e_discipline} AND kredit ={e_credits} AND id_examination "
          "={e_control_form} AND subGroup={stream}",
          Answer::Rows, all(kElectiveRecordColumns)},
+        {"ElectiveRecordChange",
+         "SELECT max(OLM_update) AS newest, count(*) AS records FROM ZELKkrdt Where id_a_year "
+         "={year} AND id_w_s ={half_year} AND id_f_educ ={f_educ} AND id_o_z ={o_z} AND id_kafedra "
+         "={dept} AND id_teacher ={e_teacher} AND id_discipline ={e_discipline} AND kredit "
+         "={e_credits} AND id_examination ={e_control_form} AND subGroup={stream}",
+         Answer::Rows,
+         {"newest", "records"}},
         {"StreamRegistrations",
          "SELECT COUNT(*) AS kol_vsego, 0 AS kol_b, 0 AS kol_k FROM (SELECT TOP (100) PERCENT "
          "dbo.DisciplineForStudent.id_student FROM dbo.semester INNER JOIN "

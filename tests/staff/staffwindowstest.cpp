@@ -132,6 +132,19 @@ TEST_F(StaffPositionsTest, DepartmentCreatesTheRowsBeforeListingThemEveryTime)
     EXPECT_EQ(messages->messages(), QList<RecordedMessage>());
 }
 
+TEST_F(StaffPositionsTest, TheGridIsHeadedByTheWindowAndItsChoice)
+{
+    openWindow();
+    userPicks(window->departmentBox, Demo::kMathematics);
+    ASSERT_FALSE(window->yearBox->text().isEmpty());
+    EXPECT_EQ(window->staffGrid->headingText(),
+              QStringLiteral("Должности ППС\nУчебный год: %1; Кафедра: %2")
+                  .arg(window->yearBox->text(), window->departmentBox->text()));
+    window->departmentBox->clear();
+    EXPECT_EQ(window->staffGrid->headingText(),
+              QStringLiteral("Должности ППС\nУчебный год: %1").arg(window->yearBox->text()));
+}
+
 TEST_F(StaffPositionsTest, FormOfStudyColumnFollowsTheSetting)
 {
     for (const bool shown : {false, true}) {

@@ -4,6 +4,7 @@
 #include "tds/login7.h"
 #include "tds/prelogin.h"
 #include "tds/tdsbuffer.h"
+#include "tds/tdsclient.h"
 #include "tds/tdspacket.h"
 #include "tds/tdsserverthread.h"
 #include "tds/tdstypes.h"
@@ -46,6 +47,29 @@ TEST(TdsCodec, APacketOfImpossibleLengthIsRefused)
     EXPECT_THROW(assembler.take(message), TdsProtocolError);
 }
 
+// Before login a message is bounded: a LOGIN7 that never ends is refused once its packets pass
+// 128 KiB, not gathered without end.
+TEST(TdsCodec, AMessageBeforeLoginIsBounded)
+{
+    QByteArray packet = TdsPacket::frame(TdsPacket::Login7, QByteArray(4088, 'x'), 4096, 0);
+    packet[1] = 0; // not the end of the message
+    TdsPacket::Assembler assembler;
+    TdsPacket::Message message;
+    for (int i = 0; i < 32; ++i) {
+        assembler.append(packet);
+        EXPECT_FALSE(assembler.take(message));
+    }
+    assembler.append(packet);
+    EXPECT_THROW(assembler.take(message), TdsProtocolError);
+
+    TdsPacket::Assembler signedIn;
+    signedIn.setMessageLimit(0);
+    for (int i = 0; i < 64; ++i) {
+        signedIn.append(packet);
+        EXPECT_FALSE(signedIn.take(message));
+    }
+}
+
 TEST(TdsCodec, LoginPasswordIsUnscrambled)
 {
     // "a" in UTF-16LE: 0x61 0x00; nibbles swapped and XORed with 0xA5.
@@ -83,101 +107,124 @@ TEST(TdsCodec, DateTimesTravelAsDaysAndTicks)
     }
 }
 
+// A parameter's TYPE_INFO and value as hex (spaces for the eye), read as the RPC reader does.
+TdsType::Value readParameter(const char *hex)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    TdsReader in(bytes);
+    TdsType::Value value = TdsType::readTypedValue(in);
+    EXPECT_TRUE(in.atEnd()) << hex;
+    return value;
+}
+
+// A length, scale, precision or value a type cannot have is refused before anything reads past
+// the parameter; each type's bounds are read as they stand.
+TEST(TdsCodec, ParametersOfImpossibleLengthScaleOrValueAreRefused)
+{
+    struct Refused
+    {
+        const char *hex;
+        const char *what;
+    };
+    const Refused refused[] = {
+        {"2A 02 01 00", "datetime2(2) of 1 byte: 6 are its length"},
+        {"2A 02 05 0000000000", "datetime2(2) of 5 bytes"},
+        {"2A 08 08 0000000000000000", "datetime2 of scale 8"},
+        {"29 07 03 000000", "time(7) of 3 bytes: 5 are its length"},
+        {"29 00 03 805101", "time(0) of 86,400 s, past the day"},
+        {"2B 07 08 0000000000000000", "datetimeoffset(7) of 8 bytes: 10 are its length"},
+        {"2B 07 0A 0000000000 000000 4903", "an offset of 841 minutes"},
+        {"28 02 0000", "date of 2 bytes"},
+        {"28 03 dbb937", "the day after 9999-12-31"},
+        {"26 03 03 000000", "int of 3 bytes"},
+        {"26 04 08 0000000000000000", "int longer than its maximum"},
+        {"68 01 02 0000", "bit of 2 bytes"},
+        {"6D 08 05 0000000000", "float of 5 bytes"},
+        {"6F 08 08 80242d00 00000000", "datetime after 9999-12-31"},
+        {"6F 08 08 00000000 00828b01", "datetime a tick past its day"},
+        {"3A 0000 a005", "smalldatetime of minute 1440"},
+        {"6A 11 26 27 00", "decimal of scale 39"},
+        {"6A 05 05 00 09 01 0000000000000000", "decimal longer than its maximum"},
+        {"6A 12 26 00 12 01 000000000000000000000000000000000000",
+         "decimal of 17 bytes' magnitude"},
+        {"6A 11 00 00 00", "decimal of precision 0"},
+        {"6A 11 26 00 11 01 FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "a decimal of 39 digits"},
+        {"E7 4100 1904D00000 0200 4100", "nvarchar of an odd maximum"},
+        {"E7 0A00 1904D00000 0C00 410042004300440045004600", "nvarchar longer than its type"},
+        {"E7 1000 1904D00000 0300 410042", "nvarchar of half a character"},
+        {"A7 0000 1904D00000 0000", "varchar(0)"},
+        {"AF FFFF 1904D00000 0000000000000000", "char(max)"},
+        {"A5 401F 0200 41", "varbinary claiming more than the message holds"},
+        {"FE", "no such type"},
+    };
+    for (const Refused &r : refused)
+        EXPECT_THROW(readParameter(r.hex), TdsProtocolError) << r.what;
+
+    struct Accepted
+    {
+        const char *hex;
+        QVariant value;
+    };
+    const Accepted accepted[] = {
+        {"2A 02 06 e55038 7a4a0b", QStringLiteral("2026-12-13 10:15:07.2500000")},
+        {"2A 07 08 ffbf692ac9 dab937", QStringLiteral("9999-12-31 23:59:59.9999999")},
+        {"2A 02 00", QVariant()},
+        {"E7 FFFF 1904D00000 0400000000000000 04000000 41004200 00000000", QStringLiteral("AB")},
+        {"29 00 03 7f5101", QStringLiteral("23:59:59.0000000")},
+        {"26 08 04 39300000", QVariant(qint64(12345))},
+        {"6A 05 05 00 05 01 39300000", QVariant(qint64(12345))},
+        {"6C 02 02 02 02 00 01", QVariant(-0.01)}, // FreeTDS's numeric(2,2) of 2 bytes
+        {"6F 08 08 7f242d00 ff818b01",
+         QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997)))},
+    };
+    for (const Accepted &a : accepted)
+        EXPECT_EQ(readParameter(a.hex).value, a.value) << a.hex;
+}
+
+// The last tick of the calendar stays on its day: 9999-12-31 23:59:59.999 has no next day to
+// round into, so it keeps the last 1/300 s, 23:59:59.997.
+TEST(TdsCodec, TheLastDayOfTheCalendarKeepsItsDate)
+{
+    qint32 days;
+    quint32 ticks;
+    TdsType::toDateTimeParts(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), &days, &ticks);
+    EXPECT_EQ(TdsType::fromDateTimeParts(days, ticks),
+              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997)));
+}
+
+// A message of any length travels in a token whose 16-bit length is right: a text beyond
+// SQL Server's 2,047 characters is cut to 2,044 and "...".
+TEST(TdsCodec, ALongMessageIsCutToFitItsToken)
+{
+    for (const qsizetype length : {2047, 2048, 40000}) {
+        TdsWriter out;
+        TokenStream::message(out, {208, 1, 16, QString(length, QLatin1Char('x')), {}, 1},
+                             QStringLiteral("ZELK"));
+        TdsReader in(out.data());
+        EXPECT_EQ(in.u8(), TokenStream::Error);
+        const quint16 tokenLength = in.u16();
+        EXPECT_EQ(tokenLength, in.remaining()) << length;
+        in.skip(4 + 1 + 1);
+        const QString text = in.usVarchar();
+        EXPECT_EQ(text.size(), qMin<qsizetype>(length, 2047));
+        EXPECT_EQ(text.endsWith(QLatin1String("...")), length > 2047);
+    }
+}
+
 // A client of our own codec, speaking to zelk-server without FreeTDS: pre-login and login as
 // "tester", then requests and their whole answers.
-class RawClient
+class RawClient : public TdsClient
 {
 public:
     explicit RawClient(quint16 port)
+        : TdsClient(port), mLoggedIn(login(QStringLiteral("tester"), QStringLiteral("secret")))
     {
-        mSocket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (!mSocket.waitForConnected(5000))
-            return;
-        request(TdsPacket::PreLogin, QByteArray("\xFF", 1));
-        answer();
-        // LOGIN7: the fixed part, then the texts its offset/length pairs point to.
-        const QStringList texts = {QStringLiteral("host"),
-                                   QStringLiteral("tester"),
-                                   QStringLiteral("secret"),
-                                   QStringLiteral("test"),
-                                   QString(),
-                                   QString(),
-                                   QStringLiteral("raw"),
-                                   QString(),
-                                   QStringLiteral("OLM")};
-        constexpr int kFixed = 94;
-        TdsWriter login;
-        login.u32(0);
-        login.u32(0x74000004);
-        login.u32(4096);
-        for (int i = 0; i < 6; ++i)
-            login.u32(0); // versions, ids, flags, time zone, LCID
-        TdsWriter strings;
-        for (const QString &t : texts) {
-            login.u16(quint16(kFixed + strings.size()));
-            login.u16(quint16(t.size()));
-            TdsWriter text;
-            text.ucs2(t);
-            strings.bytes(t == QLatin1String("secret") ? Login7::scramble(text.data())
-                                                       : text.data());
-        }
-        login.bytes(
-            QByteArray(6 + 3 * 4 + 4, '\0')); // client id, SSPI/attach/change pairs, long SSPI
-        login.bytes(strings.data());
-        request(TdsPacket::Login7, login.data());
-        mLoggedIn = answer().contains(char(TokenStream::LoginAck));
     }
 
     bool loggedIn() const { return mLoggedIn; }
 
-    void request(quint8 type, const QByteArray &body)
-    {
-        mSocket.write(TdsPacket::frame(type, body, 4096, 0));
-    }
-
-    // ALL_HEADERS with the transaction descriptor header only.
-    static void headers(TdsWriter &out)
-    {
-        out.u32(22);
-        out.u32(18);
-        out.u16(2);
-        out.u64(0);
-        out.u32(1);
-    }
-
-    void batch(const QString &sql)
-    {
-        TdsWriter body;
-        headers(body);
-        body.ucs2(sql);
-        request(TdsPacket::SqlBatch, body.data());
-    }
-
-    QByteArray answer()
-    {
-        TdsPacket::Message message;
-        while (!mAssembler.take(message)) {
-            if (!mSocket.waitForReadyRead(5000))
-                return {};
-            mAssembler.append(mSocket.readAll());
-        }
-        return message.data;
-    }
-
-    // The status of the DONE or DONEPROC that ends an answer (-1 when it ends otherwise).
-    static int finalStatus(const QByteArray &message)
-    {
-        if (message.size() < 13)
-            return -1;
-        TdsReader r(message, message.size() - 13);
-        const quint8 token = r.u8();
-        return token == TokenStream::Done || token == TokenStream::DoneProc ? int(r.u16()) : -1;
-    }
-
 private:
-    QTcpSocket mSocket;
-    TdsPacket::Assembler mAssembler;
-    bool mLoggedIn = false;
+    bool mLoggedIn;
 };
 
 QByteArray utf16(const QString &text)
@@ -311,6 +358,53 @@ TEST(TdsCodec, ParameterisedStatementsRunInEveryRpcForm)
         EXPECT_TRUE(
             answer.contains(utf16(id == 1 ? QStringLiteral("первая") : QStringLiteral("вторая"))))
             << id;
+    }
+}
+
+// Requests that once took the whole server down, the first found by the fuzz target: a
+// statement of sp_executesql that cannot be read (an open quote) and a datetime2 parameter
+// shorter than its scale. Each ends at most its own connection; the server and every other
+// client go on.
+TEST(TdsCodec, ABadRequestEndsAtMostItsOwnConnection)
+{
+    TestDir dir;
+    const TestDatabase db =
+        createTestDatabase(BackendKind::Tds, dir.path(QStringLiteral("a.db")), QString());
+    RawClient other(db.server->port());
+    ASSERT_TRUE(other.loggedIn());
+    auto executeSql = [](const QString &sql, const QByteArray &parameter) {
+        TdsWriter out;
+        RawClient::headers(out);
+        out.u16(0xFFFF);
+        out.u16(10); // sp_executesql
+        out.u16(0);
+        for (const QString &text : {sql, QStringLiteral("@a datetime2(2)")}) {
+            out.u8(0);
+            out.u8(0);
+            out.u8(TdsType::NVarChar);
+            out.u16(8000);
+            out.bytes(TdsType::collation());
+            out.u16(quint16(text.size() * 2));
+            out.ucs2(text);
+        }
+        out.bVarchar(QStringLiteral("@a"));
+        out.u8(0);
+        out.bytes(parameter);
+        return out.data();
+    };
+    const QByteArray requests[] = {
+        executeSql(QStringLiteral("SELECT 'x"), QByteArray::fromHex("2A0206000000000000")),
+        executeSql(QStringLiteral("SELECT @a"), QByteArray::fromHex("2A020100")),
+    };
+    for (const QByteArray &request : requests) {
+        RawClient hostile(db.server->port());
+        ASSERT_TRUE(hostile.loggedIn());
+        hostile.request(TdsPacket::Rpc, request);
+        hostile.answer(); // an error, or the connection ends
+        other.batch(QStringLiteral("SELECT 41 + 1 AS answer"));
+        const QByteArray answer = other.answer();
+        EXPECT_TRUE(answer.contains(char(TokenStream::Row))) << "the other client was dropped";
+        EXPECT_TRUE(RawClient(db.server->port()).loggedIn()) << "a new client is not served";
     }
 }
 

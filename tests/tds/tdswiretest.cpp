@@ -99,6 +99,34 @@ TEST_F(TdsWireTest, DateTimesAreStoredAtTheServersPrecision)
     EXPECT_EQ(clock, FieldType::DateTime);
 }
 
+// The last instant of the calendar keeps its date on the way to the client: rounded to the
+// 1/300 s a datetime keeps, 23:59:59.999 of 9999-12-31 has no next day to go to.
+TEST_F(TdsWireTest, TheLastDayOfTheCalendarArrivesOnItsDate)
+{
+    EXPECT_EQ(con.scalar(QStringLiteral("SELECT CAST('9999-12-31 23:59:59.999' AS datetime)"))
+                  .toDateTime(),
+              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997)));
+    con.execute(QStringLiteral("UPDATE note SET at = ? WHERE id = 1"),
+                {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))});
+    EXPECT_EQ(con.scalar(QStringLiteral("SELECT at FROM note WHERE id = 1")).toDateTime(),
+              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 997)));
+}
+
+// An error whose text would not fit its token (here a name of 40,000 characters) arrives cut
+// as SQL Server cuts it, and the session goes on.
+TEST_F(TdsWireTest, AnErrorOfAVeryLongTextArrivesCut)
+{
+    try {
+        con.execute(QStringLiteral("SELECT * FROM [%1]").arg(QString(40000, QLatin1Char('x'))));
+        FAIL() << "a missing table was read";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Invalid object name 'xxxx"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("x...")));
+        EXPECT_LT(e.message().size(), 2200);
+    }
+    EXPECT_EQ(con.scalar(QStringLiteral("SELECT count(*) FROM note")).toInt(), 1);
+}
+
 TEST_F(TdsWireTest, AnObjectsRussianErrorArrivesIntact)
 {
     try {

@@ -33,8 +33,8 @@ TEST_P(FuzzTest, NoInputCrashesTheReader)
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzTest,
                          ::testing::Values(FuzzCase{"TSql", Fuzz::statementTarget, 3000},
                                            FuzzCase{"Credentials", Fuzz::credentialsTarget, 3000},
-                                           FuzzCase{"ProgramImage", Fuzz::programImageTarget,
-                                                    3000}),
+                                           FuzzCase{"ProgramImage", Fuzz::programImageTarget, 3000},
+                                           FuzzCase{"Tds", Fuzz::tdsTarget, 300}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

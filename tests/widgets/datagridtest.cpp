@@ -580,4 +580,37 @@ TEST_F(GridTest, NumberColumnsAreNeverNarrowerThanTheirValuesAndTotals)
     }
 }
 
+// After a large value the columns go back as they were once it is small again, fitted or not,
+// and a text column gives way to the numbers only down to its own values: "Сдано", never "С…".
+TEST_F(GridTest, ColumnsNarrowAgainAndTextColumnsKeepTheirValues)
+{
+    for (bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted ? "fitted" : "fixed widths");
+        grid.column(Teacher).setWidth(120);
+        for (int c : {Hours, Extra, Total})
+            grid.column(c).setWidth(40);
+        grid.setFitColumns(fitted);
+        grid.show();
+        QList<int> before;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            before << grid.header()->sectionSize(c);
+
+        rs->first();
+        rs->edit();
+        rs->field(QStringLiteral("hours")).setValue(123456789012.5);
+        rs->field(QStringLiteral("extra")).setValue(123456789012.5);
+        EXPECT_GT(grid.header()->sectionSize(Hours), before[Hours]);
+        const QString teacher = shown(0, Teacher);
+        EXPECT_GE(grid.header()->sectionSize(Teacher),
+                  QFontMetrics(view()->font()).horizontalAdvance(teacher))
+            << teacher.toStdString() << " is cut";
+
+        rs->cancel();
+        QList<int> after;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            after << grid.header()->sectionSize(c);
+        EXPECT_EQ(after, before) << "the columns stay as wide as the large value made them";
+    }
+}
+
 } // namespace

@@ -5,6 +5,11 @@
 #include "base/dberror.h"
 #include "builder/demodatabase.h"
 #include "engine/olmengine.h"
+#include "tds/tdsbuffer.h"
+#include "tds/tdsclient.h"
+#include "tds/tdspacket.h"
+#include "tds/tdsserverthread.h"
+#include "tds/tdstypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +17,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <random>
+#include <stdexcept>
 
 namespace Fuzz {
 
@@ -209,6 +216,323 @@ public:
     }
 };
 
+// ---- TDS ----------------------------------------------------------------------------------
+
+// A packet as the server walks a stream: where it starts and its header.
+struct Packet
+{
+    qsizetype at;
+    int length;
+    quint8 type;
+    quint8 status;
+};
+
+// The packets of a stream up to the first header the server would refuse or the end.
+QList<Packet> packetsOf(const QByteArray &stream)
+{
+    QList<Packet> packets;
+    qsizetype at = 0;
+    while (at + TdsPacket::kHeaderSize <= stream.size()) {
+        const int length = (quint8(stream[at + 2]) << 8) | quint8(stream[at + 3]);
+        if (length < TdsPacket::kHeaderSize || length > TdsPacket::kMaximumSize)
+            break;
+        packets.append({at, length, quint8(stream[at]), quint8(stream[at + 1])});
+        at += length;
+    }
+    return packets;
+}
+
+// The input as the server will read it to its end: a last packet cut short is filled with
+// zeros, a last message without its end gets an empty packet that ends it, and stray bytes
+// after the last header are dropped. Otherwise the batch that follows would be read as part
+// of the input and the answer awaited in vain. A header of impossible length stays: the
+// server ends the connection there.
+QByteArray completed(QByteArray input)
+{
+    qsizetype at = 0;
+    quint8 open = 0;
+    while (at + TdsPacket::kHeaderSize <= input.size()) {
+        const int length = (quint8(input[at + 2]) << 8) | quint8(input[at + 3]);
+        if (length < TdsPacket::kHeaderSize || length > TdsPacket::kMaximumSize)
+            return input;
+        if (at + length > input.size())
+            input.append(QByteArray(at + length - input.size(), '\0'));
+        const quint8 type = quint8(input[at]);
+        if (type != TdsPacket::Attention)
+            open = (quint8(input[at + 1]) & TdsPacket::EndOfMessage) ? 0 : type;
+        at += length;
+    }
+    input.truncate(at);
+    if (open)
+        input.append(TdsPacket::frame(open, {}, 4096, 0));
+    return input;
+}
+
+// The message bodies of a stream with their types (an attention has none).
+QList<std::pair<quint8, QByteArray>> messagesOf(const QByteArray &stream)
+{
+    QList<std::pair<quint8, QByteArray>> messages;
+    QByteArray body;
+    for (const Packet &p : packetsOf(stream)) {
+        body.append(stream.mid(p.at + TdsPacket::kHeaderSize, p.length - TdsPacket::kHeaderSize));
+        if ((p.status & TdsPacket::EndOfMessage) || p.type == TdsPacket::Attention) {
+            messages.append({p.type, body});
+            body.clear();
+        }
+    }
+    return messages;
+}
+
+QByteArray utf16(const QString &text)
+{
+    TdsWriter w;
+    w.ucs2(text);
+    return w.data();
+}
+
+// An sp_executesql call of "SELECT @a" with one parameter of the given TYPE_INFO and value.
+QByteArray executeSqlWith(const QByteArray &typeAndValue)
+{
+    TdsWriter body;
+    TdsClient::headers(body);
+    body.u16(0xFFFF);
+    body.u16(10); // sp_executesql
+    body.u16(0);
+    for (const QString &text :
+         {QStringLiteral("SELECT @a AS v"), QStringLiteral("@a sql_variant")}) {
+        body.u8(0);
+        body.u8(0);
+        body.u8(TdsType::NVarChar);
+        body.u16(8000);
+        body.bytes(TdsType::collation());
+        body.u16(quint16(text.size() * 2));
+        body.ucs2(text);
+    }
+    body.bVarchar(QStringLiteral("@a"));
+    body.u8(0);
+    body.bytes(typeAndValue);
+    return TdsPacket::frame(TdsPacket::Rpc, body.data(), 4096, 0);
+}
+
+class TdsTarget : public Target
+{
+public:
+    TdsTarget()
+    {
+        const QString path = mDir.filePath(QStringLiteral("olm.db"));
+        buildDemoDatabase(path);
+        TdsServerOptions options;
+        options.databaseFile = path;
+        options.port = 0;
+        mServer = std::make_unique<TdsServerThread>(options);
+    }
+
+    const char *name() const override { return "tds"; }
+
+    QList<QByteArray> seeds() const override
+    {
+        QList<QByteArray> seeds;
+        const QDir captured(QStringLiteral(":/fuzz/seeds/tds"));
+        for (const QString &name : captured.entryList(QDir::Files, QDir::Name)) {
+            QFile file(captured.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                seeds.append(file.readAll());
+        }
+        using namespace TdsPacket;
+        const QByteArray batch = TdsClient::batchBody(
+            QStringLiteral("SELECT id_kafedra, f1 FROM kafedra WHERE id_kafedra < 3"));
+        const QByteArray attention = frame(Attention, {}, 4096, 0);
+        seeds.append(attention);
+        seeds.append(frame(SqlBatch, batch, kHeaderSize + 1, 0)); // a byte a packet
+        seeds.append(frame(SqlBatch, batch, kHeaderSize + 40, 0) + attention +
+                     frame(SqlBatch, batch, 4096, 0));
+        for (const quint8 bits :
+             {quint8(Ignore), quint8(ResetConnection), quint8(ResetConnectionKeepTransaction)}) {
+            QByteArray packets = frame(SqlBatch, batch, 4096, 0);
+            packets[1] = char(quint8(packets[1]) | bits);
+            seeds.append(packets);
+        }
+        seeds.append(
+            frame(PreLogin, QByteArray("\xFF", 1), 4096, 0) +
+            frame(Login7, TdsClient::login7(kUser, kPassword, QStringLiteral("OLM")), 4096, 0));
+        // Parameters of the types no driver here sends: the fixed-length ones and NULL.
+        for (const char *hex :
+             {"30 7F", "32 01", "34 FF7F", "38 FFFFFF7F", "7F 0100000000000080", "3B 0000C03F",
+              "3E 000000000000F83F", "3C 00000000 10270000", "7A 10270000", "3D 7F242D00 FF818B01",
+              "3A 0100 9F05", "1F", "23 10000000 1904D00000 02000000 4142",
+              "63 10000000 1904D00000 04000000 41004200", "22 10000000 02000000 0102"})
+            seeds.append(executeSqlWith(QByteArray::fromHex(hex)));
+        return seeds;
+    }
+
+    QList<QByteArray> words() const override
+    {
+        QList<QByteArray> words;
+        for (const char *hex : {"FF",
+                                "FFFF",
+                                "FFFFFFFF",
+                                "FFFFFFFFFFFFFFFF",
+                                "FEFFFFFFFFFFFFFF",
+                                "0000",
+                                "00000000",
+                                "7FFF",
+                                "0080",
+                                "FF7F",
+                                "00000080",
+                                "2A",
+                                "29",
+                                "2B",
+                                "28",
+                                "6A",
+                                "6C",
+                                "6F",
+                                "E7",
+                                "A7",
+                                "AD",
+                                "23",
+                                "63",
+                                "22",
+                                "26",
+                                "ED",
+                                "F1",
+                                "0601000800000100",
+                                "0101000800000100",
+                                "1600000012000000020000000000000000000100000000"})
+            words.append(QByteArray::fromHex(hex));
+        for (const char *text : {"SELECT ", "'", "N'", "@P1", "?", "EXEC ", "BEGIN TRAN", "COMMIT",
+                                 "ROLLBACK", ";", "sp_executesql", "--", "]"})
+            words.append(utf16(QString::fromLatin1(text)));
+        return words;
+    }
+
+    bool hasVariants() const override { return true; }
+
+    QByteArray variant(const QByteArray &input, quint64 choice) const override
+    {
+        std::mt19937_64 random(choice);
+        const auto below = [&random](qint64 n) {
+            return n <= 0 ? 0 : qint64(random() % quint64(n));
+        };
+        QByteArray out = completed(input);
+        const QList<Packet> packets = packetsOf(out);
+        const Packet *p = packets.isEmpty() ? nullptr : &packets[below(packets.size())];
+        switch (below(8)) {
+        case 7: // framed anew as one message: bytes inserted or removed inside a body leave
+                // its packets' lengths true, so the change reaches the message's reader
+            if (input.size() <= TdsPacket::kHeaderSize)
+                return out;
+            return TdsPacket::frame(quint8(input[0]), input.mid(TdsPacket::kHeaderSize),
+                                    TdsPacket::kHeaderSize + 1 + int(below(4096)), 0);
+        case 0: { // the messages cut into packets of another size: split packets
+            const int size = TdsPacket::kHeaderSize + 1 + int(below(600));
+            QByteArray cut;
+            for (const auto &[type, body] : messagesOf(out))
+                cut += TdsPacket::frame(type, body, size, 0);
+            return cut;
+        }
+        case 1: // the stream twice: joined messages in one write
+            return out + out;
+        case 2: // a status bit of a packet flipped: end, ignore, the two resets
+            if (p)
+                out[p->at + 1] =
+                    char(quint8(out[p->at + 1]) ^ (1 << std::array{0, 1, 3, 4}[below(4)]));
+            return out;
+        case 3: { // a packet's length that lies
+            if (!p)
+                return out;
+            const int lies[] = {0,    7,     8,     9,    p->length - 1, p->length + 1,
+                                4096, 32767, 32768, 65535};
+            const int lie = lies[below(std::size(lies))];
+            out[p->at + 2] = char(lie >> 8);
+            out[p->at + 3] = char(lie);
+            return out;
+        }
+        case 4: // an attention between two packets
+            return out.insert(p ? p->at : 0, TdsPacket::frame(TdsPacket::Attention, {}, 4096, 0));
+        case 5: // a packet of another type
+            if (p) {
+                const quint8 types[] = {1, 3, 6, 7, 14, 16, 17, 18, quint8(below(256))};
+                out[p->at] = char(types[below(std::size(types))]);
+            }
+            return out;
+        default: { // a length or count inside a body: a 1, 2 or 4-byte field set to an edge
+            if (!p || p->length <= TdsPacket::kHeaderSize)
+                return out;
+            const qsizetype at =
+                p->at + TdsPacket::kHeaderSize + below(p->length - TdsPacket::kHeaderSize);
+            const int width = std::array{1, 2, 4}[below(3)];
+            const quint32 edges[] = {0,      1,      0x7F,   0x80,       0xFF,
+                                     0x7FFF, 0x8000, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+            const quint32 edge = edges[below(std::size(edges))];
+            for (int i = 0; i < width && at + i < out.size(); ++i)
+                out[at + i] = char(edge >> (8 * i));
+            return out;
+        }
+        }
+    }
+
+    bool run(const QByteArray &raw) override
+    {
+        const QByteArray input = completed(raw);
+        const bool start = !input.isEmpty() && (quint8(input[0]) == TdsPacket::PreLogin ||
+                                                quint8(input[0]) == TdsPacket::Login7);
+        std::unique_ptr<TdsClient> fresh;
+        TdsClient *client = nullptr;
+        if (start) {
+            fresh = std::make_unique<TdsClient>(mServer->port(), kAnswerTime);
+            client = fresh.get();
+        } else {
+            client = signedIn();
+        }
+        // One input in four arrives in small pieces: packets split across reads.
+        const size_t hash = qHash(input);
+        client->write(input, hash % 4 == 0 ? int(1 + hash / 4 % 64) : 0);
+        // The batch that must be answered after it, on a connection reset to its state after
+        // login (a pool's reset), so that inputs do not build on one another.
+        const QString marker = QStringLiteral("zelk-fuzz %1").arg(++mInputs);
+        client->batch(QStringLiteral("SELECT N'%1'").arg(marker),
+                      start ? 0 : TdsPacket::ResetConnection);
+        const QByteArray expected = utf16(marker);
+        for (int answers = 0; answers < 1000; ++answers) {
+            const QByteArray answer = client->answer();
+            if (answer.isEmpty())
+                break;
+            if (answer.contains(expected))
+                return true;
+        }
+        // The server ended the connection (or did not answer in time): it must still serve.
+        client->abort();
+        mSession.reset();
+        TdsClient check(mServer->port(), kAnswerTime);
+        if (!check.login(kUser, kPassword))
+            throw std::runtime_error("the server no longer signs a client in");
+        check.batch(QStringLiteral("SELECT N'still here'"));
+        if (!check.answer().contains(utf16(QStringLiteral("still here"))))
+            throw std::runtime_error("the server no longer answers a batch");
+        return false;
+    }
+
+private:
+    static constexpr int kAnswerTime = 10000;
+    inline static const QString kUser = QStringLiteral("zelk_petrova");
+    inline static const QString kPassword = QStringLiteral("Kaf1Pass26");
+
+    TdsClient *signedIn()
+    {
+        if (!mSession) {
+            mSession = std::make_unique<TdsClient>(mServer->port(), kAnswerTime);
+            if (!mSession->login(kUser, kPassword))
+                throw std::runtime_error("the server does not sign a client in");
+        }
+        return mSession.get();
+    }
+
+    QTemporaryDir mDir;
+    std::unique_ptr<TdsServerThread> mServer;
+    std::unique_ptr<TdsClient> mSession;
+    qint64 mInputs = 0;
+};
+
 const char *const kWords[] = {"SELECT",
                               " FROM ",
                               " WHERE ",
@@ -273,12 +597,26 @@ std::unique_ptr<Target> programImageTarget()
     return std::make_unique<ProgramImageTarget>();
 }
 
+std::unique_ptr<Target> tdsTarget()
+{
+    return std::make_unique<TdsTarget>();
+}
+
+QList<QByteArray> Target::words() const
+{
+    QList<QByteArray> words;
+    for (const char *word : kWords)
+        words.append(QByteArray(word, qMax<qsizetype>(1, qstrlen(word))));
+    return words;
+}
+
 Tally mutate(Target &target, qint64 runs, quint64 seed, int maxLength)
 {
     Tally tally;
     std::mt19937_64 random(seed);
     const auto below = [&random](qint64 n) { return n <= 0 ? 0 : qint64(random() % quint64(n)); };
     QList<QByteArray> pool = target.seeds();
+    const QList<QByteArray> words = target.words();
     const qsizetype seedCount = pool.size();
 
     auto attempt = [&](const QByteArray &input) {
@@ -308,7 +646,7 @@ Tally mutate(Target &target, qint64 runs, quint64 seed, int maxLength)
         const int edits = 1 + int(below(4));
         for (int e = 0; e < edits; ++e) {
             const qint64 at = below(input.size() + 1);
-            switch (below(7)) {
+            switch (below(target.hasVariants() ? 8 : 7)) {
             case 0: // flip a bit
                 if (!input.isEmpty())
                     input[at % input.size()] = char(input[at % input.size()] ^ (1 << below(8)));
@@ -329,11 +667,12 @@ Tally mutate(Target &target, qint64 runs, quint64 seed, int maxLength)
                 input = input.left(at) + other.mid(below(other.size()));
                 break;
             }
-            default: { // a word of the language
-                const char *word = kWords[below(sizeof(kWords) / sizeof(kWords[0]))];
-                input.insert(at, QByteArray(word, qMax<qsizetype>(1, qstrlen(word))));
+            case 7: // a change of the target's own format
+                input = target.variant(input, random());
                 break;
-            }
+            default: // a word of the language
+                input.insert(at, words[below(words.size())]);
+                break;
             }
         }
         input.truncate(maxLength);

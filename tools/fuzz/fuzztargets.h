@@ -10,7 +10,7 @@
 
 class OlmEngine;
 
-// Fuzz targets of the three readers of outside input, and a seeded mutation loop that drives
+// Fuzz targets of the readers of outside input, and a seeded mutation loop that drives
 // them where libFuzzer is not at hand. A target answers an input by accepting it or refusing it
 // with its own error (DbError, CredentialsError); any other exception is a crash, and so of
 // course is anything that ends the process.
@@ -26,6 +26,16 @@ public:
     // True when the input was accepted, false when refused with the reader's own error;
     // throws only what counts as a crash.
     virtual bool run(const QByteArray &input) = 0;
+    // Pieces the mutations insert (by default T-SQL words).
+    virtual QList<QByteArray> words() const;
+    // Whether the target changes inputs in ways of its own format besides the byte
+    // mutations, and such a change chosen by `choice`.
+    virtual bool hasVariants() const { return false; }
+    virtual QByteArray variant(const QByteArray &input, quint64 choice) const
+    {
+        Q_UNUSED(choice);
+        return input;
+    }
 };
 
 // T-SQL statements from a client of the embedded server, signed in as a department's working
@@ -36,6 +46,12 @@ std::unique_ptr<Target> statementTarget();
 std::unique_ptr<Target> credentialsTarget();
 // The program image whose resource time stamp the sign-in dialog shows.
 std::unique_ptr<Target> programImageTarget();
+// Bytes on a TDS connection to zelk-server on a copy of the demo database: a connection's
+// start (pre-login, login) on a new connection, any other request on a signed-in one of a
+// working login. Each input is followed by a batch that must be answered, on the same
+// connection or, when the server closed it, on a new one; an input that leaves the server
+// unable to answer is a crash. Seeds are real drivers' messages (FreeTDS, tedious).
+std::unique_ptr<Target> tdsTarget();
 
 struct Tally
 {

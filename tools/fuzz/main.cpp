@@ -15,12 +15,17 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(
         QStringLiteral("Runs the fuzz targets with seeded mutations."));
     parser.addPositionalArgument(QStringLiteral("target"),
-                                 QStringLiteral("tsql, credentials, image or all"));
+                                 QStringLiteral("tsql, credentials, image, tds or all"));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Inputs per target."),
                                   QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("The generator's seed."),
                                   QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({runs, seed});
+    // The TDS target answers each input over a connection, some hundred inputs a second, where
+    // the others take thousands: a run of its own keeps a bounded run of them all short.
+    const QCommandLineOption tdsRuns(QStringLiteral("tds-runs"),
+                                     QStringLiteral("Inputs of the tds target (default: --runs)."),
+                                     QStringLiteral("n"));
+    parser.addOptions({runs, seed, tdsRuns});
     parser.addHelpOption();
     parser.process(app);
     const QString which = parser.positionalArguments().value(0, QStringLiteral("all"));
@@ -28,13 +33,16 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     int code = 0;
     std::unique_ptr<Fuzz::Target> (*const makers[])() = {
-        Fuzz::statementTarget, Fuzz::credentialsTarget, Fuzz::programImageTarget};
+        Fuzz::statementTarget, Fuzz::credentialsTarget, Fuzz::programImageTarget, Fuzz::tdsTarget};
     for (const auto make : makers) {
         const auto target = make();
         if (which != QLatin1String("all") && which != QLatin1String(target->name()))
             continue;
-        const Fuzz::Tally tally = Fuzz::mutate(*target, parser.value(runs).toLongLong(),
-                                               parser.value(seed).toULongLong());
+        const bool tds = qstrcmp(target->name(), "tds") == 0;
+        const qint64 count =
+            (tds && parser.isSet(tdsRuns) ? parser.value(tdsRuns) : parser.value(runs))
+                .toLongLong();
+        const Fuzz::Tally tally = Fuzz::mutate(*target, count, parser.value(seed).toULongLong());
         out << target->name() << ": " << tally.inputs << " inputs, " << tally.accepted
             << " accepted, " << tally.refused << " refused, " << tally.crashes << " crashes"
             << Qt::endl;

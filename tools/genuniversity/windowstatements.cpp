@@ -63,6 +63,9 @@ const Statement kStatements[] = {
      "={group}"},
     {"load records", Kind::Fixed,
      "Select * From zelk Where id_educ_sh={educ_sh} AND id_group ={group}"},
+    {"load records change", Kind::Fixed,
+     "Select max(OLM_update) AS newest, count(*) AS records From zelk Where "
+     "id_educ_sh={educ_sh} AND id_group ={group}"},
     {"filling count", Kind::Fixed,
      "SELECT COUNT(id_zelkPermiss) AS zelkPermiss FROM zelkPermiss WHERE id_a_year = {year} AND "
      "id_kafedra = {dept} AND endDate >= GETDATE()"},
@@ -118,6 +121,11 @@ const Statement kStatements[] = {
      "={f_educ} AND id_o_z ={o_z} AND id_kafedra ={dept} AND id_teacher ={teacher} AND "
      "id_discipline ={discipline} AND kredit ={credits} AND id_examination ={control_form} AND "
      "subGroup={stream}"},
+    {"elective records change", Kind::Elective,
+     "SELECT max(OLM_update) AS newest, count(*) AS records FROM ZELKkrdt Where id_a_year "
+     "={year} AND id_w_s ={half_year} AND id_f_educ ={f_educ} AND id_o_z ={o_z} AND id_kafedra "
+     "={dept} AND id_teacher ={teacher} AND id_discipline ={discipline} AND kredit ={credits} AND "
+     "id_examination ={control_form} AND subGroup={stream}"},
     {"registered in stream", Kind::Elective,
      "SELECT COUNT(*) AS kol_vsego, 0 AS kol_b, 0 AS kol_k FROM (SELECT TOP (100) PERCENT "
      "dbo.DisciplineForStudent.id_student FROM dbo.semester INNER JOIN dbo.DisciplineForStudent ON "

@@ -31,36 +31,42 @@ a { color: #1f4e8c; }
 @media print { body { margin: 0; } thead { display: table-header-group; } tr { break-inside: avoid; } a { color: inherit; text-decoration: none; } }
 )";
 
-QString escaped(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
-
 } // namespace
+
+QString htmlText(const QString &text)
+{
+    QString html = text.toHtmlEscaped();
+    for (QChar &c : html) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7f && u <= 0x9f))
+            c = QChar::ReplacementCharacter;
+    }
+    return html;
+}
 
 HtmlPage::HtmlPage(const QString &title) : mTitle(title) {}
 
 void HtmlPage::addFact(const QString &caption, const QString &value)
 {
-    mFacts << QStringLiteral("<dt>%1</dt><dd>%2</dd>").arg(escaped(caption), escaped(value));
+    mFacts << QStringLiteral("<dt>%1</dt><dd>%2</dd>").arg(htmlText(caption), htmlText(value));
 }
 
 void HtmlPage::addHeading(const QString &text)
 {
-    mBody << QStringLiteral("<h2>%1</h2>").arg(escaped(text));
+    mBody << QStringLiteral("<h2>%1</h2>").arg(htmlText(text));
 }
 
 void HtmlPage::addParagraph(const QString &text, const QString &cssClass)
 {
     mBody << (cssClass.isEmpty()
-                  ? QStringLiteral("<p>%1</p>").arg(escaped(text))
-                  : QStringLiteral("<p class=\"%1\">%2</p>").arg(cssClass, escaped(text)));
+                  ? QStringLiteral("<p>%1</p>").arg(htmlText(text))
+                  : QStringLiteral("<p class=\"%1\">%2</p>").arg(cssClass, htmlText(text)));
 }
 
 void HtmlPage::addFigure(const QString &caption, const QString &id, const QString &value)
 {
     const QString html = QStringLiteral("<div class=\"figure\">%1: <span id=\"%2\">%3</span></div>")
-                             .arg(escaped(caption), id, escaped(value));
+                             .arg(htmlText(caption), id, htmlText(value));
     // Figures given one after another share one row.
     if (!mBody.isEmpty() && mBody.last().startsWith(QLatin1String("<div class=\"figures\">"))) {
         mBody.last().insert(mBody.last().size() - int(sizeof("</div>") - 1), html);
@@ -72,7 +78,7 @@ void HtmlPage::addFigure(const QString &caption, const QString &id, const QStrin
 void HtmlPage::addChart(const QString &svg, const QString &caption)
 {
     mBody << QStringLiteral("<figure>%1<figcaption>%2</figcaption></figure>")
-                 .arg(svg, escaped(caption));
+                 .arg(svg, htmlText(caption));
 }
 
 void HtmlPage::addTable(const QStringList &headers, const QList<QStringList> &rows,
@@ -81,13 +87,13 @@ void HtmlPage::addTable(const QStringList &headers, const QList<QStringList> &ro
 {
     QString html = QStringLiteral("<table><thead><tr>");
     for (const QString &header : headers)
-        html += QStringLiteral("<th>%1</th>").arg(escaped(header));
+        html += QStringLiteral("<th>%1</th>").arg(htmlText(header));
     html += QStringLiteral("</tr></thead><tbody>");
     for (int r = 0; r < rows.size(); ++r) {
         const bool total = lastRowIsTotal && r == rows.size() - 1;
         html += total ? QStringLiteral("<tr class=\"total\">") : QStringLiteral("<tr>");
         for (int c = 0; c < rows[r].size(); ++c) {
-            const QString text = htmlColumns.contains(c) ? rows[r][c] : escaped(rows[r][c]);
+            const QString text = htmlColumns.contains(c) ? rows[r][c] : htmlText(rows[r][c]);
             html += numericColumns.contains(c)
                         ? QStringLiteral("<td class=\"num\">%1</td>").arg(text)
                         : QStringLiteral("<td>%1</td>").arg(text);
@@ -109,9 +115,9 @@ QByteArray HtmlPage::toUtf8() const
         QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                        "<title>%1</title><style>%2</style></head><body>")
-            .arg(escaped(mTitle), QLatin1String(kStyle));
+            .arg(htmlText(mTitle), QLatin1String(kStyle));
     html +=
-        QStringLiteral("<header>ZELK · отчёты кафедры</header><h1>%1</h1>").arg(escaped(mTitle));
+        QStringLiteral("<header>ZELK · отчёты кафедры</header><h1>%1</h1>").arg(htmlText(mTitle));
     if (!mFacts.isEmpty())
         html += QStringLiteral("<dl class=\"facts\">%1</dl>").arg(mFacts.join(QString()));
     html += mBody.join(QLatin1Char('\n'));
@@ -142,7 +148,7 @@ QByteArray errorPage(const QString &title, const QString &text, const QStringLis
     if (!details.isEmpty()) {
         QString list = QStringLiteral("<ul>");
         for (const QString &detail : details)
-            list += QStringLiteral("<li>%1</li>").arg(detail.toHtmlEscaped());
+            list += QStringLiteral("<li>%1</li>").arg(htmlText(detail));
         page.addHtml(list + QStringLiteral("</ul>"));
     }
     return page.toUtf8();

@@ -34,6 +34,9 @@ private:
     QStringList mBody;
 };
 
+// Text for a page: HTML's special characters escaped, and a control character (a NUL sent in an
+// address, say) shown as U+FFFD rather than written into the page as it is.
+QString htmlText(const QString &text);
 // Hours as the department writes them: no trailing zeros, a comma for the decimal point.
 QString hoursText(double hours);
 // An error page: what was wrong and what would be right.

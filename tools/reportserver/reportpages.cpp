@@ -500,6 +500,23 @@ ReportReply ReportPages::individualPlan(const Ids &ids)
             .toString();
     if (fullName.isEmpty())
         return notFound(QStringLiteral("преподавателя с кодом %1").arg(ids.teacher));
+    // Only a teacher of the department's staff that year: the department's list of teachers
+    // (the one the client offers) or a staff row of the department.
+    const QVariantList staffKeys = {ids.year, ids.department, ids.teacher};
+    const bool onStaff =
+        !mDb.query(QStringLiteral("SELECT id_teacher FROM teacher_kafedra WHERE id_a_year = ? AND "
+                                  "id_kafedra = ? AND id_teacher = ?"),
+                   staffKeys)
+             .rows.isEmpty() ||
+        !mDb.query(QStringLiteral("SELECT id_teacher FROM ZELK_pps WHERE id_a_year = ? AND "
+                                  "id_kafedra = ? AND id_teacher = ?"),
+                   staffKeys)
+             .rows.isEmpty();
+    if (!onStaff)
+        return notFound(QStringLiteral("преподавателя с кодом %1 в составе кафедры «%2» в %3 "
+                                       "учебном году")
+                            .arg(ids.teacher)
+                            .arg(departmentName(ids.department), yearName(ids.year)));
     const QList<HourKind> kinds = hourKinds();
     const auto hourColumns = [&kinds](const QString &alias) {
         QStringList columns;
@@ -774,7 +791,7 @@ ReportReply ReportPages::folder(const QueryItems &items)
         const QString id = departments.value(r, QStringLiteral("id_kafedra")).toString();
         const QString y = QString::number(year);
         links << QStringList{
-            departments.value(r, QStringLiteral("f1")).toString().toHtmlEscaped(),
+            htmlText(departments.value(r, QStringLiteral("f1")).toString()),
             QStringLiteral("<a href=\"%1\">Фактическая нагруженность</a>")
                 .arg(viewerLink(QStringLiteral("sv_zelk_2"),
                                 QStringLiteral("year=%1&amp;kaf=%2").arg(y, id))),
