@@ -17,7 +17,8 @@ constexpr qsizetype kRefusalsAtOnce = 64;
 } // namespace
 
 TdsServer::TdsServer(TdsServerOptions options, QObject *parent)
-    : QTcpServer(parent), mOptions(std::move(options)), mThrottle(std::make_shared<LoginThrottle>())
+    : QTcpServer(parent), mOptions(std::move(options)),
+      mThrottle(mOptions.slowFailedLogins ? std::make_shared<LoginThrottle>() : nullptr)
 {
     // Out of descriptors (or another resource) Qt stops accepting; a client leaving frees one,
     // so accepting resumes shortly after.

@@ -17,6 +17,9 @@ struct TdsServerOptions
 
     // Connections served at once; one more is refused with SQL Server's error 17809.
     int maxConnections = 1000;
+    // Failed logins slow down the next attempts of their login and address (LoginThrottle).
+    // Only a harness that feeds the server broken logins by the thousand turns it off.
+    bool slowFailedLogins = true;
     // A client must complete pre-login and login within this time (milliseconds).
     int loginTimeout = 30000;
     // A signed-in client that sends nothing for this long is disconnected; 0: never.

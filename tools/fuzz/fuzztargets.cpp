@@ -324,6 +324,9 @@ public:
         TdsServerOptions options;
         options.databaseFile = path;
         options.port = 0;
+        // Mutated logins fail by the thousand; the slow-down they would earn is tested on its
+        // own and here would only make each run wait.
+        options.slowFailedLogins = false;
         mServer = std::make_unique<TdsServerThread>(options);
     }
 
