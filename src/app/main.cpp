@@ -25,7 +25,8 @@ int main(int argc, char *argv[])
         QApplication::installTranslator(&qtTranslator);
 
     // The icon and menu entry an installed program brings (packaging/).
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelk")));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("zelk"), QIcon(QStringLiteral(":/zelk.svg"))));
     QGuiApplication::setDesktopFileName(QStringLiteral("zelk"));
 
     // zelk --demo: the demo university, made once in the user's data folder, and signed in to.
