@@ -9,7 +9,7 @@ PACKAGES=(cmake ninja-build g++ libgtest-dev qt6-base-dev qt6-base-dev-tools
           libsqliteodbc libsqlite3-dev sqlite3 fonts-dejavu-core qt6-translations-l10n
           xvfb xauth qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
           python3 python3-pyodbc nodejs clang-format
-          libxlsxwriter-dev dpkg-dev desktop-file-utils poppler-utils unzip)
+          libxlsxwriter-dev dpkg-dev file desktop-file-utils poppler-utils unzip)
 
 install_packages() {
     local missing=()

@@ -148,12 +148,12 @@ DataGrid::DataGrid(QWidget *parent)
             [this](const QPoint &pos) { showGridMenu(mHeader->mapToGlobal(pos)); });
     connect(mModel, &ResultSetModel::columnChanged, this, &DataGrid::applyColumn);
     addUndoActions();
-    // Numbers are never cut: after every load and change their columns are widened to the
-    // widest value and total.
-    connect(mModel, &QAbstractItemModel::modelReset, this, &DataGrid::widenNumberColumns);
-    connect(mModel, &QAbstractItemModel::rowsInserted, this, &DataGrid::widenNumberColumns);
-    connect(mModel, &QAbstractItemModel::dataChanged, this, &DataGrid::widenNumberColumns);
-    connect(mTotals, &FooterTotals::changed, this, &DataGrid::widenNumberColumns);
+    // Numbers are never cut and texts never cut below their design width: after every load and
+    // change the columns follow their values, wider for a large number, back again after it.
+    connect(mModel, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumnsToValues);
+    connect(mModel, &QAbstractItemModel::rowsInserted, this, &DataGrid::fitColumnsToValues);
+    connect(mModel, &QAbstractItemModel::dataChanged, this, &DataGrid::fitColumnsToValues);
+    connect(mTotals, &FooterTotals::changed, this, &DataGrid::fitColumnsToValues);
     connect(mHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (mFitting)
             return;
@@ -350,7 +350,7 @@ void DataGrid::fit()
     mFitting = false;
 }
 
-void DataGrid::widenNumberColumns()
+void DataGrid::fitColumnsToValues()
 {
     const int columns = mModel->columnCount();
     std::vector<int> least(std::size_t(columns), 0);

@@ -131,7 +131,7 @@ private:
     void followView(const QModelIndex &current);
     void applyColumn(int column);
     void fit();
-    void widenNumberColumns();
+    void fitColumnsToValues();
     void addUndoActions();
 
     ResultSetModel *mModel;
